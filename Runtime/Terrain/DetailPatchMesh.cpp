@@ -1,42 +1,17 @@
 // Detail patch meshes: every instance of every layer of one patch and draw mode in one mesh.
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 #include "Runtime/Foundation/DynamicArray.h"
 #include "Runtime/Math/Matrix4x4f.h"
 #include "Runtime/Math/PerlinNoise.h"
 #include "Runtime/Math/Quaternionf.h"
+#include "Runtime/Math/Xorshift128.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Terrain/TerrainData.h"
 
 namespace
 {
-// xorshift128; reseeded per sample cell so a patch never depends on what was built before it.
-struct DetailRandom
-{
-    uint32_t x = 0, y = 1, z = 0x6C078966, w = 0x714ACB3F;
-
-    explicit DetailRandom(uint32_t seed)
-    {
-        x = seed;
-        y = x * 1812433253u + 1u;
-        z = y * 1812433253u + 1u;
-        w = z * 1812433253u + 1u;
-    }
-    uint32_t Next()
-    {
-        const uint32_t t = x ^ (x << 11);
-        x = y;
-        y = z;
-        z = w;
-        w = w ^ (w >> 19) ^ t ^ (t >> 8);
-        return w;
-    }
-    // A hair above 2^-23 per step, so the largest fraction is just under 1.
-    float NextFraction() { return (float)(Next() & 0x7FFFFF) * std::bit_cast<float>(0x34000001u); }
-};
-
 constexpr uint8_t kDither[8][8] = {
     {1, 49, 13, 61, 4, 52, 16, 64},  {33, 17, 45, 29, 36, 20, 48, 32}, {9, 57, 5, 53, 12, 60, 8, 56},
     {41, 25, 37, 21, 44, 28, 40, 24}, {3, 51, 15, 63, 2, 50, 14, 62},  {35, 19, 47, 31, 34, 18, 46, 30},
@@ -168,8 +143,10 @@ void DetailDatabase::GeneratePatchMesh(Mesh& mesh, int32_t x, int32_t y, const V
                 const int32_t c = counts[(size_t)j * S + l];
                 if (c == 0)
                     continue;
-                DetailRandom random(((uint32_t)x * (uint32_t)P + (uint32_t)y) * 1013u +
-                                    (uint32_t)(k * (size_t)S * S + (size_t)j * S + l));
+                // Reseeded per cell, so a patch never depends on what was built before it.
+                Xorshift128 random;
+                random.Seed(((uint32_t)x * (uint32_t)P + (uint32_t)y) * 1013u +
+                            (uint32_t)(k * (size_t)S * S + (size_t)j * S + l));
                 const int32_t room = std::min(c, (kMaxPatchVertices - (int32_t)positions.size()) / vpm);
                 const int64_t n = CellInstances(l, j, room, density);
                 for (int64_t instance = 0; instance < n; ++instance)
@@ -177,8 +154,8 @@ void DetailDatabase::GeneratePatchMesh(Mesh& mesh, int32_t x, int32_t y, const V
                     // The arrays are sized by the counting pass: nothing is written past it.
                     if ((int32_t)positions.size() + vpm > vertexCount || (int32_t)indices.size() + ipm > indexCount)
                         break;
-                    const float fu = random.NextFraction();
-                    const float fv = random.NextFraction();
+                    const float fu = random.DrawFloat();
+                    const float fv = random.DrawFloat();
                     const float u = fu * cellStep + (float)l * cellStep + (float)x / (float)P;
                     const float v = fv * cellStep + (float)j * cellStep + (float)y / (float)P;
                     const float height = heightmap != nullptr ? heightmap->GetInterpolatedHeight(u, v) : 0.0f;
@@ -207,7 +184,7 @@ void DetailDatabase::GeneratePatchMesh(Mesh& mesh, int32_t x, int32_t y, const V
                     }
                     else
                     {
-                        const float half = random.NextFraction() * 6.283185f * 0.5f;
+                        const float half = random.DrawFloat() * 6.283185f * 0.5f;
                         const Quaternionf rotation(0.0f, std::sin(half), 0.0f, std::cos(half));
                         const float s = prototype->maxWidth * noise + prototype->minWidth * (1.0f - noise);
                         const float t = prototype->maxHeight * noise + prototype->minHeight * (1.0f - noise);

@@ -1,15 +1,19 @@
 // Detail patch meshes: instance counts from the dithered density, placement inside the sample
 // cells, sizes, corners and bounds of grass quads, turned meshes, the vertex cap, determinism, and
-// layers that name no usable prototype.
+// layers that name no usable prototype, billboard prefabs of more than four vertices.
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
 #include <vector>
 
+#include "Runtime/Math/Xorshift128.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Support/TestMeshRenderers.h"
+#include "Support/UnlitColorShader.h"
 
 namespace
 {
@@ -83,21 +87,6 @@ MeshArrays ReadMesh(const Mesh& mesh)
     return a;
 }
 
-// The generator the placement is defined by, written out again as the reference.
-struct Reference
-{
-    uint32_t x, y, z, w;
-    explicit Reference(uint32_t s) : x(s), y(s * 1812433253u + 1u), z(y * 1812433253u + 1u), w(z * 1812433253u + 1u) {}
-    float Fraction()
-    {
-        const uint32_t t = x ^ (x << 11);
-        x = y;
-        y = z;
-        z = w;
-        w = w ^ (w >> 19) ^ t ^ (t >> 8);
-        return (float)(w & 0x7FFFFF) * std::bit_cast<float>(0x34000001u);
-    }
-};
 } // namespace
 
 // A count of 1 at density 0.5 places one instance in the cells whose dither offset reaches 0.5:
@@ -140,10 +129,14 @@ TEST(DetailPatchMesh, GrassQuadsStandInTheirCells)
     ASSERT_NE(nullptr, mesh);
     const MeshArrays a = ReadMesh(*mesh);
     ASSERT_EQ(4u, a.positions.size());
-    Reference random((2u * 4u + 1u) * 1013u + (5u * 8u + 3u));
+    // The cell's seed: (x * patches + y) * 1013 + the cell's place among the patch's counts; the
+    // fraction's step is the float 0x34000001.
+    EXPECT_EQ(std::bit_cast<float>(0x34000001u), 1.0f / 8388607.0f);
+    Xorshift128 random;
+    random.Seed((2u * 4u + 1u) * 1013u + (5u * 8u + 3u));
     const float step = 1.0f / 32.0f;
-    const float u = random.Fraction() * step + 3.0f * step + 2.0f / 4.0f;
-    const float v = random.Fraction() * step + 5.0f * step + 1.0f / 4.0f;
+    const float u = random.DrawFloat() * step + 3.0f * step + 2.0f / 4.0f;
+    const float v = random.DrawFloat() * step + 5.0f * step + 1.0f / 4.0f;
     for (size_t i = 0; i < 4; ++i)
     {
         EXPECT_FLOAT_EQ(u * kSize.x, a.positions[i].x);
@@ -304,4 +297,46 @@ TEST(DetailPatchMesh, UnusableLayersAreSkipped)
     details.m_DetailPrototypes[1].triangles = {0, 1, 3};
     EXPECT_EQ(nullptr, details.BuildPatchMesh(0, 0, kSize, -1, kDetailVertexLit, 1.0f));
     DestroyObjectHighLevel(data, true);
+}
+
+// A prefab's mesh of five vertices is kept for a mesh layer but refused for a billboard layer,
+// whose corner offsets exist for four corners only.
+TEST(DetailPatchMesh, BillboardPrefabsOfMoreThanFourVerticesAreRefused)
+{
+    Mesh* five = static_cast<Mesh*>(Object::AllocateAndAssignInstanceID(Mesh::Factory(kMemBaseObject, kCreateObjectDefault)));
+    five->Reset();
+    five->PostLoad(kPostLoadCreated);
+    const Vector3f vertices[5] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0), Vector3f(0, 1, 0),
+                                  Vector3f(0.5f, 2, 0)};
+    const Vector2f uvs[5] = {};
+    const uint16_t triangles[9] = {0, 1, 2, 2, 3, 0, 3, 2, 4};
+    ASSERT_TRUE(five->SetVertices(vertices, 5));
+    ASSERT_TRUE(five->SetUv(0, uvs, 5));
+    ASSERT_TRUE(five->SetIndicesComplex16(triangles, 9, 0, kMeshTopologyTriangles));
+    Shader* shader = NewUnlitColorShader();
+    ASSERT_NE(nullptr, shader);
+    Material* material = NewObject<Material>();
+    material->Reset();
+    material->SetShader(shader);
+    GameObject* prefab = NewGameObject("Flower");
+    AttachMeshRenderer(*prefab, five)->SetMaterial(PPtr<Material>(material->GetInstanceID()), 0);
+    TerrainData* data = NewGrassTerrain();
+    DetailDatabase& details = data->GetDetailDatabase();
+    std::vector<DetailPrototype> prototypes(2);
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        prototypes[i].prototype = PPtr<GameObject>(prefab->GetInstanceID());
+        prototypes[i].usePrototypeMesh = 1;
+        prototypes[i].renderMode = i == 0 ? kDetailVertexLit : kDetailBillboard;
+    }
+    details.SetDetailPrototypes(prototypes);
+    EXPECT_EQ(5u, details.m_DetailPrototypes[0].vertices.size());
+    EXPECT_EQ(9u, details.m_DetailPrototypes[0].triangles.size());
+    EXPECT_TRUE(details.m_DetailPrototypes[1].vertices.empty());
+    EXPECT_TRUE(details.m_DetailPrototypes[1].triangles.empty());
+    DestroyObjectHighLevel(data, true);
+    DeleteGameObjectTree(prefab);
+    DeleteObjectInternal(material);
+    DeleteObjectInternal(shader);
+    DeleteObjectInternal(five);
 }

@@ -452,6 +452,11 @@ TEST_F(TerrainDataFileTest, TooFewAlphaTexturesGrowWithEmptyWeights)
 TEST_F(TerrainDataFileTest, HostileDetailRecordsAreSkipped)
 {
     StoredTerrain stored = RichTerrain(33);
+    // Details alone: the other records' own reports stay out of the count.
+    stored.splats.m_Splats.clear();
+    stored.splats.m_AlphaTextures.clear();
+    stored.details.m_TreeInstances.clear();
+    stored.details.m_TreePrototypes.clear();
     DetailPatch whole;
     whole.layerIndices = {5, 0};
     whole.numberOfObjects.assign(2 * 8 * 8, 1);
