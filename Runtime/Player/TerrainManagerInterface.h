@@ -62,6 +62,8 @@ struct TreeInstance
     ColorRGBA32 color;
     ColorRGBA32 lightmapColor;
     int32_t index = 0;
+    // Not stored: the tree renderer's squared distance to the current camera, for sorting.
+    float cameraDistanceSqr = 0.0f;
 
     static const char* GetTypeString() { return "TreeInstance"; }
     template<class TransferFunction>

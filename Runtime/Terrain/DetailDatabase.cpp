@@ -235,7 +235,8 @@ bool CopyPrototypeMesh(GameObject& prefab, DetailPrototype& prototype, Texture2D
         return false;
     dynamic_array<uint32_t> triangles(kMemTempAlloc);
     mesh->GetTriangles(triangles);
-    if (triangles.empty())
+    if (triangles.empty() || triangles.size() % 3 != 0 ||
+        std::any_of(triangles.begin(), triangles.end(), [count](uint32_t index) { return index >= count; }))
         return false;
     prototype.vertices.assign(vertices.begin(), vertices.end());
     prototype.colors.assign(colors.begin(), colors.end());
@@ -290,6 +291,9 @@ void DetailDatabase::SetupPrototypeMeshes(std::vector<Texture2D*>& textures)
             textures[i] = texture;
             prepared = true;
         }
+        // A camera-facing quad has four corners; a billboard of a larger mesh has no corner offsets.
+        if (prepared && prototype.renderMode == kDetailBillboard && prototype.vertices.size() > 4)
+            prepared = false;
         if (!prepared)
         {
             ClearPrototypeMesh(prototype);

@@ -10,6 +10,7 @@
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
+#include "Runtime/Terrain/DetailRenderer.h"
 
 namespace
 {
@@ -53,11 +54,24 @@ void NativeTerrain::SetLightmapIndex(int32_t index)
     for (CameraRenderers& set : m_Renderers)
         if (set.terrain != nullptr)
             set.terrain->SetLightmapIndex(index);
+    for (CameraRenderers& set : m_Renderers)
+        if (set.details != nullptr)
+            set.details->SetLightmapIndex(index);
 }
 
 void NativeTerrain::SetDetailObjectDensity(float density)
 {
-    m_DetailObjectDensity = std::clamp(density, 0.0f, 1.0f);
+    const float clamped = std::clamp(density, 0.0f, 1.0f);
+    if (clamped != m_DetailObjectDensity)
+        DropAllDetailMeshes();
+    m_DetailObjectDensity = clamped;
+}
+
+void NativeTerrain::DropAllDetailMeshes()
+{
+    for (CameraRenderers& set : m_Renderers)
+        if (set.details != nullptr)
+            set.details->DropAllPatchMeshes();
 }
 
 void NativeTerrain::OnTerrainChanged(int32_t flags)
@@ -67,6 +81,11 @@ void NativeTerrain::OnTerrainChanged(int32_t flags)
         Flush();
         return;
     }
+    // The patches' dirty flags live only while this notice is heard.
+    if (flags & kDetailsDirty)
+        for (CameraRenderers& set : m_Renderers)
+            if (set.details != nullptr)
+                set.details->DropDirtyPatchMeshes();
     m_PendingChanges |= flags;
 }
 
@@ -80,6 +99,9 @@ void NativeTerrain::ApplyPendingChanges()
             set.terrain->ReloadPrecomputedError();
         if (m_PendingChanges & kHeightsChanged)
             set.terrain->ReloadAll();
+        // Grass stands on the heights.
+        if (set.details != nullptr && (m_PendingChanges & (kHeightsChanged | kHeightsChangedLODPending)))
+            set.details->DropAllPatchMeshes();
     }
     m_PendingChanges = 0;
 }
@@ -88,6 +110,8 @@ void NativeTerrain::DestroySet(CameraRenderers& set)
 {
     KAVRA_DELETE(set.terrain, kMemTerrain);
     set.terrain = nullptr;
+    KAVRA_DELETE(set.details, kMemTerrain);
+    set.details = nullptr;
 }
 
 void NativeTerrain::Flush()
@@ -150,6 +174,7 @@ NativeTerrain::CameraRenderers* NativeTerrain::GetOrCreateRendererForCurrentCame
     CameraRenderers set;
     set.camera = camera;
     set.terrain = KAVRA_NEW(TerrainRenderer, kMemTerrain)(m_TerrainData, GetPosition(), m_LightmapIndex);
+    set.details = KAVRA_NEW(DetailRenderer, kMemTerrain)(m_TerrainData, GetPosition(), m_LightmapIndex);
     set.lastUsedFrame = frame;
     m_Renderers.push_back(set);
     return &m_Renderers.back();
@@ -199,6 +224,7 @@ void NativeTerrain::ApplyDelayedHeightmapModification()
             set.terrain->ReloadPrecomputedError();
             set.terrain->RecalculateBounds();
         }
+    DropAllDetailMeshes();
 }
 
 void NativeTerrain::AddToTerrainDataUsers()

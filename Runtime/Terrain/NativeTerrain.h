@@ -15,6 +15,7 @@ class GameObject;
 class Material;
 class TerrainData;
 class TerrainRenderer;
+class DetailRenderer;
 struct TreeInstance;
 
 enum TerrainRenderFlags
@@ -32,6 +33,7 @@ public:
     {
         Camera* camera = nullptr;
         TerrainRenderer* terrain = nullptr;
+        DetailRenderer* details = nullptr;
         int32_t lastUsedFrame = 0;
     };
 
@@ -53,6 +55,7 @@ public:
     // Kept within [0, 1].
     void SetDetailObjectDensity(float density);
     float GetDetailObjectDensity() const { return m_DetailObjectDensity; }
+    void DropAllDetailMeshes();
 
     void OnTerrainChanged(int32_t flags);
     void ApplyPendingChanges();

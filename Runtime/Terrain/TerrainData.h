@@ -21,6 +21,7 @@
 class GameObject;
 class TerrainData;
 class Shader;
+class Mesh;
 
 enum TerrainChangedFlags
 {
@@ -30,6 +31,15 @@ enum TerrainChangedFlags
     kFlushAll = 8,
     kDetailsDirty = 16,
     kDataDestroyed = 256,
+};
+
+// How a detail layer draws (a prototype's renderMode).
+enum DetailDrawMode : int32_t
+{
+    kDetailBillboard = 0, // camera-facing quads of a texture
+    kDetailVertexLit = 1, // a mesh lit per vertex with its own normals
+    kDetailWavingMesh = 2, // a mesh that waves like grass, with the terrain's normals
+    kDetailDrawModeCount = 3,
 };
 
 struct SplatPrototype
@@ -258,6 +268,18 @@ struct DetailDatabase
     // Destroys the atlas.
     void Cleanup();
 
+    // No patch mesh holds more vertices.
+    static constexpr int32_t kMaxPatchVertices = 50000;
+    // The mesh of patch (x, y) for one draw mode, or null when it has no instance; the caller
+    // owns it. Deterministic: every sample cell reseeds the random numbers.
+    Mesh* BuildPatchMesh(int32_t x, int32_t y, const Vector3f& terrainSize, int32_t lightmapIndex, int32_t drawMode,
+                         float density) const;
+    void CountPatchVerticesAndIndices(const DetailPatch& patch, int32_t drawMode, float density, int32_t& vertexCount,
+                                      int32_t& indexCount) const;
+    // Writes at most vertexCount vertices and indexCount indices, whatever the cells ask for.
+    void GeneratePatchMesh(Mesh& mesh, int32_t x, int32_t y, const Vector3f& terrainSize, int32_t drawMode,
+                           float density, int32_t vertexCount, int32_t indexCount) const;
+
 private:
     // One texture per prototype (null for none) into textures; unpreparable prototypes are emptied.
     void SetupPrototypeMeshes(std::vector<Texture2D*>& textures);
@@ -267,6 +289,9 @@ private:
     void ForEachPatchOf(int32_t xBase, int32_t yBase, int32_t width, int32_t height, Visit visit) const;
     // Whether the patch's counts hold the slot at position in full (stored data may be short).
     bool HasCountsFor(const DetailPatch& patch, size_t position) const;
+    // The prototype a patch layer of the draw mode copies, or null when the layer names no
+    // prototype, is of another mode or has no usable mesh.
+    const DetailPrototype* GetDrawnPrototype(const DetailPatch& patch, size_t position, int32_t drawMode) const;
 };
 
 class TerrainData : public NamedObject

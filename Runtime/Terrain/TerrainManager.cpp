@@ -11,6 +11,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Terrain/Heightmap.h"
 #include "Runtime/Terrain/NativeTerrain.h"
+#include "Runtime/Terrain/DetailRenderer.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
 
@@ -132,6 +133,16 @@ void TerrainManager::CullAllTerrains(uint32_t cullingMask)
         const GameObject* gameObject = terrain->GetGameObject();
         renderer->Render(camera, gameObject != nullptr ? gameObject->GetLayer() : 0, terrain->m_CastShadows,
                          terrain->m_MaterialTemplate.Get());
+    }
+    for (NativeTerrain* terrain : m_VisibleTerrains)
+    {
+        NativeTerrain::CameraRenderers* set = terrain->GetOrCreateRendererForCurrentCamera();
+        if (set == nullptr || set->details == nullptr || (terrain->m_EditorRenderFlags & kRenderDetails) == 0 ||
+            !terrain->m_DrawTreesAndFoliage || !(terrain->m_DetailObjectDistance > 0.001f))
+            continue;
+        const GameObject* gameObject = terrain->GetGameObject();
+        set->details->Render(camera, terrain->m_DetailObjectDistance, gameObject != nullptr ? gameObject->GetLayer() : 0,
+                             terrain->GetDetailObjectDensity());
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include "Objects/GameObjectTestSupport.h"
 #include "PhysicsKit/PhysicsKit.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Player/ModuleInterfaces.h"
@@ -119,6 +120,8 @@ TEST_F(TerrainDataFileTest, StoredLayoutRoundTripsInEveryFileForm)
         options.typeTrees = form.typeTrees;
         options.bigEndian = form.bigEndian;
         StoredTerrain stored = RichTerrain(33);
+        // Run-time only: neither written nor read.
+        stored.details.m_TreeInstances[0].cameraDistanceSqr = 9.0f;
         const std::string tag = std::to_string(form.typeTrees) + std::to_string(form.bigEndian);
         const std::string first = m_Data.Path("first" + tag), second = m_Data.Path("second" + tag);
         WriteOne(first, stored, options);
@@ -131,6 +134,7 @@ TEST_F(TerrainDataFileTest, StoredLayoutRoundTripsInEveryFileForm)
         EXPECT_EQ(stored.heightmap.heights, std::vector<int16_t>(map.GetRawHeights().begin(), map.GetRawHeights().end()));
         EXPECT_EQ(7, loaded->GetDetailDatabase().m_Patches[0].numberOfObjects[0]);
         EXPECT_EQ(ColorRGBA32(1, 2, 3, 4), loaded->GetTreeInstances()[0].color);
+        EXPECT_EQ(0.0f, loaded->GetTreeInstances()[0].cameraDistanceSqr);
         WriteOne(second, *loaded, options);
         EXPECT_EQ(FileBytes(first), FileBytes(second)) << "type trees " << form.typeTrees << " big " << form.bigEndian;
         DeleteLoadedObjects(m_Data, first);
@@ -439,4 +443,59 @@ TEST_F(TerrainDataFileTest, TooFewAlphaTexturesGrowWithEmptyWeights)
     DeleteObjectInternal(first);
     DeleteObjectInternal(second);
     DeleteLoadedObjects(m_Data, path);
+}
+
+// Stored detail records that disagree with themselves: a layer number beyond the one prototype,
+// a patch count of 3 over one stored patch, short counts in a second patch. Loaded through the
+// asset file manager, the queries and every patch mesh of every mode skip what names nothing and
+// build only the layer that has a prototype.
+TEST_F(TerrainDataFileTest, HostileDetailRecordsAreSkipped)
+{
+    StoredTerrain stored = RichTerrain(33);
+    // Details alone: the other records' own reports stay out of the count.
+    stored.splats.m_Splats.clear();
+    stored.splats.m_AlphaTextures.clear();
+    stored.details.m_TreeInstances.clear();
+    stored.details.m_TreePrototypes.clear();
+    DetailPatch whole;
+    whole.layerIndices = {5, 0};
+    whole.numberOfObjects.assign(2 * 8 * 8, 1);
+    DetailPatch shortCounts;
+    shortCounts.layerIndices = {0, 1};
+    shortCounts.numberOfObjects = {4, 4, 4};
+    stored.details.m_Patches = {whole, shortCounts};
+    stored.details.m_DetailPrototypes.resize(1);
+    stored.details.m_DetailPrototypes[0].renderMode = 0;
+    stored.details.m_PatchCount = 3;
+    stored.details.m_PatchSamples = 8;
+    const std::string path = m_Data.Path("hostile details");
+    WriteOne(path, stored, SerializedFileWriterOptions());
+    LogCapture log(LogCapture::kQuietConsole);
+    TerrainData* terrain = ReadBack<TerrainData>(m_Data, path, kTerrainPath);
+    ASSERT_NE(nullptr, terrain);
+    DetailDatabase& details = terrain->GetDetailDatabase();
+    int32_t layers[4] = {};
+    EXPECT_EQ(1, details.GetSupportedLayers(0, 0, 24, 24, layers));
+    EXPECT_EQ(0, layers[0]);
+    // The prototype's quad, as a prepared texture prototype has it.
+    DetailPrototype& quad = details.m_DetailPrototypes[0];
+    quad.vertices = {Vector3f(-0.5f, 0, 0), Vector3f(-0.5f, 1, 0), Vector3f(0.5f, 1, 0), Vector3f(0.5f, 0, 0)};
+    quad.colors.assign(4, ColorRGBA32(255, 255, 255, 255));
+    quad.uvs.assign(4, Vector2f(0, 0));
+    quad.triangles = {0, 1, 2, 2, 3, 0};
+    int built = 0;
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x)
+            for (int32_t mode = 0; mode < kDetailDrawModeCount; ++mode)
+                if (Mesh* mesh = details.BuildPatchMesh(x, y, terrain->GetHeightmap().GetSize(), -1, mode, 1.0f))
+                {
+                    ++built;
+                    EXPECT_EQ(0, x);
+                    EXPECT_EQ(0, y);
+                    EXPECT_EQ(64u * 4u, mesh->GetVertexCount());
+                    DeleteObjectInternal(mesh);
+                }
+    EXPECT_EQ(1, built);
+    EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
+    DestroyObjectHighLevel(terrain, true);
 }

@@ -727,6 +727,10 @@ const std::vector<BuiltinShaderFile>& GetBuiltinShaderFiles()
         {"Internal-GUITextureBlit.shader", "Hidden/Internal-GUITextureBlit", true, 9003},
         {"TerrainEngine-Splatmap-FirstPass.shader", "Hidden/TerrainEngine/Splatmap/Lightmap-FirstPass", false, 30},
         {"TerrainEngine-Splatmap-AddPass.shader", "Hidden/TerrainEngine/Splatmap/Lightmap-AddPass", false, 31},
+        {"TerrainEngine-Details-BillboardWavingDoublePass.shader",
+         "Hidden/TerrainEngine/Details/BillboardWavingDoublePass", false, 32},
+        {"TerrainEngine-Details-Vertexlit.shader", "Hidden/TerrainEngine/Details/Vertexlit", false, 33},
+        {"TerrainEngine-Details-WavingDoublePass.shader", "Hidden/TerrainEngine/Details/WavingDoublePass", false, 34},
     };
     return kFiles;
 }

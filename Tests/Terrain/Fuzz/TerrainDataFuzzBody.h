@@ -3,12 +3,14 @@
 // through whichever reader the file asks for, wakes it, then queries heights, normals and patch
 // bounds over and beyond its rectangle through the terrain interface, selects patch levels for a
 // few views with the terrain as its own neighbour on every side, builds the drawn patches'
-// vertices and index strips, recomputes waiting patches and edits a block. Nothing may crash or
-// hang, and no query of a loaded heightmap is non-finite.
+// vertices and index strips and the detail patch meshes, recomputes waiting patches and edits a
+// block. Nothing may crash or hang, and no query of a loaded heightmap is non-finite.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/EngineInitialization.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Player/TerrainManagerInterface.h"
@@ -37,6 +39,29 @@ inline void Initialize()
     RegisterModule_Terrain();
     InitializeObjectModel();
     FinishObjectModelInitialization();
+}
+
+// The stored detail patches made into meshes for every draw mode, each prototype given a grass
+// quad (the stored prototypes name no loaded prefab or texture, which would leave them empty).
+inline void BuildDetailMeshes(TerrainData& terrain)
+{
+    DetailDatabase& details = terrain.GetDetailDatabase();
+    for (size_t i = 0; i < details.m_DetailPrototypes.size() && i < 8; ++i)
+    {
+        DetailPrototype& prototype = details.m_DetailPrototypes[i];
+        prototype.vertices = {Vector3f(-0.5f, 0, 0), Vector3f(-0.5f, 1, 0), Vector3f(0.5f, 1, 0), Vector3f(0.5f, 0, 0)};
+        prototype.colors.assign(4, ColorRGBA32(255, 255, 255, 255));
+        prototype.uvs = {Vector2f(0, 0), Vector2f(0, 1), Vector2f(1, 1), Vector2f(1, 0)};
+        prototype.triangles = {0, 1, 2, 2, 3, 0};
+    }
+    const Vector3f size = terrain.GetHeightmap().GetSize();
+    const int32_t patches = std::min(details.m_PatchCount, 4);
+    for (int32_t y = 0; y < patches; ++y)
+        for (int32_t x = 0; x < patches; ++x)
+            for (int32_t mode = 0; mode < kDetailDrawModeCount; ++mode)
+                for (float density : {1.0f, 0.5f})
+                    if (Mesh* mesh = details.BuildPatchMesh(x, y, size, -1, mode, density))
+                        DeleteObjectInternal(mesh);
 }
 
 inline void Probe(TerrainData& terrain, Outcome& outcome)
@@ -78,6 +103,7 @@ inline void Probe(TerrainData& terrain, Outcome& outcome)
             FillPatchVertices(map, patch.m_X, patch.m_Y, patch.m_Level, renderer, vertices);
         }
     }
+    BuildDetailMeshes(terrain);
     for (int32_t level = 0; level <= map.GetLevels() && !map.IsEmpty(); ++level)
         (void)map.GetPatchBounds(0, 0, level);
     (void)map.GetBounds();

@@ -37,11 +37,14 @@ inline bool WriteSeed(const std::string& path, const Seed& seed)
     terrain.splats.m_AlphamapResolution = 16;
     terrain.splats.m_BaseMapResolution = 16;
     DetailPatch patch;
-    patch.layerIndices = {0, 1};
-    patch.numberOfObjects = {3, 4, 5};
+    // Three layers of counts, one naming no prototype, and a patch count the patches do not fill.
+    patch.layerIndices = {0, 1, 5};
+    for (int i = 0; i < 3 * 16 * 16; ++i)
+        patch.numberOfObjects.push_back((uint8_t)(i % 7));
     terrain.details.m_Patches.push_back(patch);
     terrain.details.m_DetailPrototypes.resize(2);
-    terrain.details.m_PatchCount = 1;
+    terrain.details.m_DetailPrototypes[1].renderMode = 0;
+    terrain.details.m_PatchCount = 2;
     terrain.details.m_PatchSamples = 16;
     TreeInstance tree;
     tree.position = Vector3f(0.5f, 0.0f, 0.5f);
