@@ -3,6 +3,7 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationEventFiring.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Core/HumanoidCurveTable.h"
 #include "Runtime/Objects/ModuleClassRegistration.h"
@@ -22,6 +23,10 @@ void RegisterAnimationClasses()
                                    nullptr, &CleanupAnimationClipClass);
     Object::RegisterClassCallbacks(ClassID_Motion, &Motion::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(ClassID_Avatar, &Avatar::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_RuntimeAnimatorController, &RuntimeAnimatorController::RegisterClass, nullptr,
+                                   nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_AnimatorController, &AnimatorController::RegisterClass,
+                                   &AnimatorController::InitializeClass, nullptr, nullptr);
 }
 
 typedef void ScriptOperationGroup();

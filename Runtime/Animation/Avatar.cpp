@@ -11,27 +11,6 @@ KAVRA_IMPLEMENT_SERIALIZE(Avatar)
 
 namespace
 {
-template<class TransferFunction>
-size_t StoredObjectBytes(TransferFunction& transfer)
-{
-    CachedReader& reader = transfer.GetCachedReader();
-    return reader.GetRangeEnd() - reader.GetRangeStart();
-}
-
-template<class TransferFunction>
-bool ReadPastEnd(TransferFunction& transfer)
-{
-    return transfer.GetCachedReader().IsOutOfBounds();
-}
-
-// A stored byte never becomes more than a few bytes of records (pointer slots, 16-byte xforms), and
-// the fixed records add their own sizes: a stored size above this cannot be the stored constant's.
-size_t FirstBlockLimit(size_t storedBytes)
-{
-    return storedBytes * 4 + sizeof(AvatarConstant) + sizeof(Human) + 3 * sizeof(Skeleton) + 4 * sizeof(SkeletonPose) +
-           2 * sizeof(Hand) + 256;
-}
-
 AvatarConstant* NewDefaultConstant(AnimationAllocator& allocator)
 {
     return AllocateAnimationRecord<AvatarConstant>(allocator, 16);
@@ -154,10 +133,8 @@ void Avatar::AdoptConstant(AvatarConstant* constant, uint32_t size)
     m_AvatarSize = constant != nullptr ? size : 0;
 }
 
-void Avatar::FinishRead(const char* failure, bool outOfBounds)
+void Avatar::FinishRead(const char* failure)
 {
-    if (failure == nullptr && outOfBounds)
-        failure = "its stored data ends early";
     if (failure == nullptr && m_Avatar != nullptr)
     {
         RepairAvatarConstantIndices(*m_Avatar);
@@ -190,10 +167,8 @@ void Avatar::TransferConstant(TransferFunction& transfer)
         if (m_Avatar == nullptr)
         {
             size_t firstBlock = m_AvatarSize;
-            // The stored size comes from the file: the first block holds no more than the stored
-            // constant could need; a larger blob grows block by block.
             if constexpr (!std::is_same_v<TransferFunction, DirectWriter>)
-                firstBlock = std::min(firstBlock, FirstBlockLimit(StoredObjectBytes(transfer)));
+                firstBlock = avatarconstant::FirstBlockSize(transfer, firstBlock);
             m_AvatarAllocator.AddBlock(firstBlock);
             m_Avatar = NewDefaultConstant(m_AvatarAllocator);
         }
@@ -208,7 +183,7 @@ void Avatar::TransferConstant(TransferFunction& transfer)
             transfer.SetUserData(savedUserData);
         }
         if constexpr (!std::is_same_v<TransferFunction, DirectWriter>)
-            FinishRead(context.failure, ReadPastEnd(transfer));
+            FinishRead(avatarconstant::ReadFailure(transfer, context));
     }
 }
 

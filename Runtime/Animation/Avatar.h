@@ -41,7 +41,7 @@ private:
     template<class TransferFunction>
     void TransferConstant(TransferFunction& transfer);
     // After a read: a fault the records found, or a read past the stored object, drops the constant.
-    void FinishRead(const char* failure, bool outOfBounds);
+    void FinishRead(const char* failure);
     void ReleaseConstant();
 
     AnimationBlockAllocator m_AvatarAllocator;

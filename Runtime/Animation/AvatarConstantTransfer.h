@@ -61,6 +61,26 @@ AvatarTransferContext& Context(TransferFunction& transfer)
     return *static_cast<AvatarTransferContext*>(transfer.GetUserData());
 }
 
+// The first block for a stored blob size taken from a file: a stored byte never becomes more than
+// a few bytes of records (pointer slots, 16-byte xforms), plus the fixed records, so a larger stored
+// size cannot be the stored constant's; a larger blob grows block by block instead.
+template<class TransferFunction>
+size_t FirstBlockSize(TransferFunction& transfer, size_t storedSize)
+{
+    CachedReader& reader = transfer.GetCachedReader();
+    const size_t storedBytes = reader.GetRangeEnd() - reader.GetRangeStart();
+    return std::min(storedSize, storedBytes * 4 + 4096);
+}
+
+// Why the read must be dropped, or null.
+template<class TransferFunction>
+const char* ReadFailure(TransferFunction& transfer, const AvatarTransferContext& context)
+{
+    if (context.failure != nullptr)
+        return context.failure;
+    return transfer.GetCachedReader().IsOutOfBounds() ? "its stored data ends early" : nullptr;
+}
+
 struct StoredNode
 {
     int32_t m_ParentId = -1, m_AxesId = -1;

@@ -123,6 +123,8 @@ inline void FromStored(const float& from, float& to) { to = from; }
 inline void ToStored(const uint32_t& from, uint32_t& to) { to = from; }
 inline void FromStored(const uint32_t& from, uint32_t& to) { to = from; }
 inline void ToStored(const int32_t& from, int32_t& to) { to = from; }
+inline void ToStored(const bool& from, bool& to) { to = from; }
+inline void FromStored(const bool& from, bool& to) { to = from; }
 inline void FromStored(const int32_t& from, int32_t& to) { to = from; }
 inline void ToStored(const HumanGoal& from, StoredHumanGoal& to) { to = StoredHumanGoal(from); }
 inline void FromStored(const StoredHumanGoal& from, HumanGoal& to) { from.Get(to); }

@@ -6,8 +6,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,6 +19,10 @@
 namespace
 {
 using animtest::FindNode;
+using animtest::FindType;
+using animtest::FindWords;
+using animtest::ReadFileBytes;
+using animtest::WriteFileBytes;
 
 Avatar* NewAvatar(const char* name)
 {
@@ -425,26 +427,8 @@ TEST_F(AvatarFileTest, IndicesOutsideTheirArraysReadAsAbsent)
     EXPECT_EQ(14, r.m_HumanSkeletonIndexArray[1]);
 }
 
-std::vector<uint8_t> ReadFileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
-void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
-}
 
-size_t FindWords(const std::vector<uint8_t>& bytes, const std::vector<uint32_t>& words)
-{
-    const size_t length = words.size() * 4;
-    for (size_t at = 0; at + length <= bytes.size(); ++at)
-        if (memcmp(bytes.data() + at, words.data(), length) == 0)
-            return at;
-    return std::string::npos;
-}
 
 // The left hand's stored count says 16: the sixteenth element (the right hand's count word) is
 // passed over, and the right hand then reads a count of 14 from its first element, so every field
