@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Animation/AnimationTestSupport.h"
+#include "Animation/Fuzz/AnimatorConstantsFuzzBody.h"
 #include "Objects/GameObjectTestSupport.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Core/BlendTree.h"
@@ -363,5 +364,53 @@ TEST_F(AnimatorControllerFileTest, HostileCountsAndSizesAreBounded)
     ASSERT_NE(nullptr, hostileController);
     EXPECT_EQ(nullptr, hostileController->GetAsset());
     EXPECT_TRUE(log.Contains("Animator controller 'counts'")) << log.Text();
+}
+} // namespace
+
+namespace
+{
+// A file of one avatar and one controller, cut short at many lengths and with each word in turn
+// made huge or negative: every copy reads without a fault, and the whole file keeps both constants.
+TEST_F(AnimatorControllerFileTest, DamagedCopiesOfAFileReadWithoutFaults)
+{
+    AnimatorController* controller = Make("fuzzed");
+    Avatar* avatar = static_cast<Avatar*>(Object::Produce(ClassID_Avatar, 0, kMemBaseObject, kCreateObjectDefault));
+    AvatarConstant* constant = AllocateAnimationRecord<AvatarConstant>(avatar->GetAllocator(), 16);
+    Skeleton* skeleton = CreateSkeleton(3, 1, avatar->GetAllocator());
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        skeleton->m_Node[i].m_ParentId = (int32_t)i - 1;
+        skeleton->m_ID[i] = 10 + i;
+    }
+    constant->m_AvatarSkeleton = skeleton;
+    constant->m_AvatarSkeletonPose = CreateSkeletonPose(*skeleton, avatar->GetAllocator());
+    constant->m_RootMotionBoneIndex = 1;
+    avatar->AdoptConstant(constant, 1024);
+    SerializedFileWriter writer;
+    ASSERT_TRUE(writer.AddObject(1, ClassID_Avatar, *avatar) && writer.AddObject(2, ClassID_AnimatorController, *controller));
+    DeleteObjectInternal(avatar);
+    dynamic_array<uint8_t> file(kMemTempAlloc);
+    ASSERT_TRUE(writer.Write(file));
+    std::vector<uint8_t> bytes(file.begin(), file.end());
+
+    AnimatorConstantsFuzz::Outcome whole;
+    AnimatorConstantsFuzz::RunFileInput(bytes.data(), bytes.size(), &whole);
+    EXPECT_EQ(1, whole.avatarConstants);
+    EXPECT_EQ(1, whole.controllerConstants);
+
+    LogCapture log(LogCapture::kQuietConsole);
+    int kept = 0;
+    for (size_t length = 0; length < bytes.size(); length += 5)
+        AnimatorConstantsFuzz::RunFileInput(bytes.data(), length);
+    for (uint32_t hostile : {0x7FFFFFF0u, 0xFFFFFFFFu})
+        for (size_t at = 0; at + 4 <= bytes.size(); at += 4)
+        {
+            std::vector<uint8_t> damaged = bytes;
+            memcpy(damaged.data() + at, &hostile, 4);
+            AnimatorConstantsFuzz::Outcome outcome;
+            AnimatorConstantsFuzz::RunFileInput(damaged.data(), damaged.size(), &outcome);
+            kept += outcome.avatarConstants + outcome.controllerConstants;
+        }
+    EXPECT_GT(kept, 0);
 }
 } // namespace
