@@ -42,50 +42,12 @@ void AnimatorController::AdoptConstant(ControllerConstant* constant, uint32_t si
 template<class TransferFunction>
 void AnimatorController::TransferConstant(TransferFunction& transfer)
 {
-    void* const savedUserData = transfer.GetUserData();
-    if constexpr (std::is_same_v<TransferFunction, TypeTreeBuilder>)
-    {
-        // The tree describes default records, the same for every controller.
-        AnimationBlockAllocator scratch(4096);
-        AvatarTransferContext context(scratch);
-        ControllerConstant* defaults = AllocateAnimationRecord<ControllerConstant>(scratch);
-        if (defaults == nullptr)
-            return;
-        transfer.SetUserData(&context);
-        controllerconstant::ControllerConstantField field{*defaults};
-        transfer.Transfer(field, "m_Controller");
-        transfer.SetUserData(savedUserData);
-    }
-    else
-    {
-        if (m_Controller == nullptr)
-        {
-            size_t firstBlock = m_ControllerSize;
-            if constexpr (!std::is_same_v<TransferFunction, DirectWriter>)
-                firstBlock = avatarconstant::FirstBlockSize(transfer, firstBlock);
-            m_Allocator.AddBlock(firstBlock);
-            m_Controller = AllocateAnimationRecord<ControllerConstant>(m_Allocator);
-        }
-        AvatarTransferContext context(m_Allocator);
-        if (m_Controller == nullptr)
-            context.Fail("no memory for it");
-        else
-        {
-            transfer.SetUserData(&context);
-            controllerconstant::ControllerConstantField field{*m_Controller};
-            transfer.Transfer(field, "m_Controller");
-            transfer.SetUserData(savedUserData);
-        }
-        if constexpr (!std::is_same_v<TransferFunction, DirectWriter>)
-        {
-            if (const char* failure = avatarconstant::ReadFailure(transfer, context))
-            {
-                KAVRA_LOG_FORMAT_AT(LogMode::Error, GetInstanceID(), "Animator controller '%s': constant dropped, %s", GetName(),
-                                    failure);
-                ReleaseConstant();
-            }
-        }
-    }
+    const char* failure = avatarconstant::TransferOwnedConstant<controllerconstant::ControllerConstantField>(
+        transfer, m_Allocator, m_Controller, m_ControllerSize, 4, "m_Controller");
+    if (failure == nullptr)
+        return;
+    KAVRA_LOG_FORMAT_AT(LogMode::Error, GetInstanceID(), "Animator controller '%s': constant dropped, %s", GetName(), failure);
+    ReleaseConstant();
 }
 
 template<class TransferFunction>

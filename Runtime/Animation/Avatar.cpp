@@ -11,11 +11,6 @@ KAVRA_IMPLEMENT_SERIALIZE(Avatar)
 
 namespace
 {
-AvatarConstant* NewDefaultConstant(AnimationAllocator& allocator)
-{
-    return AllocateAnimationRecord<AvatarConstant>(allocator, 16);
-}
-
 void ClampIndex(int32_t& index, uint32_t count)
 {
     if (index < -1 || index >= (int32_t)std::min<uint32_t>(count, 0x7FFFFFFF))
@@ -148,43 +143,10 @@ void Avatar::FinishRead(const char* failure)
 template<class TransferFunction>
 void Avatar::TransferConstant(TransferFunction& transfer)
 {
-    void* const savedUserData = transfer.GetUserData();
-    if constexpr (std::is_same_v<TransferFunction, TypeTreeBuilder>)
-    {
-        // The tree describes default records, the same for every avatar.
-        AnimationBlockAllocator scratch(4096);
-        AvatarTransferContext context(scratch);
-        AvatarConstant* defaults = NewDefaultConstant(scratch);
-        if (defaults == nullptr)
-            return;
-        transfer.SetUserData(&context);
-        avatarconstant::AvatarConstantField field{*defaults};
-        transfer.Transfer(field, "m_Avatar");
-        transfer.SetUserData(savedUserData);
-    }
-    else
-    {
-        if (m_Avatar == nullptr)
-        {
-            size_t firstBlock = m_AvatarSize;
-            if constexpr (!std::is_same_v<TransferFunction, DirectWriter>)
-                firstBlock = avatarconstant::FirstBlockSize(transfer, firstBlock);
-            m_AvatarAllocator.AddBlock(firstBlock);
-            m_Avatar = NewDefaultConstant(m_AvatarAllocator);
-        }
-        AvatarTransferContext context(m_AvatarAllocator);
-        if (m_Avatar == nullptr)
-            context.Fail("no memory for it");
-        else
-        {
-            transfer.SetUserData(&context);
-            avatarconstant::AvatarConstantField field{*m_Avatar};
-            transfer.Transfer(field, "m_Avatar");
-            transfer.SetUserData(savedUserData);
-        }
-        if constexpr (!std::is_same_v<TransferFunction, DirectWriter>)
-            FinishRead(avatarconstant::ReadFailure(transfer, context));
-    }
+    const char* failure = avatarconstant::TransferOwnedConstant<avatarconstant::AvatarConstantField>(
+        transfer, m_AvatarAllocator, m_Avatar, m_AvatarSize, 16, "m_Avatar");
+    if constexpr (!std::is_same_v<TransferFunction, DirectWriter> && !std::is_same_v<TransferFunction, TypeTreeBuilder>)
+        FinishRead(failure);
 }
 
 template<class TransferFunction>

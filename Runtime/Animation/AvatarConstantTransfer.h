@@ -3,6 +3,7 @@
 // clip's stored mirrors and counted-array scratch (whose reader bounds every count by the bytes
 // left before anything is allocated); the transfer's user data is an AvatarTransferContext, which
 // hands out the avatar's block memory and collects the first fault the records find.
+#include "Runtime/Animation/Core/AnimationBlockAllocator.h"
 #include "Runtime/Animation/Core/ControllerRecords.h"
 #include "Runtime/Animation/Core/Human.h"
 #include "Runtime/Animation/Core/Skeleton.h"
@@ -330,4 +331,56 @@ struct AvatarConstantField
         }
     }
 };
+} // namespace avatarconstant
+
+namespace avatarconstant
+{
+// The constant of an asset that keeps it in its own block allocator (avatars, controllers): the
+// type tree from default records, else the first block reserved for the stored size (capped for
+// readers), a default record made when there is none, and the record transferred with a context
+// over the allocator. Returns why a read must drop the constant, or null.
+template<class Field, class Record, class TransferFunction>
+const char* TransferOwnedConstant(TransferFunction& transfer, AnimationBlockAllocator& allocator, Record*& constant,
+                                  uint32_t storedSize, size_t align, const char* name)
+{
+    void* const savedUserData = transfer.GetUserData();
+    if constexpr (std::is_same_v<TransferFunction, TypeTreeBuilder>)
+    {
+        AnimationBlockAllocator scratch(4096);
+        AvatarTransferContext context(scratch);
+        Record* defaults = AllocateAnimationRecord<Record>(scratch, align);
+        if (defaults == nullptr)
+            return nullptr;
+        transfer.SetUserData(&context);
+        Field field{*defaults};
+        transfer.Transfer(field, name);
+        transfer.SetUserData(savedUserData);
+        return nullptr;
+    }
+    else
+    {
+        if (constant == nullptr)
+        {
+            size_t firstBlock = storedSize;
+            if constexpr (!std::is_same_v<TransferFunction, DirectWriter>)
+                firstBlock = FirstBlockSize(transfer, firstBlock);
+            allocator.AddBlock(firstBlock);
+            constant = AllocateAnimationRecord<Record>(allocator, align);
+        }
+        AvatarTransferContext context(allocator);
+        if (constant == nullptr)
+            context.Fail("no memory for it");
+        else
+        {
+            transfer.SetUserData(&context);
+            Field field{*constant};
+            transfer.Transfer(field, name);
+            transfer.SetUserData(savedUserData);
+        }
+        if constexpr (std::is_same_v<TransferFunction, DirectWriter>)
+            return nullptr;
+        else
+            return ReadFailure(transfer, context);
+    }
+}
 } // namespace avatarconstant
