@@ -8,6 +8,7 @@
 #include "Runtime/Animation/Core/Human.h"
 #include "Runtime/Animation/Core/Skeleton.h"
 #include "Runtime/Animation/MuscleClipTransfer.h"
+#include "Runtime/Serialization/CachedReader.h"
 
 // Allocation through the avatar's allocator, remembering the first failure of the read.
 struct AvatarTransferContext : AnimationAllocator
