@@ -3,6 +3,8 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationEventFiring.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Core/HumanoidCurveTable.h"
 #include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Objects/Object.h"
@@ -20,6 +22,11 @@ void RegisterAnimationClasses()
     Object::RegisterClassCallbacks(ClassID_AnimationClip, &AnimationClip::RegisterClass, &AnimationClip::InitializeClass,
                                    nullptr, &CleanupAnimationClipClass);
     Object::RegisterClassCallbacks(ClassID_Motion, &Motion::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_Avatar, &Avatar::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_RuntimeAnimatorController, &RuntimeAnimatorController::RegisterClass, nullptr,
+                                   nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_AnimatorController, &AnimatorController::RegisterClass,
+                                   &AnimatorController::InitializeClass, nullptr, nullptr);
 }
 
 typedef void ScriptOperationGroup();

@@ -123,6 +123,8 @@ inline void FromStored(const float& from, float& to) { to = from; }
 inline void ToStored(const uint32_t& from, uint32_t& to) { to = from; }
 inline void FromStored(const uint32_t& from, uint32_t& to) { to = from; }
 inline void ToStored(const int32_t& from, int32_t& to) { to = from; }
+inline void ToStored(const bool& from, bool& to) { to = from; }
+inline void FromStored(const bool& from, bool& to) { to = from; }
 inline void FromStored(const int32_t& from, int32_t& to) { to = from; }
 inline void ToStored(const HumanGoal& from, StoredHumanGoal& to) { to = StoredHumanGoal(from); }
 inline void FromStored(const StoredHumanGoal& from, HumanGoal& to) { from.Get(to); }
@@ -207,6 +209,13 @@ void TransferCountedArray(TransferFunction& transfer, uint32_t& count, OffsetPtr
 template<class Record>
 struct RecordField;
 
+// A record made behind a null OffsetPtr starts zeroed; records with other defaults overload this
+// beside their stored form (found by argument lookup).
+template<class Record>
+void ResetRecord(Record&)
+{
+}
+
 // One record behind an OffsetPtr: made (zeroed) when the pointer is null, then transferred in place.
 // A converting reader that finds no such field never gets here, so the pointer stays as it was.
 template<class Record>
@@ -226,6 +235,7 @@ struct OffsetPtrField
                 return;
             memset(memory, 0, sizeof(Record));
             pointer = static_cast<Record*>(memory);
+            ResetRecord(*pointer);
         }
         RecordField<Record> field{*pointer};
         transfer.Transfer(field, "data");

@@ -1,7 +1,12 @@
 #pragma once
 // Clips for the animation tests (and the seeds of their fuzz targets): made through the object model,
 // float curves of given keys, and a clip with every field filled and an Animator muscle clip.
+#include <cstring>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Core/BuiltinValueNames.h"
@@ -112,6 +117,38 @@ inline TypeTree* FindNode(TypeTree& tree, const char* name)
         return &tree;
     for (TypeTree& child : tree.m_Children)
         if (TypeTree* found = FindNode(child, name))
+            return found;
+    return nullptr;
+}
+// The bytes of a written file, to damage them in place.
+inline std::vector<uint8_t> ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+}
+
+// The offset of the first run of these native-order words, or npos.
+inline size_t FindWords(const std::vector<uint8_t>& bytes, const std::vector<uint32_t>& words)
+{
+    const size_t length = words.size() * 4;
+    for (size_t at = 0; at + length <= bytes.size(); ++at)
+        if (memcmp(bytes.data() + at, words.data(), length) == 0)
+            return at;
+    return std::string::npos;
+}
+
+inline TypeTree* FindType(TypeTree& tree, const char* type)
+{
+    if (tree.m_Type == type)
+        return &tree;
+    for (TypeTree& child : tree.m_Children)
+        if (TypeTree* found = FindType(child, type))
             return found;
     return nullptr;
 }

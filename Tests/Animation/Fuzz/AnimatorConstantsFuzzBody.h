@@ -1,0 +1,137 @@
+#pragma once
+// The controller and avatar fuzz body: arbitrary bytes opened as a serialized file of avatars and
+// animator controllers (read by whichever reader the file asks for), and every constant kept walked
+// to its leaves through its counts and indices. Nothing may crash or read outside a block.
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Core/BlendTree.h"
+#include "Runtime/Animation/Core/StateMachine.h"
+#include "Support/FuzzSerializedObjects.h"
+
+namespace AnimatorConstantsFuzz
+{
+struct Outcome
+{
+    int avatars = 0, avatarConstants = 0;
+    int controllers = 0, controllerConstants = 0;
+    uint64_t checksum = 0; // every value visited, so that nothing is optimised away
+};
+
+inline void Visit(const Skeleton* skeleton, Outcome& o)
+{
+    if (skeleton == nullptr)
+        return;
+    for (uint32_t i = 0; i < skeleton->m_Count; ++i)
+    {
+        const Node& node = skeleton->m_Node[i];
+        o.checksum += skeleton->m_ID[i];
+        if (node.m_ParentId >= 0)
+            o.checksum += skeleton->m_Node[node.m_ParentId].m_AxesId;
+        if (node.m_AxesId >= 0)
+            o.checksum += skeleton->m_AxesArray[node.m_AxesId].m_Type;
+    }
+}
+
+inline void UseAvatar(Avatar& avatar, Outcome& o)
+{
+    ++o.avatars;
+    const AvatarConstant* c = avatar.GetAsset();
+    if (c == nullptr)
+        return;
+    ++o.avatarConstants;
+    Visit(c->m_AvatarSkeleton.Get(), o);
+    Visit(c->m_RootMotionSkeleton.Get(), o);
+    const uint32_t nodes = c->m_AvatarSkeleton.IsNull() ? 0 : c->m_AvatarSkeleton->m_Count;
+    if (c->m_RootMotionBoneIndex >= 0 && !c->m_AvatarSkeleton.IsNull())
+        o.checksum += c->m_AvatarSkeleton->m_ID[c->m_RootMotionBoneIndex];
+    for (uint32_t i = 0; i < c->m_HumanSkeletonIndexCount; ++i)
+        if (c->m_HumanSkeletonIndexArray[i] >= 0)
+            o.checksum += c->m_AvatarSkeleton->m_ID[c->m_HumanSkeletonIndexArray[i]] + nodes;
+    if (c->m_Human.IsNull())
+        return;
+    const Human& human = *c->m_Human;
+    Visit(human.m_Skeleton.Get(), o);
+    for (int32_t b = 0; b < kHumanBoneCount; ++b)
+    {
+        if (human.m_HumanBoneIndex[b] >= 0)
+            o.checksum += human.m_Skeleton->m_ID[human.m_HumanBoneIndex[b]];
+        if (human.m_ColliderIndex[b] >= 0)
+            o.checksum += human.m_ColliderArray[human.m_ColliderIndex[b]].m_Type;
+    }
+    for (const OffsetPtr<Hand>* hand : {&human.m_LeftHand, &human.m_RightHand})
+        if (!hand->IsNull())
+            for (int32_t i = 0; i < kHandBoneCount; ++i)
+                if ((*hand)->m_HandBoneIndex[i] >= 0)
+                    o.checksum += human.m_Skeleton->m_ID[(*hand)->m_HandBoneIndex[i]];
+}
+
+inline void Visit(const BlendTreeConstant& tree, Outcome& o)
+{
+    for (uint32_t n = 0; n < tree.m_NodeCount; ++n)
+    {
+        const BlendTreeNodeConstant& node = *tree.m_NodeArray[n];
+        for (uint32_t i = 0; i < node.m_ChildCount; ++i)
+            o.checksum += node.m_ChildIndices[i];
+        if (!node.m_Blend1dData.IsNull())
+            for (uint32_t i = 0; i < node.m_Blend1dData->m_ChildCount; ++i)
+                o.checksum += (uint64_t)node.m_Blend1dData->m_ChildThresholdArray[i];
+        if (!node.m_Blend2dData.IsNull())
+            for (uint32_t i = 0; i < node.m_Blend2dData->m_ChildNeighborListCount; ++i)
+                for (uint32_t k = 0; k < node.m_Blend2dData->m_ChildNeighborListArray[i].m_NeighborCount; ++k)
+                    o.checksum += node.m_Blend2dData->m_ChildNeighborListArray[i].m_NeighborArray[k];
+    }
+}
+
+inline void UseController(AnimatorController& controller, Outcome& o)
+{
+    ++o.controllers;
+    const ControllerConstant* c = controller.GetAsset();
+    if (c == nullptr)
+        return;
+    ++o.controllerConstants;
+    for (uint32_t l = 0; l < c->m_LayerCount; ++l)
+        o.checksum += c->m_LayerArray[l]->m_Binding;
+    for (uint32_t m = 0; m < c->m_StateMachineCount; ++m)
+    {
+        const StateMachineConstant& machine = *c->m_StateMachineArray[m];
+        for (uint32_t s = 0; s < machine.m_StateConstantCount; ++s)
+        {
+            const StateConstant& state = *machine.m_StateConstantArray[s];
+            for (uint32_t t = 0; t < state.m_TransitionConstantCount; ++t)
+                for (uint32_t k = 0; k < state.m_TransitionConstantArray[t]->m_ConditionConstantCount; ++k)
+                    o.checksum += state.m_TransitionConstantArray[t]->m_ConditionConstantArray[k]->m_EventID;
+            for (uint32_t k = 0; k < state.m_MotionSetCount; ++k)
+            {
+                o.checksum += (uint32_t)state.m_BlendTreeConstantIndexArray[k];
+                for (uint32_t i = 0; i < state.m_LeafInfoArray[k].m_Count; ++i)
+                    o.checksum += state.m_LeafInfoArray[k].m_IDArray[i];
+            }
+            for (uint32_t k = 0; k < state.m_BlendTreeCount; ++k)
+                Visit(*state.m_BlendTreeConstantArray[k], o);
+        }
+    }
+    if (!c->m_Values.IsNull())
+        for (uint32_t i = 0; i < c->m_Values->m_Count; ++i)
+            o.checksum += c->m_Values->m_ValueArray[i].m_ID;
+}
+
+inline void Initialize()
+{
+    AnimatorController::InitializeClass();
+}
+
+inline int RunFileInput(const uint8_t* data, size_t size, Outcome* out = nullptr)
+{
+    Outcome outcome;
+    FuzzSerializedFile file(data, size);
+    file.ReadEach<Avatar>(ClassID_Avatar, "Avatar", [&](Avatar& avatar) { UseAvatar(avatar, outcome); });
+    file.ReadEach<AnimatorController>(ClassID_AnimatorController, "AnimatorController",
+                                      [&](AnimatorController& controller) { UseController(controller, outcome); });
+    if (out != nullptr)
+        *out = outcome;
+    return 0;
+}
+} // namespace AnimatorConstantsFuzz

@@ -1,0 +1,16 @@
+// libFuzzer entry: serialized files of avatars and animator controllers read by every reader and
+// walked through their counts and indices.
+#include "Animation/Fuzz/AnimatorConstantsFuzzBody.h"
+#include "Support/FuzzProcess.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    StartFuzzProcess();
+    AnimatorConstantsFuzz::Initialize();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return AnimatorConstantsFuzz::RunFileInput(data, size);
+}
