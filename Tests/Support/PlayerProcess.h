@@ -42,8 +42,10 @@ inline std::string ReadText(const std::string& path)
 }
 
 // This process's environment with its own configuration folder and the script runtime's options for
-// address-sanitized builds (ignored otherwise). The player checks for leaks when this environment
-// names the leak suppressions (LSAN_OPTIONS, as the sanitized test runs set it), which it inherits.
+// address-sanitized builds (ignored otherwise). The player process runs without the leak check at
+// exit: LeakSanitizer's own thread crashed while scanning the thread-local storage of a player's
+// threads there ("Tracer caught signal 11"), in some environments on every batch run. Leaks stay
+// checked in the test programs themselves, which run the same engine code in process.
 inline std::vector<std::string> Environment(const std::string& configFolder)
 {
     std::vector<std::string> result;
@@ -52,11 +54,8 @@ inline std::vector<std::string> Environment(const std::string& configFolder)
         if (strncmp(*entry, "XDG_CONFIG_HOME=", 16) != 0 && strncmp(*entry, "ASAN_OPTIONS=", 13) != 0)
             result.push_back(*entry);
     }
-    const char* leakOptions = getenv("LSAN_OPTIONS");
-    const bool leaks = leakOptions != nullptr && strstr(leakOptions, "suppressions=") != nullptr;
     result.push_back("XDG_CONFIG_HOME=" + configFolder);
-    result.push_back(std::string("ASAN_OPTIONS=detect_leaks=") + (leaks ? "1" : "0") +
-                     ":detect_stack_use_after_return=0:allow_user_segv_handler=1");
+    result.push_back("ASAN_OPTIONS=detect_leaks=0:detect_stack_use_after_return=0:allow_user_segv_handler=1");
     return result;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstring>
 // The controller and avatar fuzz body: arbitrary bytes opened as a serialized file of avatars and
 // animator controllers (read by whichever reader the file asks for), and every constant kept walked
 // to its leaves through its counts and indices. Nothing may crash or read outside a block.
@@ -77,7 +78,12 @@ inline void Visit(const BlendTreeConstant& tree, Outcome& o)
             o.checksum += node.m_ChildIndices[i];
         if (!node.m_Blend1dData.IsNull())
             for (uint32_t i = 0; i < node.m_Blend1dData->m_ChildCount; ++i)
-                o.checksum += (uint64_t)node.m_Blend1dData->m_ChildThresholdArray[i];
+            {
+                // The bits, not the value: thresholds from damaged data may be negative or NaN.
+                uint32_t bits = 0;
+                memcpy(&bits, &node.m_Blend1dData->m_ChildThresholdArray[i], sizeof(bits));
+                o.checksum += bits;
+            }
         if (!node.m_Blend2dData.IsNull())
             for (uint32_t i = 0; i < node.m_Blend2dData->m_ChildNeighborListCount; ++i)
                 for (uint32_t k = 0; k < node.m_Blend2dData->m_ChildNeighborListArray[i].m_NeighborCount; ++k)
