@@ -1220,11 +1220,16 @@ TEST(AudioKitOutputs, TheSDLDeviceWritesTheMixUnderTheDiskDriver)
     written.resize(std::fread(written.data(), sizeof(float), written.size(), file));
     std::fclose(file);
     ASSERT_GE(written.size(), 2u * 12000u);
-    // Silence until the sound started, then the sound on both speakers, frame for frame.
+    // Silence until the sound started, then the sound on both speakers, frame for frame. The disk
+    // driver also writes whole blocks of silence while the device is open but not yet started (a
+    // slow machine sees some); those come before the kit's first pull, which the DSP clock counts.
     size_t first = 0;
     while (first < written.size() && written[first] == 0.0f)
         ++first;
-    ASSERT_LE(first, 2u * started);
+    if (first > 2u * started)
+    {
+        ASSERT_EQ(0u, (first - 2u * started) % (2u * 512u)) << first << " after " << started;
+    }
     EXPECT_EQ(0u, first % 2);
     for (size_t i = first; i < first + 2 * 12000; ++i)
         ASSERT_EQ(0.25f, written[i]) << i;
