@@ -1,7 +1,9 @@
 // The built player in a window on an X server of the test's own: the GUI's copy buffer is the
-// display's clipboard. The game script puts a text on it, which this test (another X client, through
-// SDL) reads; then the test puts its own text there, and the script reads that and quits.
+// display's clipboard. The game script puts a text on it, which this test (another X client) reads;
+// then the test puts its own text there through SDL, and the script reads that and quits.
 #include <SDL.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,6 +17,59 @@
 #include "Support/XvfbSession.h"
 
 namespace fs = std::filesystem;
+
+namespace
+{
+// The clipboard read with Xlib rather than SDL: SDL gives the owner one second and, when that runs
+// out, takes the selection itself, so the player's text is gone for every later attempt. Here the
+// owner has as long as a sanitized player's slow frame needs.
+std::string ReadClipboard(int timeoutMilliseconds, std::string& error)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+    {
+        error = "cannot open the display";
+        return {};
+    }
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    const Atom property = XInternAtom(display, "KAVRA_TEST_PASTE", False);
+    XConvertSelection(display, clipboard, utf8, property, window, CurrentTime);
+    XFlush(display);
+    std::string text;
+    bool answered = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    while (!answered && std::chrono::steady_clock::now() < deadline)
+    {
+        while (!answered && XPending(display) > 0)
+        {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type != SelectionNotify)
+                continue;
+            answered = true;
+            if (event.xselection.property == None)
+                break;
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* bytes = nullptr;
+            if (XGetWindowProperty(display, window, property, 0, 1 << 16, True, AnyPropertyType, &type, &format,
+                                   &count, &after, &bytes) == Success &&
+                bytes != nullptr && format == 8)
+                text.assign(reinterpret_cast<const char*>(bytes), count);
+            if (bytes != nullptr)
+                XFree(bytes);
+        }
+        if (!answered)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    XDestroyWindow(display, window);
+    XCloseDisplay(display);
+    return text;
+}
+} // namespace
 
 TEST(PlayerClipboard, TheCopyBufferIsTheDisplaysClipboardBothWays)
 {
@@ -51,18 +106,15 @@ TEST(PlayerClipboard, TheCopyBufferIsTheDisplaysClipboardBothWays)
             sdlError = SDL_GetError();
             return;
         }
-        SDL_Window* window = SDL_CreateWindow("clipboard test", 0, 0, 16, 16, SDL_WINDOW_HIDDEN);
-        // The player answers the selection request between its frames; a slow frame (sanitizers,
-        // a loaded machine) lets one request time out, so ask again for a while (up to about 30 s;
-        // the player waits for the test's text, so it cannot quit meanwhile).
-        for (int attempt = 0; attempt < 300 && !stop && read.empty(); ++attempt)
+        // The player answers the selection request between its frames; it waits for the test's
+        // text, so it cannot quit meanwhile.
+        for (int attempt = 0; attempt < 6 && !stop && read.empty() && sdlError.empty(); ++attempt)
         {
-            char* text = SDL_GetClipboardText();
-            read = text != nullptr ? text : "";
-            SDL_free(text);
+            read = ReadClipboard(10000, sdlError);
             if (read.empty())
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
         }
+        SDL_Window* window = SDL_CreateWindow("clipboard test", 0, 0, 16, 16, SDL_WINDOW_HIDDEN);
         set = SDL_SetClipboardText("set by the test \xC3\xBC") == 0;
         // The owner of the selection answers the player's requests while it pumps its events.
         while (!stop && PlayerProcess::ReadText(log).find("Pasted from the clipboard") == std::string::npos)
