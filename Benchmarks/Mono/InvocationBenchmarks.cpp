@@ -21,7 +21,9 @@
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptMethodCache.h"
 #include "Runtime/Objects/ClassIDs.h"
+#include "Runtime/Navigation/NavigationModule.h"
 #include "Runtime/Objects/EngineInitialization.h"
+#include "Runtime/Terrain/TerrainModule.h"
 
 namespace
 {
@@ -132,6 +134,9 @@ std::string MakeDataFolder()
 bool StartRuntime(int argc, char** argv, const std::string& dataFolder)
 {
     SetCurrentDirectory(dataFolder);
+    // The navigation and terrain benchmarks' classes and script calls.
+    RegisterModule_Navigation();
+    RegisterModule_Terrain();
     InitializeObjectModel();
 
     const auto start = std::chrono::steady_clock::now();
