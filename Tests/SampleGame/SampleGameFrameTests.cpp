@@ -388,7 +388,7 @@ void ExpectTheProceduralChecker(const DecodedPNG& png)
 // middle 15 m of radius; unlit splats, sand (200, 180, 120) where the 1.25 m control texels' centres
 // lie within 8 m of the middle and grass (70, 150, 60) elsewhere, seen by a 60-degree camera at
 // (0, 18, -32) pitched 30 degrees down, which clears to (115, 153, 204). Points well inside either
-// region project to pixels of that splat's colour (the patch levels move the surface by a few
+// region, away from the pillar on the hilltop and the agent, project to pixels of that splat's colour (the patch levels move the surface by a few
 // pixels, not across a region); the top of the screen looks over the far edge at the sky.
 double TerrainHillHeight(double x, double z)
 {
@@ -406,7 +406,7 @@ void ExpectTheTerrain(const DecodedPNG& png)
         double x, z;
         bool sand;
     };
-    const Point points[] = {{0, 0, true},     {2, -3, true},     {-3, 2, true},    {4, 3, true},
+    const Point points[] = {{-5, -3, true},    {5, -4, true},     {-5.5, 2, true},  {5, 3, true},
                             {-15, -12, false}, {14, -14, false}, {-16, 10, false}, {15, 12, false}};
     for (const Point& p : points)
     {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -113,8 +114,11 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
     // keys in batch mode), logged once.
     EXPECT_TRUE(PlayerProcess::HoldsInOrder(run.log, {"Level 0 started", "Spin axis: 0\n", "Tick 1"}));
     EXPECT_EQ(CountOf(run.log, "Spin axis: "), 1u) << run.log;
-    // No script or engine error on the way.
+    // No script or engine error on the way; the door's and the pillar's carved tiles fit their
+    // meshes (room for the polygons they are cut into).
     EXPECT_EQ(run.log.find("Exception"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("refused a cut tile"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("Navigation mesh tile refused"), std::string::npos) << run.log;
     EXPECT_EQ(run.log.find("Aborting batchmode"), std::string::npos) << run.log;
 }
 
@@ -212,8 +216,8 @@ TEST(SampleGameProcess, TheCrateLandsOnTheFloorInTheLastLevel)
 // The terrain level, the last: a 129 x 129 terrain written by the data writer over 40 x 40 metres
 // centred on the origin, its hill 3.2 (1 - r^2 / 225) metres high within 15 m of the middle. Its
 // script logs the active terrain, a ray cast down onto its collider, the path's corners from the
-// agent's start (-8, z -6) to (8, z 6) over the hill, then each second the agent's position with the
-// terrain height under it. The agent stands on the terrain all the way (its heights come from the
+// agent's start (-8, z -6) over the hill to (8, z 6), around the pillar that carves the hilltop,
+// then each second the agent's position with the terrain height under it. The agent stands on the terrain all the way (its heights come from the
 // heightmap, not from the flat navigation polygon under it), and arrives within the time its speed
 // and acceleration allow for the path's length.
 double HillHeight(double x, double z)
@@ -231,24 +235,52 @@ TEST(SampleGameProcess, TheTerrainLevelsAgentWalksOverTheRenderedHill)
         "Terrain level: Terrain shows Hill, 129 x 129 heights over (40.000, 8.000, 40.000), 2 splats, at (-20.000, 0.000, -20.000)",
         "Terrain level: height at the hilltop 3.200",
         "Terrain level: a ray down onto the hilltop hits Terrain at 3.2",
-        "Terrain level: path found, 2 corners: ",
+        "Terrain level: path found, ",
         "Terrain level: agent at ",
         "Terrain level: agent arrived at ",
         "Quitting after ",
         "OnApplicationQuit in level 7",
     })) << run.log;
-    float x0, y0, z0, x1, y1, z1, length, speed;
-    const size_t pathAt = run.log.find("Terrain level: path found");
-    ASSERT_EQ(8, sscanf(run.log.c_str() + pathAt, "Terrain level: path found, 2 corners: (%f, %f, %f), (%f, %f, %f); length %f, speed %f",
-                        &x0, &y0, &z0, &x1, &y1, &z1, &length, &speed))
-        << run.log.substr(pathAt, 200);
-    // Straight over the hill: no wall in the way on the one square polygon.
-    EXPECT_NEAR(-8.0f, x0, 0.01f);
-    EXPECT_NEAR(-6.0f, z0, 0.01f);
-    EXPECT_NEAR(8.0f, x1, 0.01f);
-    EXPECT_NEAR(6.0f, z1, 0.01f);
-    EXPECT_NEAR(HillHeight(-8, -6), y0, 0.01);
-    EXPECT_NEAR(HillHeight(8, 6), y1, 0.01);
+    // Around the pillar: its 3 x 3 metre box on the hilltop, grown by the agent's radius of 0.5,
+    // is carved out of the square polygon, so the path turns at corners of that 4 x 4 hole (on the
+    // flat polygon, height 0) between the agent's start and the target.
+    std::vector<std::array<float, 3>> corners;
+    const size_t pathAt = run.log.find("Terrain level: path found, ");
+    const char* cursor = strstr(run.log.c_str() + pathAt, "corners: ");
+    ASSERT_NE(nullptr, cursor) << run.log.substr(pathAt, 200);
+    cursor += strlen("corners: ");
+    for (;;)
+    {
+        std::array<float, 3> c;
+        int used = 0;
+        ASSERT_EQ(3, sscanf(cursor, "(%f, %f, %f)%n", &c[0], &c[1], &c[2], &used)) << cursor;
+        corners.push_back(c);
+        cursor += used;
+        if (strncmp(cursor, ", (", 3) != 0)
+            break;
+        cursor += 2;
+    }
+    float length = 0.0f, speed = 0.0f;
+    ASSERT_EQ(2, sscanf(cursor, "; length %f, speed %f", &length, &speed)) << cursor;
+    ASSERT_GE(corners.size(), 3u);
+    EXPECT_NEAR(-8.0f, corners.front()[0], 0.01f);
+    EXPECT_NEAR(-6.0f, corners.front()[2], 0.01f);
+    EXPECT_NEAR(HillHeight(-8, -6), corners.front()[1], 0.01);
+    EXPECT_NEAR(8.0f, corners.back()[0], 0.01f);
+    EXPECT_NEAR(6.0f, corners.back()[2], 0.01f);
+    EXPECT_NEAR(HillHeight(8, 6), corners.back()[1], 0.01);
+    for (size_t i = 1; i + 1 < corners.size(); ++i)
+    {
+        EXPECT_NEAR(2.0f, std::max(std::fabs(corners[i][0]), std::fabs(corners[i][2])), 0.01f) << i;
+        EXPECT_NEAR(0.0f, corners[i][1], 0.01f) << i;
+    }
+    float sum = 0.0f;
+    for (size_t i = 1; i < corners.size(); ++i)
+        sum += std::sqrt((corners[i][0] - corners[i - 1][0]) * (corners[i][0] - corners[i - 1][0]) +
+                         (corners[i][1] - corners[i - 1][1]) * (corners[i][1] - corners[i - 1][1]) +
+                         (corners[i][2] - corners[i - 1][2]) * (corners[i][2] - corners[i - 1][2]));
+    EXPECT_NEAR(sum, length, 0.01f);
+    EXPECT_GT(length, 20.0f);
     EXPECT_EQ(8.0f, speed);
 
     // Every report: the agent's height is the terrain's under it, which is the hill's formula there.
@@ -264,6 +296,8 @@ TEST(SampleGameProcess, TheTerrainLevelsAgentWalksOverTheRenderedHill)
             << run.log.substr(at, 120);
         EXPECT_NEAR(ground, y, 0.01f) << run.log.substr(at, 120);
         EXPECT_NEAR(HillHeight(x, z), ground, 0.01) << run.log.substr(at, 120);
+        // Never inside the pillar's hole.
+        EXPECT_GT(std::max(std::fabs(x), std::fabs(z)), 1.9f) << run.log.substr(at, 120);
         if (arrived)
         {
             EXPECT_NEAR(8.0f, x, 0.1f);

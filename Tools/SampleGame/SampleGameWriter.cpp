@@ -756,7 +756,8 @@ void AddFloorNavigation(SceneWriter& scene, const Vector3f& centre)
     grid.origin[2] = z0;
     grid.tileWidth = grid.tileDepth = 10.0f;
     grid.maxTiles = 1;
-    grid.maxPolygons = 2;
+    // Room for the polygons a carving obstacle cuts the two into (the door level's door).
+    grid.maxPolygons = 64;
     const std::vector<uint8_t> set = BuildNavMeshTileSet(grid, {{1u << 1, tile.Build()}});
     NavMesh* mesh = scene.AddAsset<NavMesh>("NavMesh");
     mesh->SetMeshData(set.data(), set.size());
@@ -1455,7 +1456,8 @@ void AddTerrainNavigation(SceneWriter& scene, int32_t terrainData)
     grid.tileWidth = kTerrainSize.x;
     grid.tileDepth = kTerrainSize.z;
     grid.maxTiles = 1;
-    grid.maxPolygons = 1;
+    // Room for the polygons the pillar cuts the square into.
+    grid.maxPolygons = 64;
     const std::vector<uint8_t> set = BuildNavMeshTileSet(grid, {{1u << 1, tile.Build()}});
     NavMesh* mesh = scene.AddAsset<NavMesh>("NavMesh");
     HeightmapData heightmap;
@@ -1466,11 +1468,29 @@ void AddTerrainNavigation(SceneWriter& scene, int32_t terrainData)
     scene.AddAsset<NavMeshSettings>("NavMeshSettings")->SetNavMesh(mesh);
 }
 
+// A grey pillar on the hilltop, 3 x 6 x 3 metres from 3 m below the top, that carves its box out of
+// the navigation mesh (the agent's footprint added), so that paths across the hill go around it.
+void AddTerrainPillar(SceneWriter& scene, int32_t diffuseShader, int32_t cubeMesh)
+{
+    GameObject* pillar = scene.AddGameObject("Pillar");
+    TransformOf(*pillar).SetLocalPosition(Vector3f(0.0f, TerrainHillHeight(0.0f, 0.0f), 0.0f));
+    TransformOf(*pillar).SetLocalScale(Vector3f(3.0f, 6.0f, 3.0f));
+    Material* grey = scene.AddAsset<Material>("Pillar");
+    grey->SetShaderReference(PPtr<Shader>(diffuseShader));
+    grey->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = ColorRGBAf(0.6f, 0.6f, 0.65f, 1.0f);
+    scene.AddComponent<MeshFilter>(*pillar)->SetSharedMesh(PPtr<Mesh>(cubeMesh));
+    MeshRenderer* renderer = scene.AddComponent<MeshRenderer>(*pillar);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(PPtr<Material>(grey), 0);
+    scene.AddComponent<NavMeshObstacle>(*pillar)->SetCarving(true);
+}
+
 // Level 7 (in "level6", its scripts in sharedassets7.assets: the level's script, then the engine's
 // terrain script), the last: the terrain above, seen by a main camera at (0, 18, -32) pitched 30
-// degrees down (60 degrees of view, clearing to (115, 153, 204)), a sun, and a red box "Walker"
-// with a navigation agent (speed 8) standing on the ground at (-8, z -6); its script walks it
-// over the hill to (8, 6) and quits when it arrives.
+// degrees down (60 degrees of view, clearing to (115, 153, 204)), a sun, a carving pillar on the
+// hilltop and a red box "Walker" with a navigation agent (speed 8) standing on the ground at
+// (-8, z -6); its script walks it over the hill, around the pillar, to (8, 6) and quits when it
+// arrives.
 bool WriteTerrainLevel(const std::string& folder)
 {
     if (!WriteScriptsFile(folder, "sharedassets7.assets",
@@ -1500,17 +1520,20 @@ bool WriteTerrainLevel(const std::string& folder)
     Light* light = scene.AddComponent<Light>(*sun);
     light->SetType(kLightDirectional);
 
+    const int32_t diffuse = scene.ExternalReference(3, FindBuiltinShaderFileID("Diffuse"));
+    const int32_t cubeMesh = scene.ExternalReference(2, FindBuiltinResourceFileID("Mesh", "Cube.fbx"));
+    AddTerrainPillar(scene, diffuse, cubeMesh);
+
     const Vector3f start(-8.0f, TerrainHillHeight(-8.0f, -6.0f), -6.0f);
     GameObject* walker = scene.AddGameObject("Walker");
     TransformOf(*walker).SetLocalPosition(start);
     Material* red = scene.AddAsset<Material>("Walker");
-    red->SetShaderReference(PPtr<Shader>(scene.ExternalReference(3, FindBuiltinShaderFileID("Diffuse"))));
+    red->SetShaderReference(PPtr<Shader>(diffuse));
     red->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = ColorRGBAf(0.9f, 0.1f, 0.1f, 1.0f);
     // The box's mesh is a unit cube: one unit above the ground, its centre half a unit up.
     GameObject* body = scene.AddGameObject("Body", walker);
     TransformOf(*body).SetLocalPosition(Vector3f(0.0f, 0.5f, 0.0f));
-    scene.AddComponent<MeshFilter>(*body)->SetSharedMesh(
-        PPtr<Mesh>(scene.ExternalReference(2, FindBuiltinResourceFileID("Mesh", "Cube.fbx"))));
+    scene.AddComponent<MeshFilter>(*body)->SetSharedMesh(PPtr<Mesh>(cubeMesh));
     MeshRenderer* renderer = scene.AddComponent<MeshRenderer>(*body);
     renderer->SetMaterialCount(1);
     renderer->SetMaterial(PPtr<Material>(red), 0);

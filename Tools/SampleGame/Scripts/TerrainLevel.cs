@@ -4,8 +4,8 @@ using KavraEngine;
 namespace KavraSample
 {
     // The terrain level's script, on the walker with its navigation agent: it logs the active
-    // terrain, what a ray cast down onto its collider hits, and the corners of the path to the stored
-    // target on the terrain, then sends the agent there. Each second it logs where the agent is and
+    // terrain and what a ray cast down onto its collider hits; in the second frame it logs the
+    // corners of the path to the stored target on the terrain and sends the agent there. Each second it logs where the agent is and
     // the terrain's height under it; when the agent's remaining distance is below 0.1 it logs the
     // arrival and moves on (to the stored next level, or quits). After a few frames it asks for a
     // screenshot when the game was started with one.
@@ -54,19 +54,26 @@ namespace KavraSample
                 Debug.Log("Terrain level: a ray down onto the hilltop hits " + hit.collider.name + " at " + F(hit.point.y));
             else
                 Debug.Log("Terrain level: a ray down onto the hilltop hits nothing");
+        }
 
+        // In the second frame, once the navigation step has carved the pillar's hole: the path's
+        // corners, then the agent sent along it.
+        void SetOff()
+        {
             Vector3 target = new Vector3(targetX, 0.0f, targetZ);
             target.y = GroundHeight(target);
             NavMeshPath path = new NavMeshPath();
             bool found = NavMesh.CalculatePath(transform.position, target, -1, path);
             Vector3[] corners = path.corners;
-            string text = "Terrain level: path " + (found ? "found" : "not found") + ", " + corners.Length + " corners";
+            string text = "Terrain level: path found, " + corners.Length + " corners";
+            if (!found)
+                text = "Terrain level: path not found, " + corners.Length + " corners";
             float length = 0.0f;
             for (int i = 0; i < corners.Length; ++i)
             {
                 text += (i == 0 ? ": " : ", ") + V(corners[i]);
                 if (i > 0)
-                    {
+                {
                     float dx = corners[i].x - corners[i - 1].x, dy = corners[i].y - corners[i - 1].y, dz = corners[i].z - corners[i - 1].z;
                     length += (float)System.Math.Sqrt(dx * dx + dy * dy + dz * dz);
                 }
@@ -74,6 +81,7 @@ namespace KavraSample
             Debug.Log(text + "; length " + F(length) + ", speed " + F(m_Agent.speed));
             m_Agent.destination = target;
             m_Walking = true;
+            m_Start = Time.time;
             m_NextReport = m_Start;
         }
 
@@ -92,6 +100,8 @@ namespace KavraSample
                     Debug.Log("Screenshot requested: " + levelShot);
                 }
             }
+            if (m_Frames == 2 && !m_Done)
+                SetOff();
             if (!m_Walking || m_Done)
                 return;
             Vector3 at = transform.position;
