@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "NavMeshPathTestMeshes.h"
 #include "Runtime/Foundation/JobScheduler.h"
@@ -125,6 +126,39 @@ TEST(CrowdUpdate, RequestsAreSearchedWithinTheBudgetAndJoinTheCorridor)
     EXPECT_EQ(0, crowd.GetAgent(far)->requestPending);
     EXPECT_EQ(1, crowd.GetAgent(far)->corridor.GetPathCount());
     EXPECT_EQ(row.tile | 3, crowd.GetAgent(far)->corridor.GetFirstPolygon());
+}
+
+// Records the crowd's timer calls as +label and -label.
+class RecordingTiming : public TimingContext
+{
+public:
+    void StartTimer(int label) override { calls.push_back(label); }
+    void StopTimer(int label) override { calls.push_back(-label); }
+    std::vector<int> calls;
+};
+
+TEST(CrowdUpdate, RequestsAndTopologyAreTimedAsSixAndTheGridAsFour)
+{
+    Row row(8);
+    NavMeshCrowd crowd;
+    ASSERT_TRUE(crowd.Init(4, 100));
+    ASSERT_TRUE(crowd.SetNavMesh(&row.mesh, 5.0f));
+    RecordingTiming timing;
+    timing.timerEnabled = 1;
+    // No member: the preparation stops before any timer.
+    crowd.Update(0.02f, &timing);
+    EXPECT_TRUE(timing.calls.empty());
+    int handle = -1;
+    ASSERT_TRUE(crowd.AddAgent(handle, Vector3f(0.5f, 0, 0.5f), Walker()));
+    ASSERT_TRUE(crowd.RequestMoveTarget(handle, row.tile | 5, Vector3f(5.5f, 0, 0.5f)));
+    crowd.Update(0.02f, &timing);
+    EXPECT_EQ(std::vector<int>({6, -6, 4, -4}), timing.calls);
+    // With the timer flag clear the context hears nothing.
+    timing.calls.clear();
+    timing.timerEnabled = 0;
+    crowd.Update(0.02f, &timing);
+    EXPECT_TRUE(timing.calls.empty());
+    crowd.Update(0.02f, nullptr);
 }
 
 TEST(CrowdUpdate, AFullQueueLeavesLaterRequestsWaiting)

@@ -4,6 +4,7 @@
 // paths and missing components.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,59 @@ TEST_F(NavigationScripts, TheNavMeshStaticsQueryTheScenesMesh)
               "0 0 | True 1 | 20 30 10",
         Probe("MeshQueries"));
     EXPECT_EQ(0, log.Count(LogType::Error) + log.Count(LogType::Exception));
+}
+
+TEST_F(NavigationScripts, PathCornersAcrossTheLCorridorAreTheComputedOnes)
+{
+    // The scene's mesh is the L: an arm along x at z 0..2 turning up along z at x 8..10, its inner
+    // corner at (8, 2).
+    const std::vector<uint8_t> set =
+        BuildNavMeshTileSet(NavMeshTestTiles::GridParameters(16), {{1u << 10, NavMeshPathTestMeshes::LCorridor().Build()}});
+    NavMesh* l = NewObject<NavMesh>();
+    l->SetMeshData(set.data(), set.size());
+    m_Settings->SetNavMesh(l);
+    GetNavMeshManager()->LoadNavMesh(l->GetTiledNavMesh(), nullptr);
+    LogCapture log(LogCapture::kQuietConsole);
+    const std::string text = Probe("LCorners");
+    EXPECT_EQ(0, log.Count(LogType::Error) + log.Count(LogType::Exception));
+
+    const Vector3f ends[3][2] = {{Vector3f(1, 0, 1), Vector3f(9, 0, 9)}, {Vector3f(9, 0, 9), Vector3f(1, 0, 1)},
+        {Vector3f(1, 0, 1), Vector3f(7, 0, 1.5f)}};
+    const std::vector<std::vector<Vector3f>> computed = {{Vector3f(1, 0, 1), Vector3f(8, 0, 2), Vector3f(9, 0, 9)},
+        {Vector3f(9, 0, 9), Vector3f(8, 0, 2), Vector3f(1, 0, 1)}, {Vector3f(1, 0, 1), Vector3f(7, 0, 1.5f)}};
+    size_t begin = 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        const size_t end = text.find('|', begin);
+        std::istringstream in(text.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
+        begin = end + 1;
+        std::string found;
+        int status = -1;
+        in >> found >> status;
+        EXPECT_EQ("True", found);
+        EXPECT_EQ(0, status);
+        std::vector<Vector3f> corners;
+        for (Vector3f c; in >> c.x >> c.y >> c.z;)
+            corners.push_back(c);
+        // The same query in C++ through the asset gives the same corners.
+        NavMeshPathRecord path;
+        ASSERT_GT(l->CalculatePath(&path, ends[i][0], ends[i][1], NavMeshLayerFilter()), 0);
+        Vector3f native[8];
+        const int count = l->CalculatePathCorners(native, 8, path);
+        ASSERT_EQ(computed[i].size(), corners.size());
+        ASSERT_EQ((int)corners.size(), count);
+        for (size_t k = 0; k < corners.size(); ++k)
+        {
+            EXPECT_NEAR(computed[i][k].x, corners[k].x, 1e-4f) << k;
+            EXPECT_NEAR(computed[i][k].y, corners[k].y, 1e-4f) << k;
+            EXPECT_NEAR(computed[i][k].z, corners[k].z, 1e-4f) << k;
+            EXPECT_EQ(native[k], corners[k]) << k;
+        }
+    }
+    GetNavMeshManager()->UnloadNavMesh();
+    m_Settings->SetNavMesh(nullptr);
+    DeleteObjectInternal(l);
 }
 
 TEST_F(NavigationScripts, WithoutASceneMeshEveryQueryMisses)

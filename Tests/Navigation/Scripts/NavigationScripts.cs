@@ -170,6 +170,26 @@ namespace KavraTests
             return r;
         }
 
+        // Paths across the L-shaped corridor both ways: status, then each corner as x y z, round-trip
+        // formatted; a collection between the path and its corners.
+        public static string LCorners()
+        {
+            string r = "";
+            Vector3[] ends = { new Vector3(1, 0, 1), new Vector3(9, 0, 9), new Vector3(9, 0, 9), new Vector3(1, 0, 1),
+                new Vector3(1, 0, 1), new Vector3(7, 0, 1.5f) };
+            for (int i = 0; i < ends.Length; i += 2)
+            {
+                NavMeshPath path = new NavMeshPath();
+                bool found = NavMesh.CalculatePath(ends[i], ends[i + 1], -1, path);
+                GC.Collect();
+                GC.WaitForPendingFinalizers();
+                r += (i > 0 ? "|" : "") + found + " " + (int)path.status;
+                foreach (Vector3 c in path.corners)
+                    r += " " + c.x.ToString("R") + " " + c.y.ToString("R") + " " + c.z.ToString("R");
+            }
+            return r;
+        }
+
         // Without a scene mesh every query misses; Triangulate leaves its outputs as they were.
         public static string NoMesh()
         {
