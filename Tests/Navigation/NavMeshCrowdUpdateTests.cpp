@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "NavMeshPathTestMeshes.h"
+#include "Navigation/NavMeshAgentTestFloor.h"
 #include "Runtime/Foundation/JobScheduler.h"
 #include "Runtime/Navigation/NavMeshCrowd.h"
 #include "Runtime/Navigation/NavMeshManager.h"
@@ -326,6 +327,35 @@ TEST(CrowdUpdate, AnExcludedPolygonAheadInvalidatesThePath)
     NavMeshLayerFilter none;
     none.walkableMask = 0;
     EXPECT_FALSE(CheckPathValidity(*member, crowd.GetNavMeshQuery(), &none));
+}
+
+TEST(CrowdUpdate, APathOverARunTimeLinkStaysValidWhileTheLinkIsThere)
+{
+    const std::vector<uint8_t> set = AgentFloorTileSet();
+    TiledNavMesh mesh;
+    ASSERT_EQ(kNavMeshSuccess, mesh.LoadTileSet(set.data(), set.size()));
+    const TileRef tile = mesh.FindTileRef(0, 0, 0);
+    const float from[] = {19, 0, 5}, to[] = {26, 0, 5};
+    const PolygonRef link = mesh.AddRuntimeOffMeshLink(from, to, 0, true, 0);
+    ASSERT_NE(0u, link);
+    NavMeshCrowd crowd;
+    ASSERT_TRUE(crowd.Init(4, 100));
+    ASSERT_TRUE(crowd.SetNavMesh(&mesh, 5.0f));
+    int a = -1;
+    ASSERT_TRUE(crowd.AddAgent(a, Vector3f(16, 0, 5), Walker()));
+    const PolygonRef path[] = {tile | 1, link, tile | 4};
+    crowd.SetAgentPath(a, Vector3f(16, 0, 5), Vector3f(30, 0, 5), path, 3, false);
+    crowd.Update(0.02f, nullptr);
+    const CrowdMember* member = crowd.GetAgent(a);
+    ASSERT_GE(member->cornerCount, 1);
+    EXPECT_EQ(link, member->cornerPolygons[0]);
+    EXPECT_TRUE(member->corridor.IsValid());
+    EXPECT_TRUE(CheckPathValidity(*member, crowd.GetNavMeshQuery(), crowd.GetAgentFilter(a)));
+    // Removed, the link no longer leads on from the floor polygon: the path goes invalid.
+    mesh.RemoveRuntimeOffMeshLink(link);
+    EXPECT_FALSE(CheckPathValidity(*member, crowd.GetNavMeshQuery(), crowd.GetAgentFilter(a)));
+    crowd.Update(0.02f, nullptr);
+    EXPECT_FALSE(crowd.GetAgent(a)->corridor.IsValid());
 }
 
 TEST(CrowdUpdate, HundredUpdatesEndTheSameWhateverTheWorkerCount)
