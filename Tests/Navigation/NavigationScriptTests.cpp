@@ -182,6 +182,43 @@ TEST_F(NavigationScripts, TheLinkAheadOfAGivenPathAndItsComponent)
     EXPECT_EQ(0, log.Count(LogType::Error) + log.Count(LogType::Exception));
 }
 
+TEST_F(NavigationScripts, ADestinationSetBeyondALinkIsPlannedAndWalked)
+{
+    BindFloor();
+    LogCapture log(LogCapture::kQuietConsole);
+    GameObject* from = NewGameObject("From");
+    GameObject* to = NewGameObject("To");
+    GetTransform(*from)->SetPosition(Vector3f(19, 0, 5));
+    GetTransform(*to)->SetPosition(Vector3f(26, 0, 5));
+    GameObject* linkObject = NewGameObject("Link");
+    OffMeshLink* link = NewObject<OffMeshLink>();
+    link->Reset();
+    link->SetStartTransform(GetTransform(*from));
+    link->SetEndTransform(GetTransform(*to));
+    linkObject->AttachComponent(*link);
+    link->PostLoad(kPostLoadDefault);
+    link->UpdatePositions();
+    ASSERT_NE(0u, link->GetRuntimeLink());
+    NavMeshAgent* agent = AddComponent<NavMeshAgent>(Vector3f(15, 0, 5));
+    ASSERT_TRUE(agent->InCrowd());
+    EXPECT_EQ("True 30,0,5", Probe("DestinationAcrossLink", {Wrapper(*agent)}));
+    RunFrame();
+    GetNavMeshManager()->Update();
+    EXPECT_EQ("False True 0 True True 26,0,5 0 30,0,5", Probe("AfterDestinationAcrossLink", {Wrapper(*agent), Wrapper(*link)}));
+    // Four units to the link, seven across it at twice the speed, four on: well within 300 frames.
+    for (int i = 0; i < 300 && !(agent->GetRemainingDistance() < 0.1f); ++i)
+    {
+        RunFrame();
+        GetNavMeshManager()->Update();
+    }
+    EXPECT_EQ("False True False", Probe("Arrived", {Wrapper(*agent)}));
+    // Stopped as the scripts stop waiting: within 0.1 of the destination.
+    const Vector3f position = GetTransform(agent->GetGameObject())->GetPosition();
+    EXPECT_NEAR(30.0f, position.x, 0.1f);
+    EXPECT_NEAR(5.0f, position.z, 0.1f);
+    EXPECT_EQ(0, log.Count(LogType::Error) + log.Count(LogType::Exception));
+}
+
 TEST_F(NavigationScripts, NullPathsAndMissingComponentsRaise)
 {
     LogCapture log(LogCapture::kQuietConsole);

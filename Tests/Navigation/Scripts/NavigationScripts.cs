@@ -220,6 +220,27 @@ namespace KavraTests
             return r + " " + (int)copy.status + " " + copy.corners.Length;
         }
 
+        // A destination beyond the link, set from C#; after the crowd's search: the path, the link
+        // ahead and its component.
+        public static string DestinationAcrossLink(NavMeshAgent agent)
+        {
+            agent.destination = new Vector3(30, 0, 5);
+            return agent.pathPending + " " + V(agent.destination);
+        }
+
+        public static string AfterDestinationAcrossLink(NavMeshAgent agent, OffMeshLink link)
+        {
+            OffMeshLinkData data = agent.nextOffMeshLinkData;
+            NavMeshPath copy = agent.path;
+            return agent.pathPending + " " + agent.hasPath + " " + (int)agent.pathStatus + " " + data.valid + " " +
+                (data.offMeshLink == link) + " " + V(data.endPos) + " " + (int)copy.status + " " + V(agent.pathEndPosition);
+        }
+
+        public static string Arrived(NavMeshAgent agent)
+        {
+            return agent.isOnOffMeshLink + " " + (agent.remainingDistance < 0.1f) + " " + agent.pathPending;
+        }
+
         public static string Layers()
         {
             string r = NavMesh.GetNavMeshLayerFromName("Not Walkable") + " " + NavMesh.GetNavMeshLayerFromName("Lava");
