@@ -86,6 +86,24 @@ protected:
         return component;
     }
 
+    // A link component from the floor's east edge at (19, 0, 5) to the island at (26, 0, 5).
+    OffMeshLink* AddLinkToTheIsland()
+    {
+        GameObject* from = NewGameObject("From");
+        GameObject* to = NewGameObject("To");
+        GetTransform(*from)->SetPosition(Vector3f(19, 0, 5));
+        GetTransform(*to)->SetPosition(Vector3f(26, 0, 5));
+        GameObject* linkObject = NewGameObject("Link");
+        OffMeshLink* link = NewObject<OffMeshLink>();
+        link->Reset();
+        link->SetStartTransform(GetTransform(*from));
+        link->SetEndTransform(GetTransform(*to));
+        linkObject->AttachComponent(*link);
+        link->PostLoad(kPostLoadDefault);
+        link->UpdatePositions();
+        return link;
+    }
+
     std::vector<uint8_t> m_Set = AgentFloorTileSet();
     NavMesh* m_Asset = nullptr;
     NavMeshSettings* m_Settings = nullptr;
@@ -163,18 +181,7 @@ TEST_F(NavigationScripts, TheLinkAheadOfAGivenPathAndItsComponent)
 {
     BindFloor();
     LogCapture log(LogCapture::kQuietConsole);
-    GameObject* from = NewGameObject("From");
-    GameObject* to = NewGameObject("To");
-    GetTransform(*from)->SetPosition(Vector3f(19, 0, 5));
-    GetTransform(*to)->SetPosition(Vector3f(26, 0, 5));
-    GameObject* linkObject = NewGameObject("Link");
-    OffMeshLink* link = NewObject<OffMeshLink>();
-    link->Reset();
-    link->SetStartTransform(GetTransform(*from));
-    link->SetEndTransform(GetTransform(*to));
-    linkObject->AttachComponent(*link);
-    link->PostLoad(kPostLoadDefault);
-    link->UpdatePositions();
+    OffMeshLink* link = AddLinkToTheIsland();
     ASSERT_NE(0u, link->GetRuntimeLink());
     NavMeshAgent* agent = AddComponent<NavMeshAgent>(Vector3f(15, 0, 5));
     ASSERT_TRUE(agent->InCrowd());
@@ -186,18 +193,7 @@ TEST_F(NavigationScripts, ADestinationSetBeyondALinkIsPlannedAndWalked)
 {
     BindFloor();
     LogCapture log(LogCapture::kQuietConsole);
-    GameObject* from = NewGameObject("From");
-    GameObject* to = NewGameObject("To");
-    GetTransform(*from)->SetPosition(Vector3f(19, 0, 5));
-    GetTransform(*to)->SetPosition(Vector3f(26, 0, 5));
-    GameObject* linkObject = NewGameObject("Link");
-    OffMeshLink* link = NewObject<OffMeshLink>();
-    link->Reset();
-    link->SetStartTransform(GetTransform(*from));
-    link->SetEndTransform(GetTransform(*to));
-    linkObject->AttachComponent(*link);
-    link->PostLoad(kPostLoadDefault);
-    link->UpdatePositions();
+    OffMeshLink* link = AddLinkToTheIsland();
     ASSERT_NE(0u, link->GetRuntimeLink());
     NavMeshAgent* agent = AddComponent<NavMeshAgent>(Vector3f(15, 0, 5));
     ASSERT_TRUE(agent->InCrowd());
