@@ -674,6 +674,18 @@ void Peer::HandleControl(Connection& connection, const uint8_t* data, size_t len
     Drop("unexpected handshake frame", connection.address);
 }
 
+bool Peer::TakeRelayedCall(const Connection& connection, uint8_t* payload, size_t size)
+{
+    if (m_Relay.IsUnassigned() || connection.address != m_Relay)
+        return false;
+    const size_t idOffset = payload[0] == ID_TIMESTAMP ? 9 : 0;
+    if (size <= idOffset || payload[idOffset] != ID_RPC)
+        return false;
+    // Parsed and checked like a call frame; a malformed one is dropped there.
+    HandleRPC(connection, payload, size);
+    return true;
+}
+
 bool Peer::CheckPayload(const Connection& connection, uint8_t* payload, size_t size)
 {
     size_t idOffset = 0;
@@ -727,6 +739,8 @@ bool Peer::HandleData(Connection& connection, ENetPacket* datagram)
             HandlePluginFrame(connection, plaintext.data() + 1, plaintext.size() - 1);
         else if (plaintext.size() >= 2 && plaintext[0] == kFrameData)
         {
+            if (TakeRelayedCall(connection, plaintext.data() + 1, plaintext.size() - 1))
+                return false;
             if (CheckPayload(connection, plaintext.data() + 1, plaintext.size() - 1))
                 QueueBytes(connection.address, connection.guid, plaintext.data() + 1, plaintext.size() - 1);
         }
@@ -751,6 +765,8 @@ bool Peer::HandleData(Connection& connection, ENetPacket* datagram)
     }
     uint8_t* payload = datagram->data + 1;
     const size_t size = length - 1;
+    if (TakeRelayedCall(connection, payload, size))
+        return false;
     if (!CheckPayload(connection, payload, size))
         return false;
     // The payload stays in the datagram: no copy per message.

@@ -326,6 +326,56 @@ TEST_F(NetKitPeers, KitIdsFromARemoteSystemAreDroppedAndLoggedOnce)
     EXPECT_NE(std::string::npos, log[1].find("truncated timestamp"));
 }
 
+// A relay passes a server's call on as the plain bytes it received behind its prefix: the one
+// system named as the relay may send calls so, timestamped or not; malformed ones and the same
+// bytes from anyone else are dropped, and other kit IDs stay refused even from the relay.
+TEST_F(NetKitPeers, OnlyTheNamedRelayPassesCallsAsPlainData)
+{
+    StartServer(2);
+    std::vector<std::string> log;
+    client.SetLogFunction([](const char* text, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(text); },
+                          &log);
+    Connect(client);
+    ASSERT_FALSE(WaitFor(client, ID_CONNECTION_REQUEST_ACCEPTED).empty());
+    const SystemAddress relay = lastSender;
+    ASSERT_FALSE(WaitFor(server, ID_NEW_INCOMING_CONNECTION).empty());
+    const SystemAddress toClient = lastSender;
+    const uint8_t call[] = {ID_RPC, 4, 'E', 'c', 'h', 'o', 0, 0, 0, 8, 0x5A};
+    const uint8_t stamped[] = {ID_TIMESTAMP, 0, 0, 0, 0, 0, 0, 0, 9, ID_RPC, 4, 'E', 'c', 'h', 'o', 0, 0, 0, 0};
+    const uint8_t malformed[] = {ID_RPC, 9, 'E'};
+    const uint8_t marker[] = {200};
+    auto sendAll = [&] {
+        for (const auto& [data, size] : {std::pair<const uint8_t*, size_t>{call, sizeof(call)}, {stamped, sizeof(stamped)},
+                                        {malformed, sizeof(malformed)}, {marker, sizeof(marker)}})
+            server.Send(data, size, HIGH_PRIORITY, RELIABLE_ORDERED, 0, toClient, false);
+    };
+
+    sendAll();
+    ASSERT_FALSE(WaitFor(client, 200).empty());
+    EXPECT_TRUE(seen.empty());
+    ASSERT_EQ(1u, log.size());
+    EXPECT_NE(std::string::npos, log[0].find("kit message ID from a remote system"));
+
+    client.SetRelay(relay);
+    EXPECT_EQ(relay, client.GetRelay());
+    sendAll();
+    const std::vector<uint8_t> first = WaitFor(client, ID_RPC);
+    EXPECT_EQ(std::vector<uint8_t>(call, call + sizeof(call)), first);
+    EXPECT_EQ(relay, lastSender);
+    const std::vector<uint8_t> second = WaitFor(client, ID_TIMESTAMP);
+    ASSERT_EQ(sizeof(stamped), second.size());
+    EXPECT_EQ(ID_RPC, second[9]);
+    ASSERT_FALSE(WaitFor(client, 200).empty());
+    EXPECT_TRUE(seen.empty());
+    ASSERT_EQ(2u, log.size());
+    EXPECT_NE(std::string::npos, log[1].find("malformed remote procedure call"));
+    const uint8_t notice[] = {ID_DISCONNECTION_NOTIFICATION, 0};
+    server.Send(notice, sizeof(notice), HIGH_PRIORITY, RELIABLE_ORDERED, 0, toClient, false);
+    server.Send(marker, sizeof(marker), HIGH_PRIORITY, RELIABLE_ORDERED, 0, toClient, false);
+    ASSERT_FALSE(WaitFor(client, 200).empty());
+    EXPECT_TRUE(seen.empty());
+}
+
 TEST_F(NetKitPeers, TimestampsArriveInTheReceiversClock)
 {
     StartServer(2);
