@@ -54,6 +54,16 @@ void BitStream::WriteBytes(const void* data, size_t length)
             WriteBit(((bytes[i] >> b) & 1) != 0);
 }
 
+uint8_t* BitStream::WriteSpace(size_t length)
+{
+    if (m_WriteBit % 8 != 0)
+        return nullptr;
+    const size_t at = m_WriteBit / 8;
+    m_Bytes.resize(at + length);
+    m_WriteBit += length * 8;
+    return m_Bytes.data() + at;
+}
+
 void BitStream::Write(uint16_t value)
 {
     const uint8_t bytes[2] = {(uint8_t)(value >> 8), (uint8_t)value};

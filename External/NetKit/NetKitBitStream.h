@@ -34,6 +34,9 @@ public:
     // significant bit first, then the low n mod 8 bits of the next byte, most significant first.
     void WriteBitsRightAligned(const uint8_t* image, uint32_t bitCount);
     void WriteBytes(const void* data, size_t length);
+    // Room for length bytes at the write position, which must be on a byte boundary (else null):
+    // the caller fills them. For writers of large byte-aligned messages.
+    uint8_t* WriteSpace(size_t length);
     void Write(uint8_t value) { WriteBytes(&value, 1); }
     void Write(bool value) { WriteBit(value); }
     void Write(uint16_t value);

@@ -754,10 +754,7 @@ bool Peer::HandleData(Connection& connection, ENetPacket* datagram)
         return false;
     }
     if (length >= 2 && data[0] == kFramePlugin)
-    {
-        HandlePluginFrame(connection, datagram->data + 1, length - 1);
-        return false;
-    }
+        return HandlePluginFrame(connection, datagram->data + 1, length - 1, datagram);
     if (length < 2 || data[0] != kFrameData)
     {
         Drop("malformed data frame", connection.address);
@@ -769,6 +766,12 @@ bool Peer::HandleData(Connection& connection, ENetPacket* datagram)
         return false;
     if (!CheckPayload(connection, payload, size))
         return false;
+    QueueInDatagram(connection, payload, size, datagram);
+    return true;
+}
+
+void Peer::QueueInDatagram(const Connection& connection, uint8_t* payload, size_t size, ENetPacket* datagram)
+{
     // The payload stays in the datagram: no copy per message.
     Packet* packet = new Packet();
     packet->systemAddress = connection.address;
@@ -778,7 +781,6 @@ bool Peer::HandleData(Connection& connection, ENetPacket* datagram)
     packet->data = payload;
     packet->transportPacket = datagram;
     m_Queue.push_back(packet);
-    return true;
 }
 
 void Peer::AttachPlugin(Plugin* plugin)
@@ -829,19 +831,26 @@ bool Peer::SendPluginMessage(const uint8_t* data, size_t length, PacketReliabili
     return SendKind(kFramePlugin, data, length, reliability, orderingChannel, target, false);
 }
 
-void Peer::HandlePluginFrame(const Connection& connection, const uint8_t* data, size_t length)
+bool Peer::HandlePluginFrame(const Connection& connection, uint8_t* data, size_t length, ENetPacket* datagram)
 {
     if (!PluginOwns(data[0]))
     {
         Drop("plugin message no attached plugin takes", connection.address);
-        return;
+        return false;
     }
     for (Plugin* plugin : m_Plugins)
     {
         if (plugin->OwnsMessage(data[0]) && plugin->TakeMessage(connection.address, connection.guid, data, length))
-            return;
+            return false;
+    }
+    // A large reply (a whole table) is handed out where it arrived.
+    if (datagram != nullptr)
+    {
+        QueueInDatagram(connection, data, length, datagram);
+        return true;
     }
     QueueBytes(connection.address, connection.guid, data, length);
+    return false;
 }
 
 void Peer::Queue(uint8_t id, const Connection& connection)

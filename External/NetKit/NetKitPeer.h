@@ -193,7 +193,9 @@ private:
                   uint8_t orderingChannel, const SystemAddress& target, bool broadcast);
     // Queues a received call frame's packet; its timestamp moved into this peer's clock.
     void HandleRPC(const Connection& connection, uint8_t* data, size_t length);
-    void HandlePluginFrame(const Connection& connection, const uint8_t* data, size_t length);
+    // True when the datagram (given for an unsealed frame) now holds the queued packet.
+    bool HandlePluginFrame(const Connection& connection, uint8_t* data, size_t length, ENetPacket* datagram = nullptr);
+    void QueueInDatagram(const Connection& connection, uint8_t* payload, size_t size, ENetPacket* datagram);
     bool PluginOwns(uint8_t id) const;
 
     ENetHost* m_Host = nullptr;
