@@ -31,9 +31,7 @@ void BitStream::WriteBit(bool bit)
 void BitStream::WriteBitsRightAligned(const uint8_t* image, uint32_t bitCount)
 {
     const uint32_t whole = bitCount / 8;
-    for (uint32_t i = 0; i < whole; ++i)
-        for (int b = 7; b >= 0; --b)
-            WriteBit(((image[i] >> b) & 1) != 0);
+    WriteBytes(image, whole);
     const uint32_t rest = bitCount % 8;
     for (int b = (int)rest - 1; b >= 0; --b)
         WriteBit(((image[whole] >> b) & 1) != 0);
@@ -49,9 +47,21 @@ void BitStream::WriteBytes(const void* data, size_t length)
         m_WriteBit += length * 8;
         return;
     }
+    if (length == 0)
+        return;
+    // Off a byte boundary each byte straddles two: its high bits finish the current byte.
+    const unsigned shift = (unsigned)(m_WriteBit % 8);
+    const size_t at = m_WriteBit / 8;
+    m_Bytes.resize(at + length + 1);
+    uint8_t* out = m_Bytes.data() + at;
+    uint8_t carry = (uint8_t)(out[0] & (0xFFu << (8 - shift)));
     for (size_t i = 0; i < length; ++i)
-        for (int b = 7; b >= 0; --b)
-            WriteBit(((bytes[i] >> b) & 1) != 0);
+    {
+        out[i] = (uint8_t)(carry | (bytes[i] >> shift));
+        carry = (uint8_t)(bytes[i] << (8 - shift));
+    }
+    out[length] = carry;
+    m_WriteBit += length * 8;
 }
 
 uint8_t* BitStream::WriteSpace(size_t length)
@@ -98,13 +108,8 @@ bool BitStream::ReadBitsRightAligned(uint8_t* image, uint32_t bitCount)
     const uint32_t whole = bitCount / 8;
     const uint32_t rest = bitCount % 8;
     std::memset(image, 0, whole + (rest != 0 ? 1 : 0));
+    ReadBytes(image, whole);
     bool bit = false;
-    for (uint32_t i = 0; i < whole; ++i)
-        for (int b = 7; b >= 0; --b)
-        {
-            ReadBit(bit);
-            image[i] = (uint8_t)(image[i] | (bit ? 1u << b : 0u));
-        }
     for (int b = (int)rest - 1; b >= 0; --b)
     {
         ReadBit(bit);
@@ -124,17 +129,12 @@ bool BitStream::ReadBytes(void* out, size_t length)
         m_ReadBit += length * 8;
         return true;
     }
+    // Every byte read lies within the bits written, so the byte after the last is there too.
+    const unsigned shift = (unsigned)(m_ReadBit % 8);
+    const uint8_t* in = m_Bytes.data() + m_ReadBit / 8;
     for (size_t i = 0; i < length; ++i)
-    {
-        uint8_t value = 0;
-        bool bit = false;
-        for (int b = 7; b >= 0; --b)
-        {
-            ReadBit(bit);
-            value = (uint8_t)(value | (bit ? 1u << b : 0u));
-        }
-        bytes[i] = value;
-    }
+        bytes[i] = (uint8_t)((in[i] << shift) | (in[i + 1] >> (8 - shift)));
+    m_ReadBit += length * 8;
     return true;
 }
 

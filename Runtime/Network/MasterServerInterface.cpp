@@ -469,6 +469,7 @@ void MasterServerInterface::ReadHostList(const NetKit::Packet& packet)
     // Rows become hosts as they are read; the list and the messages about bad rows wait for the
     // whole reply to parse: one that does not changes nothing, and the last good list stays.
     std::vector<HostData> hosts;
+    hosts.reserve(m_HostList.size());
     std::vector<std::string> problems;
     std::vector<NetKit::Table::Column> columns;
     const bool parsed = NetKit::ReadTableRows(packet.data + 1, packet.length - 1, columns, [&](NetKit::Table::Row& row) {
@@ -493,6 +494,7 @@ void MasterServerInterface::ReadHostList(const NetKit::Packet& packet)
             problems.push_back(FormatString("Malformed data inside IP information packet. Size was %f", (double)length));
         else
         {
+            host.IP.reserve(length / kLocalAddressSize);
             for (size_t offset = 0; offset < length; offset += kLocalAddressSize)
             {
                 const char* entry = cells[9].c.data() + offset;

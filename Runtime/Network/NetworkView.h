@@ -112,6 +112,9 @@ private:
     int32_t m_Group = 0;
     int32_t m_StateSynchronization = kReliableDeltaCompressed;
     std::vector<uint8_t> m_LastSentState;
+    // The buffer the next sent image is packed into (it and the last one swap): no allocation
+    // per send.
+    std::vector<uint8_t> m_SpareSentState;
     std::vector<uint8_t> m_LastReceivedState;
     std::vector<bool> m_InitialStateSent;
     std::vector<bool> m_Scope;

@@ -206,9 +206,31 @@ void NetworkView::SendToRows(const std::vector<StateRecipient>& rows, const NetK
 void NetworkView::SendState(const NetKit::SystemAddress& address, bool broadcast)
 {
     NetworkManager& manager = GetNetworkManager();
+    // The recipients and the stream are kept between sends: a pass over many views allocates
+    // nothing. A send inside another (a script packs its state in between) takes its own.
+    static std::vector<StateRecipient> s_Updates, s_Initials;
+    static NetKit::BitStream s_Stream;
+    static bool s_InUse = false;
+    std::vector<StateRecipient> ownUpdates, ownInitials;
+    NetKit::BitStream ownStream;
+    const bool nested = s_InUse;
+    s_InUse = true;
+    struct Release
+    {
+        bool nested;
+        ~Release()
+        {
+            if (!nested)
+                s_InUse = false;
+        }
+    } release{nested};
+    std::vector<StateRecipient>& updates = nested ? ownUpdates : s_Updates;
+    std::vector<StateRecipient>& initials = nested ? ownInitials : s_Initials;
+    NetKit::BitStream& stream = nested ? ownStream : s_Stream;
+    updates.clear();
+    initials.clear();
     // Only what sending needs is taken from the rows: a script packing its state may change the
     // table, and this runs for every view at every interval.
-    std::vector<StateRecipient> updates, initials;
     for (const ConnectedPlayer& row : manager.GetConnectedPlayerRows())
     {
         const bool selected = broadcast ? row.address != address : row.address == address;
@@ -230,10 +252,11 @@ void NetworkView::SendState(const NetKit::SystemAddress& address, bool broadcast
         }
     }
     const bool delta = m_StateSynchronization == kReliableDeltaCompressed;
-    NetKit::BitStream stream;
+    const bool logging = manager.GetDebugLevel() >= 2;
     if (!updates.empty())
     {
-        std::vector<uint8_t> image;
+        std::vector<uint8_t>& image = m_SpareSentState;
+        image.clear();
         bool changed;
         if (delta)
         {
@@ -245,14 +268,16 @@ void NetworkView::SendState(const NetKit::SystemAddress& address, bool broadcast
         if (changed)
         {
             SendToRows(updates, stream, delta, false);
-            manager.FullLevel("Sending generic state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
-                              m_ViewID.ToString().c_str());
+            if (logging)
+                manager.FullLevel("Sending generic state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
+                                  m_ViewID.ToString().c_str());
             m_LastSentState.swap(image);
         }
     }
     if (!initials.empty())
     {
-        std::vector<uint8_t> image;
+        std::vector<uint8_t>& image = m_SpareSentState;
+        image.clear();
         if (delta)
         {
             image.reserve(m_LastSentState.size());
@@ -261,8 +286,9 @@ void NetworkView::SendState(const NetKit::SystemAddress& address, bool broadcast
         else
             PackState(stream, nullptr, nullptr, 0, kStateInitial);
         SendToRows(initials, stream, true, true);
-        manager.FullLevel("Sending generic initial state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
-                          m_ViewID.ToString().c_str());
+        if (logging)
+            manager.FullLevel("Sending generic initial state update, broadcast %s, view ID '%s'\n",
+                              broadcast ? "on" : "off", m_ViewID.ToString().c_str());
         m_LastSentState.swap(image);
     }
 }
@@ -314,7 +340,8 @@ NetworkView::ReceiveResult NetworkView::ReceiveState(NetKit::BitStream& stream, 
     }
     if (!finite)
         return kStateNotFinite;
-    manager.FullLevel("Received state update for view ID %s\n", m_ViewID.ToString().c_str());
+    if (manager.GetDebugLevel() >= 2)
+        manager.FullLevel("Received state update for view ID %s\n", m_ViewID.ToString().c_str());
     if (delta)
         m_LastReceivedState.swap(image);
     return kStateApplied;
