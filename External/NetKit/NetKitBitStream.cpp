@@ -18,23 +18,25 @@ void BitStream::SetData(const uint8_t* data, size_t length)
     m_ReadBit = 0;
 }
 
-void BitStream::WriteBit(bool bit)
-{
-    if (m_WriteBit / 8 >= m_Bytes.size())
-        m_Bytes.push_back(0);
-    uint8_t& byte = m_Bytes[m_WriteBit / 8];
-    const uint8_t mask = (uint8_t)(0x80u >> (m_WriteBit % 8));
-    byte = bit ? (uint8_t)(byte | mask) : (uint8_t)(byte & ~mask);
-    ++m_WriteBit;
-}
-
 void BitStream::WriteBitsRightAligned(const uint8_t* image, uint32_t bitCount)
 {
     const uint32_t whole = bitCount / 8;
     WriteBytes(image, whole);
-    const uint32_t rest = bitCount % 8;
-    for (int b = (int)rest - 1; b >= 0; --b)
-        WriteBit(((image[whole] >> b) & 1) != 0);
+    const unsigned rest = bitCount % 8;
+    if (rest == 0)
+        return;
+    // The low rest bits of the last byte, most significant first, into at most two bytes.
+    const uint8_t bits = (uint8_t)(image[whole] << (8 - rest));
+    const unsigned shift = (unsigned)(m_WriteBit % 8);
+    const size_t at = m_WriteBit / 8;
+    const size_t needed = (m_WriteBit + rest + 7) / 8;
+    if (m_Bytes.size() < needed)
+        m_Bytes.resize(needed);
+    const uint8_t keep = (uint8_t)(0xFFu << (8 - shift));
+    m_Bytes[at] = (uint8_t)((m_Bytes[at] & keep) | (bits >> shift));
+    if (shift + rest > 8)
+        m_Bytes[at + 1] = (uint8_t)(bits << (8 - shift));
+    m_WriteBit += rest;
 }
 
 void BitStream::WriteBytes(const void* data, size_t length)

@@ -29,7 +29,15 @@ public:
             m_ReadBit = m_WriteBit;
     }
 
-    void WriteBit(bool bit);
+    void WriteBit(bool bit)
+    {
+        if (m_WriteBit / 8 >= m_Bytes.size())
+            m_Bytes.push_back(0);
+        uint8_t& byte = m_Bytes[m_WriteBit / 8];
+        const uint8_t mask = (uint8_t)(0x80u >> (m_WriteBit % 8));
+        byte = bit ? (uint8_t)(byte | mask) : (uint8_t)(byte & ~mask);
+        ++m_WriteBit;
+    }
     // n bits of the little-endian byte image: whole bytes first, lowest byte first, each byte most
     // significant bit first, then the low n mod 8 bits of the next byte, most significant first.
     void WriteBitsRightAligned(const uint8_t* image, uint32_t bitCount);

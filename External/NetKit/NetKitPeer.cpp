@@ -85,6 +85,8 @@ Peer::Peer()
 Peer::~Peer()
 {
     Shutdown(0);
+    for (Packet* packet : m_FreePackets)
+        delete packet;
     for (Plugin* plugin : m_Plugins)
         plugin->m_Peer = nullptr;
 }
@@ -363,7 +365,21 @@ void Peer::DeallocatePacket(Packet* packet)
         enet_packet_destroy(static_cast<ENetPacket*>(packet->transportPacket));
     else
         delete[] packet->data;
-    delete packet;
+    // Kept for the next packets: one allocation fewer per message.
+    if (m_FreePackets.size() < kFreePacketLimit)
+        m_FreePackets.push_back(packet);
+    else
+        delete packet;
+}
+
+Packet* Peer::NewPacket()
+{
+    if (m_FreePackets.empty())
+        return new Packet();
+    Packet* packet = m_FreePackets.back();
+    m_FreePackets.pop_back();
+    *packet = Packet();
+    return packet;
 }
 
 bool Peer::Ping(const char* host, uint16_t port, bool)
@@ -773,7 +789,7 @@ bool Peer::HandleData(Connection& connection, ENetPacket* datagram)
 void Peer::QueueInDatagram(const Connection& connection, uint8_t* payload, size_t size, ENetPacket* datagram)
 {
     // The payload stays in the datagram: no copy per message.
-    Packet* packet = new Packet();
+    Packet* packet = NewPacket();
     packet->systemAddress = connection.address;
     packet->guid = connection.guid;
     packet->length = (uint32_t)size;
@@ -860,7 +876,7 @@ void Peer::Queue(uint8_t id, const Connection& connection)
 
 void Peer::QueueBytes(const SystemAddress& address, uint64_t guid, const uint8_t* data, size_t length)
 {
-    Packet* packet = new Packet();
+    Packet* packet = NewPacket();
     packet->systemAddress = address;
     packet->guid = guid;
     packet->length = (uint32_t)length;

@@ -213,6 +213,9 @@ private:
     std::vector<Connection> m_Connections;
     std::vector<Plugin*> m_Plugins;
     std::deque<Packet*> m_Queue;
+    Packet* NewPacket();
+    static constexpr size_t kFreePacketLimit = 256;
+    std::vector<Packet*> m_FreePackets;
     std::set<std::pair<std::string, SystemAddress>> m_Logged;
     LogFunction m_Log = nullptr;
     void* m_LogUserData = nullptr;
