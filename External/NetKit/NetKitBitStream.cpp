@@ -76,16 +76,32 @@ uint8_t* BitStream::WriteSpace(size_t length)
     return m_Bytes.data() + at;
 }
 
+void BitStream::WriteNumber(uint32_t value, unsigned bits)
+{
+    // The number's bits after the current byte's written ones, in one 64-bit word, most
+    // significant first: at most five bytes change.
+    const unsigned shift = (unsigned)(m_WriteBit % 8);
+    const size_t at = m_WriteBit / 8;
+    const size_t needed = (m_WriteBit + bits + 7) / 8;
+    if (m_Bytes.size() < needed)
+        m_Bytes.resize(needed);
+    uint8_t* out = m_Bytes.data() + at;
+    const uint64_t kept = shift != 0 ? (uint64_t)(out[0] & (uint8_t)(0xFFu << (8 - shift))) << 56 : 0;
+    const uint64_t word = kept | (((uint64_t)value << (64 - bits)) >> shift);
+    const size_t count = (shift + bits + 7) / 8;
+    for (size_t i = 0; i < count; ++i)
+        out[i] = (uint8_t)(word >> (56 - 8 * i));
+    m_WriteBit += bits;
+}
+
 void BitStream::Write(uint16_t value)
 {
-    const uint8_t bytes[2] = {(uint8_t)(value >> 8), (uint8_t)value};
-    WriteBytes(bytes, 2);
+    WriteNumber(value, 16);
 }
 
 void BitStream::Write(uint32_t value)
 {
-    const uint8_t bytes[4] = {(uint8_t)(value >> 24), (uint8_t)(value >> 16), (uint8_t)(value >> 8), (uint8_t)value};
-    WriteBytes(bytes, 4);
+    WriteNumber(value, 32);
 }
 
 void BitStream::Write(uint64_t value)

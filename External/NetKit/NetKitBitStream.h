@@ -72,6 +72,9 @@ public:
     const uint8_t* GetData() const { return m_Bytes.data(); }
 
 private:
+    // The low bits (16 or 32) of the value, big-endian, at any bit position.
+    void WriteNumber(uint32_t value, unsigned bits);
+
     std::vector<uint8_t> m_Bytes;
     size_t m_WriteBit = 0;
     size_t m_ReadBit = 0;

@@ -46,6 +46,7 @@ public:
     void RemoveFromManager() override;
 
     Component* GetObserved() const;
+    int32_t GetObservedInstanceID() const { return m_Observed.GetInstanceID(); }
     void SetObserved(Component* component);
     int32_t GetStateSynchronization() const { return m_StateSynchronization; }
     // The list membership follows at the next add to the manager.

@@ -1,7 +1,9 @@
 // State synchronisation of one network view: which players get an initial or an update packet,
 // the packet's header, and packing or applying the observed component's values (rigidbody,
 // transform, legacy animation or a script's own OnSerializeNetworkView).
+#include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "NetKit/NetKitBitStream.h"
 #include "Runtime/Foundation/LogAssert.h"
@@ -349,18 +351,39 @@ NetworkView::ReceiveResult NetworkView::ReceiveState(NetKit::BitStream& stream, 
 
 void SendNetworkViewStates(NetworkManager& manager)
 {
-    // The list can change while scripts pack their state: walk a copy.
+    // The list can change while scripts pack their state: walk a copy, and once a view has left
+    // the list (a script destroyed it) keep only the copied views still in it.
+    const NetworkViewList& synced = manager.GetSyncedViews();
     std::vector<NetworkView*> views;
-    for (NetworkView& view : manager.GetSyncedViews())
+    for (NetworkView& view : synced)
         views.push_back(&view);
+    uint32_t removals = synced.GetRemovalCount();
     const NetKit::SystemAddress server = manager.GetServerAddress();
-    for (NetworkView* view : views)
+    // Finding each observed object is a look-up that misses the cache: the next ones are fetched
+    // while this one packs.
+    constexpr size_t kPrefetchAhead = 8;
+    for (size_t i = 0; i < views.size() && i < kPrefetchAhead; ++i)
+        Object::PrefetchInstanceID(views[i]->GetObservedInstanceID());
+    for (size_t i = 0; i < views.size(); ++i)
     {
+        NetworkView* view = views[i];
+        if (i + kPrefetchAhead < views.size())
+            Object::PrefetchInstanceID(views[i + kPrefetchAhead]->GetObservedInstanceID());
         if (!manager.GetSendingGroupEnabled(view->GetGroup()))
             continue;
         if (manager.IsServer())
             view->BroadcastState();
         else if (manager.IsClient() && manager.IsViewIDMine(view->GetViewID()))
             view->SendState(server, false);
+        if (synced.GetRemovalCount() != removals)
+        {
+            removals = synced.GetRemovalCount();
+            std::unordered_set<const NetworkView*> present;
+            for (const NetworkView& member : synced)
+                present.insert(&member);
+            const auto rest = std::remove_if(views.begin() + (std::ptrdiff_t)i + 1, views.end(),
+                                             [&present](NetworkView* other) { return present.count(other) == 0; });
+            views.erase(rest, views.end());
+        }
     }
 }
