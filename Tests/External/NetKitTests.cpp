@@ -81,6 +81,66 @@ TEST(NetKitBitStream, RightAlignedFieldsTakeWholeBytesThenTheLowBits)
     }
 }
 
+// Every field at every bit offset, against the same bits written one by one; then read back
+// from that offset. Also after the written bits were cut (a call's exact count), where the bytes
+// beyond the cut held other bits.
+TEST(NetKitBitStream, FieldsAtAnyBitOffsetMatchTheirBitsOneByOne)
+{
+    const uint8_t bytes[5] = {0xA5, 0x3C, 0xFF, 0x01, 0x80};
+    const uint8_t image[3] = {0xCD, 0xAB, 0x5A};
+    for (int cut = 0; cut < 2; ++cut)
+        for (uint32_t offset = 0; offset < 16; ++offset)
+        {
+            BitStream stream, reference;
+            if (cut != 0)
+            {
+                // Ones beyond the write position, which the fields must not show through.
+                for (int i = 0; i < 64; ++i)
+                    stream.WriteBit(true);
+                stream.SetWriteBits(0);
+            }
+            for (uint32_t i = 0; i < offset; ++i)
+            {
+                stream.WriteBit(i % 3 == 0);
+                reference.WriteBit(i % 3 == 0);
+            }
+            stream.WriteBytes(bytes, sizeof(bytes));
+            stream.Write((uint16_t)0xBEEF);
+            stream.Write((uint32_t)0x89ABCDEFu);
+            stream.WriteBitsRightAligned(image, 21);
+            stream.WriteBit(true);
+            auto bitsOf = [&reference](uint64_t value, int count) {
+                for (int b = count - 1; b >= 0; --b)
+                    reference.WriteBit(((value >> b) & 1) != 0);
+            };
+            for (uint8_t byte : bytes)
+                bitsOf(byte, 8);
+            bitsOf(0xBEEF, 16);
+            bitsOf(0x89ABCDEFu, 32);
+            bitsOf(image[0], 8);
+            bitsOf(image[1], 8);
+            bitsOf(image[2] & 0x1F, 5);
+            reference.WriteBit(true);
+            ASSERT_EQ(reference.GetNumberOfBitsUsed(), stream.GetNumberOfBitsUsed()) << offset;
+            EXPECT_EQ(Bytes(reference), Bytes(stream)) << "offset " << offset << " cut " << cut;
+
+            ASSERT_TRUE(stream.IgnoreBits(offset));
+            uint8_t back[5] = {};
+            uint16_t shortValue = 0;
+            uint32_t longValue = 0;
+            uint8_t field[3] = {};
+            bool last = false;
+            ASSERT_TRUE(stream.ReadBytes(back, sizeof(back)) && stream.Read(shortValue) && stream.Read(longValue) &&
+                        stream.ReadBitsRightAligned(field, 21) && stream.ReadBit(last));
+            EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 5), std::vector<uint8_t>(back, back + 5)) << offset;
+            EXPECT_EQ(0xBEEF, shortValue);
+            EXPECT_EQ(0x89ABCDEFu, longValue);
+            EXPECT_EQ((std::vector<uint8_t>{0xCD, 0xAB, 0x1A}), std::vector<uint8_t>(field, field + 3));
+            EXPECT_TRUE(last);
+            EXPECT_EQ(0u, stream.GetNumberOfUnreadBits());
+        }
+}
+
 TEST(NetKitBitStream, ShortReadsFailAndLeaveTheReadPosition)
 {
     const uint8_t three[3] = {1, 2, 3};
