@@ -73,6 +73,8 @@ protected:
         ASSERT_EQ("OnPlayerConnected(1)", WaitEvents("OnPlayerConnected"));
     }
 
+    // A client's request to reach the manager's server through the proxy: protocol 1, no
+    // password, no NAT.
     std::vector<uint8_t> ProxiedInit()
     {
         NetKit::BitStream request;
@@ -185,15 +187,7 @@ TEST_F(RelayProxyTest, AServerBehindTheProxyGetsItsPortAndAClientItRelays)
 
     // The raw peer as a client of that server, through the proxy.
     ConnectRawToProxy();
-    NetKit::BitStream request;
-    request.Write((uint8_t)kProxiedInitRequest);
-    request.Write((uint32_t)1);
-    Loopback((uint16_t)manager->GetLocalPort()).Write(request);
-    request.WriteBit(false);
-    request.WriteBit(false);
-    request.Write((uint32_t)1);
-    ASSERT_TRUE(SendRaw(std::vector<uint8_t>(request.GetData(), request.GetData() + request.GetNumberOfBytesUsed()),
-                        proxy.Address()));
+    ASSERT_TRUE(SendRaw(ProxiedInit(), proxy.Address()));
     const std::vector<uint8_t> reply = WaitRaw(kInitReply);
     ASSERT_FALSE(reply.empty());
     EXPECT_EQ(proxy.Address(), rawSender);
