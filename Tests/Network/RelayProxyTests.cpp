@@ -263,6 +263,19 @@ TEST_F(RelayProxyTest, AClientBehindTheProxyTakesTheServersCallsStateAndBatchesA
     EXPECT_EQ(kRelayedByProxy, relayed[0]);
     EXPECT_EQ(client, std::vector<uint8_t>(relayed.begin() + 1, relayed.begin() + 7));
 
+    // The state of a view of its own, relayed to the server behind its address.
+    GameObject* owned = CreateGameObject("owned", "Transform", nullptr);
+    NetworkView* ownedView = AddComponent<NetworkView>(*owned);
+    ownedView->SetStateSynchronization(NetworkView::kUnreliable);
+    ownedView->SetViewID(NetworkViewID::AllocatedID(2 * 50 + 1));
+    relayed = WaitRawWhere([](const std::vector<uint8_t>& bytes) {
+        return bytes.size() > 16 && bytes[0] == kRelayedByProxy && bytes[7] == NetKit::ID_TIMESTAMP &&
+               bytes[16] == kStateInitial;
+    });
+    ASSERT_FALSE(relayed.empty());
+    EXPECT_EQ(client, std::vector<uint8_t>(relayed.begin() + 1, relayed.begin() + 7));
+    DestroyGameObject(owned);
+
     // Its removal request too.
     manager->RemoveRPCs(3, NetworkViewID(), 0xFFFFFFFFu);
     relayed = WaitRawWhere([](const std::vector<uint8_t>& bytes) { return bytes.size() > 7 && bytes[7] == kRemoveRPCs; });
