@@ -22,9 +22,7 @@
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptMethodCache.h"
 #include "Runtime/Objects/ClassIDs.h"
-#include "Runtime/Navigation/NavigationModule.h"
 #include "Runtime/Objects/EngineInitialization.h"
-#include "Runtime/Terrain/TerrainModule.h"
 
 namespace
 {
@@ -120,9 +118,6 @@ BENCHMARK(BM_Startup_RuntimeWithEngineAndGameAssembly)->Iterations(1);
 bool StartRuntime(int argc, char** argv, const std::string& dataFolder)
 {
     SetCurrentDirectory(dataFolder);
-    // The navigation and terrain benchmarks' classes and script calls.
-    RegisterModule_Navigation();
-    RegisterModule_Terrain();
     InitializeObjectModel();
 
     const auto start = std::chrono::steady_clock::now();

@@ -21,3 +21,24 @@ namespace KavraNavigationBench
         }
     }
 }
+
+namespace KavraNavigationBench
+{
+    // The height benchmark's script side: the terrain's data set from C#, then one
+    // Terrain.SampleHeight per x, z pair; the sum of the heights.
+    public static class TerrainHeights
+    {
+        public static void SetData(Terrain terrain, TerrainData data)
+        {
+            terrain.terrainData = data;
+        }
+
+        public static float Loop(Terrain terrain, float[] points, int count)
+        {
+            float sum = 0.0f;
+            for (int i = 0; i < count; ++i)
+                sum += terrain.SampleHeight(new Vector3(points[2 * i], 0.0f, points[2 * i + 1]));
+            return sum;
+        }
+    }
+}
