@@ -2,6 +2,8 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Foundation/DynamicArray.h"
+#include "Runtime/Mono/MainThreadReleaseQueue.h"
+#include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptRuntimeAccess.h"
 #include "Runtime/Mono/ScriptRuntimeManager.h"
@@ -68,6 +70,18 @@ Component* FindFirst(GameObject& gameObject, const ComponentQuery& query)
     return nullptr;
 }
 
+// The engine-class search straight over the component pairs (the script-class test stays out of
+// the loop).
+Component* FindFirstOfClassID(GameObject& gameObject, int32_t classID)
+{
+    for (ComponentPair& pair : gameObject.GetComponentContainerInternal())
+    {
+        if (MatchesClassID(pair.classID, classID))
+            return pair.component.Get();
+    }
+    return nullptr;
+}
+
 void AddToList(dynamic_array<Component*>& list, Component* component)
 {
     if (list.capacity() == 0)
@@ -113,12 +127,22 @@ MonoObject* ScriptGetComponent(GameObject& gameObject, MonoObject* type)
     const ComponentQuery query = QueryForType(type);
     if (query.klass == nullptr)
         return nullptr;
-    MonoObject* wrapper = WrapperOf(FindFirst(gameObject, query));
+    // A script match was tested on its class already.
+    if (query.classID == -1)
+        return WrapperOf(FindFirst(gameObject, query));
+    Component* component = FindFirstOfClassID(gameObject, query.classID);
+    if (component == nullptr)
+        return nullptr;
+    // The hot case, a linked wrapper with no queued releases, without the host's indirection.
+    MonoObject* wrapper = GetQueuedMainThreadReleaseCount() == 0
+                              ? static_cast<MonoObject*>(component->GetCachedScriptingObject())
+                              : nullptr;
+    if (wrapper == nullptr)
+        wrapper = GetOrCreateScriptingWrapper(component);
     // GetComponent<T> casts without a test: an engine component whose wrapper is not of the searched
-    // class (its own class has no managed counterpart of that kind) is not handed out. A script
-    // match was tested on its class already.
-    if (wrapper == nullptr || query.classID == -1)
-        return wrapper;
+    // class (its own class has no managed counterpart of that kind) is not handed out.
+    if (wrapper == nullptr)
+        return nullptr;
     MonoClass* wrapperClass = **reinterpret_cast<MonoClass***>(wrapper);
     return wrapperClass == query.klass || ScriptingClassIsSubclassOf(wrapperClass, query.klass) ? wrapper : nullptr;
 }
