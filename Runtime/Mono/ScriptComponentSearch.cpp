@@ -24,14 +24,31 @@ ComponentQuery MakeQuery(MonoClass* klass)
     return ComponentQuery{klass, classID};
 }
 
+// The last search of this thread: a loop asking for one type skips the manager's table.
+struct LastComponentQuery
+{
+    MonoType* key = nullptr;
+    uint32_t generation = 0;
+    ComponentQuery query{nullptr, -1};
+};
+thread_local LastComponentQuery t_LastQuery;
+
 // The search for a type object, from the manager's per-type queries.
 ComponentQuery QueryForType(MonoObject* type)
 {
     MonoType* key = TypeOfTypeObject(reinterpret_cast<MonoReflectionType*>(type));
+    const uint32_t generation = ScriptRuntimeManager::GetComponentQueryGeneration();
+    LastComponentQuery& last = t_LastQuery;
+    if (key != nullptr && last.key == key && last.generation == generation)
+        return last.query;
     MonoManager* manager = GetMonoManagerPtr();
     if (manager == nullptr)
         return MakeQuery(ScriptingClassFromType(type, GetScriptClassCachePtr()));
-    return manager->GetComponentQuery(key);
+    const ComponentQuery query = manager->GetComponentQuery(key);
+    last.key = key;
+    last.generation = generation;
+    last.query = query;
+    return query;
 }
 
 bool MatchesClassID(int32_t componentClassID, int32_t searchedClassID)
