@@ -4,7 +4,9 @@
 #include "Runtime/Foundation/DynamicArray.h"
 #include "Runtime/Mono/MainThreadReleaseQueue.h"
 #include "Runtime/Mono/ManagedWrapper.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptRuntimeAccess.h"
 #include "Runtime/Mono/ScriptRuntimeManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -73,7 +75,10 @@ Component* MatchAt(GameObject& gameObject, int32_t index, const ComponentQuery& 
     Component* behaviour = gameObject.GetComponentPtrAtIndex(index);
     if (behaviour == nullptr)
         return nullptr;
-    MonoClass* scriptClass = static_cast<MonoClass*>(GetMonoBehaviourClass(*behaviour));
+    // The behaviour's script's class, as the object host answers it, without its two virtual calls.
+    MonoBehaviour* scripted = dynamic_cast<MonoBehaviour*>(behaviour);
+    MonoScript* script = scripted != nullptr ? scripted->GetScript() : nullptr;
+    MonoClass* scriptClass = script != nullptr ? script->GetClass() : nullptr;
     return scriptClass != nullptr && ScriptingClassIsSubclassOf(scriptClass, query.klass) ? behaviour : nullptr;
 }
 
@@ -133,7 +138,15 @@ void Collect(GameObject& gameObject, const ComponentQuery& query, bool recursive
 
 MonoObject* WrapperOf(Component* component)
 {
-    return component != nullptr ? static_cast<MonoObject*>(GetOrCreateManagedWrapper(*component)) : nullptr;
+    if (component == nullptr)
+        return nullptr;
+    // The hot case, a linked wrapper with no queued releases, without the host's indirection.
+    if (GetQueuedMainThreadReleaseCount() == 0)
+    {
+        if (ScriptingObjectPtr linked = component->GetCachedScriptingObject())
+            return static_cast<MonoObject*>(linked);
+    }
+    return GetOrCreateScriptingWrapper(component);
 }
 } // namespace
 

@@ -278,6 +278,9 @@ bool ScriptingClassIsSubclassOf(MonoClass* klass, MonoClass* base)
 {
     if (klass == nullptr || base == nullptr)
         return false;
+    // The common answer without the runtime's call (its thread-state checks cost more than a search).
+    if (klass == base)
+        return true;
     return mono_class_is_subclass_of(klass, base, true) != 0;
 }
 
