@@ -35,14 +35,9 @@ struct LastComponentQuery
 };
 thread_local LastComponentQuery t_LastQuery;
 
-// The search for a type object, from the manager's per-type queries.
-ComponentQuery QueryForType(MonoObject* type)
+__attribute__((noinline)) ComponentQuery QueryForTypeFromManager(MonoObject* type, MonoType* key, uint32_t generation)
 {
-    MonoType* key = TypeOfTypeObject(reinterpret_cast<MonoReflectionType*>(type));
-    const uint32_t generation = ScriptRuntimeManager::GetComponentQueryGeneration();
     LastComponentQuery& last = t_LastQuery;
-    if (key != nullptr && last.key == key && last.generation == generation)
-        return last.query;
     MonoManager* manager = GetMonoManagerPtr();
     if (manager == nullptr)
         return MakeQuery(ScriptingClassFromType(type, GetScriptClassCachePtr()));
@@ -51,6 +46,17 @@ ComponentQuery QueryForType(MonoObject* type)
     last.generation = generation;
     last.query = query;
     return query;
+}
+
+// The search for a type object, from the manager's per-type queries; the thread's last one inline.
+inline ComponentQuery QueryForType(MonoObject* type)
+{
+    MonoType* key = TypeOfTypeObject(reinterpret_cast<MonoReflectionType*>(type));
+    const uint32_t generation = ScriptRuntimeManager::GetComponentQueryGeneration();
+    const LastComponentQuery& last = t_LastQuery;
+    if (key != nullptr && last.key == key && last.generation == generation)
+        return last.query;
+    return QueryForTypeFromManager(type, key, generation);
 }
 
 bool MatchesClassID(int32_t componentClassID, int32_t searchedClassID)
