@@ -40,7 +40,9 @@ namespace KavraEngine
         // The first component of the type on the game object, null when none.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern Component GetComponent(Type type);
-        // The search hands out nothing but a T or null, so the one cast never fails.
+        // The search hands out nothing but a T or null, so the one cast never fails. Inlined, the
+        // caller's T is known: no shared-generic look-ups of typeof(T) and of the cast's class.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public T GetComponent<T>() where T : Component { return (T)GetComponent(typeof(T)); }
 
         // Every component of the type on the game object, inactive ones included.

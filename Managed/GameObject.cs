@@ -27,7 +27,9 @@ namespace KavraEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern Component GetComponent(Type type);
-        // The search hands out nothing but a T or null, so the one cast never fails.
+        // The search hands out nothing but a T or null, so the one cast never fails. Inlined, the
+        // caller's T is known: no shared-generic look-ups of typeof(T) and of the cast's class.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public T GetComponent<T>() where T : Component { return (T)GetComponent(typeof(T)); }
 
         [MethodImpl(MethodImplOptions.InternalCall)]

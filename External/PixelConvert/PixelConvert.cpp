@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace pixelconvert
@@ -11,6 +12,9 @@ namespace
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "texels are read as little-endian words");
 
 __extension__ typedef unsigned __int128 uint128;
+// Four 32-bit texels at once: the 8-bit reorders are shifts and masks, which the compiler turns
+// into vector instructions of the baseline instruction set.
+typedef uint32_t TexelQuad __attribute__((vector_size(16)));
 
 int HighBit(uint32_t mask) { return 31 - __builtin_clz(mask); }
 int LowBit(uint32_t mask) { return __builtin_ctz(mask); }
@@ -244,6 +248,16 @@ private:
                 Store<DB>(d + 3 * DB, fn(w2 >> 8));
             }
         }
+        if constexpr (SB == 4 && DB == 4 && std::is_invocable_v<Fn, TexelQuad>)
+        {
+            for (; offsets == nullptr && i + 4 <= count; i += 4)
+            {
+                TexelQuad quad;
+                std::memcpy(&quad, source + (size_t)i * 4, sizeof(quad));
+                quad = fn(quad);
+                std::memcpy(dest + (size_t)i * 4, &quad, sizeof(quad));
+            }
+        }
         if (offsets == nullptr)
             for (; i < count; ++i)
                 Store<DB>(dest + (size_t)i * DB, fn(Load<SB>(source + (size_t)i * SB)));
@@ -259,23 +273,34 @@ private:
         FixedRow<SB, DB>(source, offsets, dest, count, [&cv](uint32_t t) { return cv(t); });
     }
 
-    // The frequent 8-bit layouts, written out so the compiler sees constant shifts.
-    template<int SB, int DB, uint32_t (*Fn)(uint32_t)>
+    // The frequent 8-bit layouts, written out so the compiler sees constant shifts. Each takes one
+    // texel or a quad of them (the 32-bit to 32-bit rows go four at a time).
+    template<int SB, int DB, class Op>
     static void HotRow(const RowConverter&, const uint8_t* source, const int32_t* offsets, uint8_t* dest, int count)
     {
-        FixedRow<SB, DB>(source, offsets, dest, count, Fn);
+        FixedRow<SB, DB>(source, offsets, dest, count, Op{});
     }
 
-    static uint32_t RGBToRGBA(uint32_t t) { return t | 0xFF000000u; }
-    static uint32_t RGBToARGB(uint32_t t) { return (t << 8) | 0xFFu; }
-    static uint32_t RGBToBGRA(uint32_t t) { return ((t & 0xFFu) << 16) | (t & 0xFF00u) | ((t >> 16) & 0xFFu) | 0xFF000000u; }
-    static uint32_t RGBAToARGB(uint32_t t) { return (t << 8) | (t >> 24); }
-    static uint32_t ARGBToRGBA(uint32_t t) { return (t >> 8) | (t << 24); }
-    static uint32_t SwapRedBlue(uint32_t t) { return (t & 0xFF00FF00u) | ((t & 0xFFu) << 16) | ((t >> 16) & 0xFFu); }
-    static uint32_t Reverse(uint32_t t) { return __builtin_bswap32(t); }
-    static uint32_t Low24(uint32_t t) { return t & 0xFFFFFFu; }
-    static uint32_t ARGBToRGB(uint32_t t) { return t >> 8; }
-    static uint32_t BGRAToRGB(uint32_t t) { return ((t >> 16) & 0xFFu) | (t & 0xFF00u) | ((t & 0xFFu) << 16); }
+#define KAVRA_TEXEL_OP(Name, expression)                                                                            \
+    struct Name                                                                                                     \
+    {                                                                                                               \
+        template<class T>                                                                                           \
+        T operator()(T t) const                                                                                     \
+        {                                                                                                           \
+            return expression;                                                                                      \
+        }                                                                                                           \
+    };
+    KAVRA_TEXEL_OP(RGBToRGBA, t | 0xFF000000u)
+    KAVRA_TEXEL_OP(RGBToARGB, (t << 8) | 0xFFu)
+    KAVRA_TEXEL_OP(RGBToBGRA, ((t & 0xFFu) << 16) | (t & 0xFF00u) | ((t >> 16) & 0xFFu) | 0xFF000000u)
+    KAVRA_TEXEL_OP(RGBAToARGB, (t << 8) | (t >> 24))
+    KAVRA_TEXEL_OP(ARGBToRGBA, (t >> 8) | (t << 24))
+    KAVRA_TEXEL_OP(SwapRedBlue, (t & 0xFF00FF00u) | ((t & 0xFFu) << 16) | ((t >> 16) & 0xFFu))
+    KAVRA_TEXEL_OP(Reverse, (t << 24) | ((t & 0xFF00u) << 8) | ((t >> 8) & 0xFF00u) | (t >> 24))
+    KAVRA_TEXEL_OP(Low24, t & 0xFFFFFFu)
+    KAVRA_TEXEL_OP(ARGBToRGB, t >> 8)
+    KAVRA_TEXEL_OP(BGRAToRGB, ((t >> 16) & 0xFFu) | (t & 0xFF00u) | ((t & 0xFFu) << 16))
+#undef KAVRA_TEXEL_OP
 
     static void FloatRow(const RowConverter& self, const uint8_t* source, const int32_t* offsets, uint8_t* dest, int count)
     {
@@ -306,25 +331,25 @@ private:
         if (!IsIntegerKind(s.kind) || !IsIntegerKind(d.kind))
             return &FloatRow;
         if (s == kR8G8B8 && d == kR8G8B8A8)
-            return &HotRow<3, 4, &RGBToRGBA>;
+            return &HotRow<3, 4, RGBToRGBA>;
         if (s == kR8G8B8 && d == kA8R8G8B8)
-            return &HotRow<3, 4, &RGBToARGB>;
+            return &HotRow<3, 4, RGBToARGB>;
         if (s == kR8G8B8 && d == kB8G8R8A8)
-            return &HotRow<3, 4, &RGBToBGRA>;
+            return &HotRow<3, 4, RGBToBGRA>;
         if (s == kR8G8B8A8 && d == kA8R8G8B8)
-            return &HotRow<4, 4, &RGBAToARGB>;
+            return &HotRow<4, 4, RGBAToARGB>;
         if (s == kA8R8G8B8 && d == kR8G8B8A8)
-            return &HotRow<4, 4, &ARGBToRGBA>;
+            return &HotRow<4, 4, ARGBToRGBA>;
         if ((s == kR8G8B8A8 && d == kB8G8R8A8) || (s == kB8G8R8A8 && d == kR8G8B8A8))
-            return &HotRow<4, 4, &SwapRedBlue>;
+            return &HotRow<4, 4, SwapRedBlue>;
         if ((s == kA8R8G8B8 && d == kB8G8R8A8) || (s == kB8G8R8A8 && d == kA8R8G8B8))
-            return &HotRow<4, 4, &Reverse>;
+            return &HotRow<4, 4, Reverse>;
         if (s == kR8G8B8A8 && d == kR8G8B8)
-            return &HotRow<4, 3, &Low24>;
+            return &HotRow<4, 3, Low24>;
         if (s == kA8R8G8B8 && d == kR8G8B8)
-            return &HotRow<4, 3, &ARGBToRGB>;
+            return &HotRow<4, 3, ARGBToRGB>;
         if (s == kB8G8R8A8 && d == kR8G8B8)
-            return &HotRow<4, 3, &BGRAToRGB>;
+            return &HotRow<4, 3, BGRAToRGB>;
         switch (m_SourceBytes)
         {
             case 1: return IntRowFor<1>(m_DestBytes);

@@ -2,7 +2,11 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Foundation/DynamicArray.h"
+#include "Runtime/Mono/MainThreadReleaseQueue.h"
+#include "Runtime/Mono/ManagedWrapper.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptRuntimeAccess.h"
 #include "Runtime/Mono/ScriptRuntimeManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -22,14 +26,37 @@ ComponentQuery MakeQuery(MonoClass* klass)
     return ComponentQuery{klass, classID};
 }
 
-// The search for a type object, from the manager's per-type queries.
-ComponentQuery QueryForType(MonoObject* type)
+// The last search of this thread: a loop asking for one type skips the manager's table.
+struct LastComponentQuery
 {
-    MonoType* key = TypeOfTypeObject(reinterpret_cast<MonoReflectionType*>(type));
+    MonoType* key = nullptr;
+    uint32_t generation = 0;
+    ComponentQuery query{nullptr, -1};
+};
+thread_local LastComponentQuery t_LastQuery;
+
+__attribute__((noinline)) ComponentQuery QueryForTypeFromManager(MonoObject* type, MonoType* key, uint32_t generation)
+{
+    LastComponentQuery& last = t_LastQuery;
     MonoManager* manager = GetMonoManagerPtr();
     if (manager == nullptr)
         return MakeQuery(ScriptingClassFromType(type, GetScriptClassCachePtr()));
-    return manager->GetComponentQuery(key);
+    const ComponentQuery query = manager->GetComponentQuery(key);
+    last.key = key;
+    last.generation = generation;
+    last.query = query;
+    return query;
+}
+
+// The search for a type object, from the manager's per-type queries; the thread's last one inline.
+inline ComponentQuery QueryForType(MonoObject* type)
+{
+    MonoType* key = TypeOfTypeObject(reinterpret_cast<MonoReflectionType*>(type));
+    const uint32_t generation = ScriptRuntimeManager::GetComponentQueryGeneration();
+    const LastComponentQuery& last = t_LastQuery;
+    if (key != nullptr && last.key == key && last.generation == generation)
+        return last.query;
+    return QueryForTypeFromManager(type, key, generation);
 }
 
 bool MatchesClassID(int32_t componentClassID, int32_t searchedClassID)
@@ -54,7 +81,10 @@ Component* MatchAt(GameObject& gameObject, int32_t index, const ComponentQuery& 
     Component* behaviour = gameObject.GetComponentPtrAtIndex(index);
     if (behaviour == nullptr)
         return nullptr;
-    MonoClass* scriptClass = static_cast<MonoClass*>(GetMonoBehaviourClass(*behaviour));
+    // The behaviour's script's class, as the object host answers it, without its two virtual calls.
+    MonoBehaviour* scripted = dynamic_cast<MonoBehaviour*>(behaviour);
+    MonoScript* script = scripted != nullptr ? scripted->GetScript() : nullptr;
+    MonoClass* scriptClass = script != nullptr ? script->GetClass() : nullptr;
     return scriptClass != nullptr && ScriptingClassIsSubclassOf(scriptClass, query.klass) ? behaviour : nullptr;
 }
 
@@ -64,6 +94,18 @@ Component* FindFirst(GameObject& gameObject, const ComponentQuery& query)
     {
         if (Component* match = MatchAt(gameObject, i, query))
             return match;
+    }
+    return nullptr;
+}
+
+// The engine-class search straight over the component pairs (the script-class test stays out of
+// the loop).
+Component* FindFirstOfClassID(GameObject& gameObject, int32_t classID)
+{
+    for (ComponentPair& pair : gameObject.GetComponentContainerInternal())
+    {
+        if (MatchesClassID(pair.classID, classID))
+            return pair.component.Get();
     }
     return nullptr;
 }
@@ -102,7 +144,15 @@ void Collect(GameObject& gameObject, const ComponentQuery& query, bool recursive
 
 MonoObject* WrapperOf(Component* component)
 {
-    return component != nullptr ? static_cast<MonoObject*>(GetOrCreateManagedWrapper(*component)) : nullptr;
+    if (component == nullptr)
+        return nullptr;
+    // The hot case, a linked wrapper with no queued releases, without the host's indirection.
+    if (GetQueuedMainThreadReleaseCount() == 0)
+    {
+        if (ScriptingObjectPtr linked = component->GetCachedScriptingObject())
+            return static_cast<MonoObject*>(linked);
+    }
+    return GetOrCreateScriptingWrapper(component);
 }
 } // namespace
 
@@ -113,12 +163,22 @@ MonoObject* ScriptGetComponent(GameObject& gameObject, MonoObject* type)
     const ComponentQuery query = QueryForType(type);
     if (query.klass == nullptr)
         return nullptr;
-    MonoObject* wrapper = WrapperOf(FindFirst(gameObject, query));
+    // A script match was tested on its class already.
+    if (query.classID == -1)
+        return WrapperOf(FindFirst(gameObject, query));
+    Component* component = FindFirstOfClassID(gameObject, query.classID);
+    if (component == nullptr)
+        return nullptr;
+    // The hot case, a linked wrapper with no queued releases, without the host's indirection.
+    MonoObject* wrapper = GetQueuedMainThreadReleaseCount() == 0
+                              ? static_cast<MonoObject*>(component->GetCachedScriptingObject())
+                              : nullptr;
+    if (wrapper == nullptr)
+        wrapper = GetOrCreateScriptingWrapper(component);
     // GetComponent<T> casts without a test: an engine component whose wrapper is not of the searched
-    // class (its own class has no managed counterpart of that kind) is not handed out. A script
-    // match was tested on its class already.
-    if (wrapper == nullptr || query.classID == -1)
-        return wrapper;
+    // class (its own class has no managed counterpart of that kind) is not handed out.
+    if (wrapper == nullptr)
+        return nullptr;
     MonoClass* wrapperClass = **reinterpret_cast<MonoClass***>(wrapper);
     return wrapperClass == query.klass || ScriptingClassIsSubclassOf(wrapperClass, query.klass) ? wrapper : nullptr;
 }

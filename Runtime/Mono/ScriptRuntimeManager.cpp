@@ -196,6 +196,7 @@ ScriptRuntimeManager::ScriptRuntimeManager(MemoryLabel label, ObjectCreationMode
     m_MethodCache = KAVRA_NEW(ScriptMethodCache, kMemManager)(methodFinder, m_ClassCache);
     SetManagerPtrInContext(ManagerContext::kMonoManager, this);
     SetScriptRuntimeCaches(&m_CommonClasses, m_ClassCache, m_MethodCache);
+    s_ComponentQueryGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
 ScriptRuntimeManager::~ScriptRuntimeManager()
@@ -208,6 +209,7 @@ ScriptRuntimeManager::~ScriptRuntimeManager()
     m_MethodCache->Clear();
     KAVRA_DELETE(m_MethodCache, kMemManager);
     KAVRA_DELETE(m_MethodFinder, kMemManager);
+    s_ComponentQueryGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void ScriptRuntimeManager::RebuildClassIDTables()
@@ -254,10 +256,13 @@ void ScriptRuntimeManager::ClearClassIDTables()
     ClearComponentQueries();
 }
 
+std::atomic<uint32_t> ScriptRuntimeManager::s_ComponentQueryGeneration{0};
+
 void ScriptRuntimeManager::ClearComponentQueries()
 {
     m_ComponentQueries.clear();
     m_ComponentQueryCount = 0;
+    s_ComponentQueryGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
 ScriptRuntimeManager::ComponentQuery ScriptRuntimeManager::ResolveComponentQuery(MonoType* key)

@@ -3,6 +3,7 @@
 // classes. It owns the common classes (looked up by name after every assembly load), the table
 // from engine class ID to managed class, the reverse map from managed class to class ID, and the
 // class and method caches. Everything here runs on the main thread.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -104,6 +105,9 @@ public:
     }
     // Forgets every resolved search: type handles of unloaded assemblies may come back as others.
     void ClearComponentQueries();
+    // Changes whenever a manager's resolved searches may have changed (made, cleared, destroyed):
+    // what a caller keeps of a search is good while this stays the same.
+    static uint32_t GetComponentQueryGeneration() { return s_ComponentQueryGeneration.load(std::memory_order_acquire); }
     // A new, unconstructed object of the class; null for a null class.
     MonoObject* CreateObjectOfClass(MonoClass* klass);
 
@@ -124,6 +128,7 @@ private:
         MonoType* key;
         ComponentQuery query;
     };
+    static std::atomic<uint32_t> s_ComponentQueryGeneration;
     static size_t HashTypeKey(MonoType* key) { return (size_t)(((uintptr_t)key >> 4) * 0x9E3779B97F4A7C15ull >> 32); }
     ComponentQuery ResolveComponentQuery(MonoType* key);
     void InsertComponentQuery(const ComponentQueryEntry& entry);

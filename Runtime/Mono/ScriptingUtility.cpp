@@ -278,6 +278,9 @@ bool ScriptingClassIsSubclassOf(MonoClass* klass, MonoClass* base)
 {
     if (klass == nullptr || base == nullptr)
         return false;
+    // The common answer without the runtime's call (its thread-state checks cost more than a search).
+    if (klass == base)
+        return true;
     return mono_class_is_subclass_of(klass, base, true) != 0;
 }
 
@@ -294,28 +297,14 @@ MonoReflectionType* GetScriptingTypeObject(MonoClass* klass)
     return type != nullptr ? mono_type_get_object(mono_domain_get(), type) : nullptr;
 }
 
-namespace
-{
-// The runtime's type objects (System.RuntimeType) keep their MonoType right after the object header,
-// and an object's vtable begins with its class. Reading both directly spares the runtime's
-// GC-mode switch and handle frame around each API call, which cost several times a whole
-// GetComponent; other Type classes (type builders) go through the runtime.
-struct RuntimeTypeLayout
-{
-    MonoObject header;
-    MonoType* type;
-};
+MonoClass* gRuntimeTypeClass = nullptr;
 
-} // namespace
-
-MonoType* TypeOfTypeObject(MonoReflectionType* type)
+MonoType* TypeOfTypeObjectThroughRuntime(MonoReflectionType* type)
 {
     if (type == nullptr)
         return nullptr;
     static MonoClass* const s_RuntimeType = mono_class_from_name(mono_get_corlib(), "System", "RuntimeType");
-    MonoClass* const klass = **reinterpret_cast<MonoClass***>(type);
-    if (s_RuntimeType != nullptr && klass == s_RuntimeType)
-        return reinterpret_cast<RuntimeTypeLayout*>(type)->type;
+    __atomic_store_n(&gRuntimeTypeClass, s_RuntimeType, __ATOMIC_RELAXED);
     return mono_reflection_type_get_type(type);
 }
 

@@ -186,7 +186,24 @@ MonoReflectionType* GetScriptingTypeObject(MonoClass* klass);
 
 class ScriptClassCache;
 // The type handle (the class caches' type key) of a reflection type object; null for null.
-MonoType* TypeOfTypeObject(MonoReflectionType* type);
+// System.RuntimeType objects keep their MonoType right after the object header, and an object's
+// vtable begins with its class: read inline (every GetComponent from a script asks), other Type
+// classes (type builders) and the first call go through the runtime.
+MonoType* TypeOfTypeObjectThroughRuntime(MonoReflectionType* type);
+// System.RuntimeType once the first type object has been read; null before.
+extern MonoClass* gRuntimeTypeClass;
+inline MonoType* TypeOfTypeObject(MonoReflectionType* type)
+{
+    struct RuntimeTypeLayout
+    {
+        MonoObject header;
+        MonoType* type;
+    };
+    MonoClass* const runtimeType = __atomic_load_n(&gRuntimeTypeClass, __ATOMIC_RELAXED);
+    if (type != nullptr && runtimeType != nullptr && **reinterpret_cast<MonoClass***>(type) == runtimeType)
+        return reinterpret_cast<RuntimeTypeLayout*>(type)->type;
+    return TypeOfTypeObjectThroughRuntime(type);
+}
 // The class a reflection type object describes, through the cache's type-key map (directly when
 // there is no cache); null for a null object.
 MonoClass* ScriptingClassFromTypeObject(MonoReflectionType* type, ScriptClassCache* cache);

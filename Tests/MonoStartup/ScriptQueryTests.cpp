@@ -375,6 +375,36 @@ TEST_F(ComponentSearch, EngineTypesSearchTheComponentListAndScriptClassesTheBeha
     EXPECT_EQ(CallStaticString(probe, "TryGetComponent", withNull), "System.ArgumentException: Type can not be null.");
 }
 
+// A loop asking for one type keeps that type's search, never its answer: each game object answers
+// from its own components, other types in between are answered for themselves, and rebuilt class
+// tables give fresh searches.
+TEST_F(ComponentSearch, RepeatedSearchesOfOneTypeAnswerForEachGameObject)
+{
+    GameObject* withBox = Root("WithBox");
+    TestBoxCollider* box = Add<TestBoxCollider>(*withBox);
+    GameObject* without = Root("Without");
+    MonoBehaviour* boss = AddBehaviour(*without, bossScript);
+    MonoObject* collider = TypeOf(Class("KavraEngine", "Collider"));
+    MonoObject* transform = TypeOf(Class("KavraEngine", "Transform"));
+    MonoObject* enemy = TypeOf(Class("Game", "Enemy"));
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(ScriptGetComponent(*withBox, collider), Wrapper(*box));
+        EXPECT_EQ(ScriptGetComponent(*without, collider), nullptr);
+        EXPECT_EQ(ScriptGetComponent(*withBox, collider), Wrapper(*box));
+        EXPECT_EQ(ScriptGetComponent(*without, transform), Wrapper(*GetTransform(*without)));
+        EXPECT_EQ(ScriptGetComponent(*without, enemy), Wrapper(*boss));
+        EXPECT_EQ(ScriptGetComponent(*withBox, enemy), nullptr);
+        EXPECT_EQ(ScriptGetComponent(*withBox, collider), Wrapper(*box));
+
+        const uint32_t generation = ScriptRuntimeManager::GetComponentQueryGeneration();
+        manager->RebuildClassIDTables();
+        EXPECT_NE(ScriptRuntimeManager::GetComponentQueryGeneration(), generation);
+    }
+}
+
 TEST_F(ComponentSearch, GetComponentsCollectsDepthFirstAndSkipsInactiveGameObjects)
 {
     GameObject* root = Root("Root");
