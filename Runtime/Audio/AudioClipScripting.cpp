@@ -67,6 +67,7 @@ FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD::Sound* sound, void* data, uns
     AudioClip* clip = ClipOfSound(sound);
     if (clip == nullptr || clip->m_ReaderMethod == nullptr || data == nullptr || !JoinScripting(clip->m_ScriptDomain))
         return FMOD_OK;
+    const ScriptingUntilExitCallEnd callEnd;
     MonoObject* wrapper = static_cast<MonoObject*>(clip->GetCachedScriptingObject());
     MonoArray* array = GetScriptPCMReaderArray(length / 4);
     if (wrapper == nullptr || array == nullptr)
@@ -88,6 +89,7 @@ FMOD_RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD::Sound* sound, int, uns
     AudioClip* clip = ClipOfSound(sound);
     if (clip == nullptr || clip->m_SetPositionMethod == nullptr || !JoinScripting(clip->m_ScriptDomain))
         return FMOD_OK;
+    const ScriptingUntilExitCallEnd callEnd;
     MonoObject* wrapper = static_cast<MonoObject*>(clip->GetCachedScriptingObject());
     if (wrapper == nullptr)
         return FMOD_OK;

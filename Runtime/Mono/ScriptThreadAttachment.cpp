@@ -64,16 +64,36 @@ bool ScriptingDetachCurrentThread()
     return true;
 }
 
+// Exported by the runtime, not declared in its installed headers. The unbalanced forms let a
+// thread leave unsafe mode at the end of one callback and come back at the start of the next.
+extern "C" void* mono_threads_enter_gc_safe_region_unbalanced(void** stackdata);
+extern "C" void mono_threads_exit_gc_safe_region_unbalanced(void* cookie, void** stackdata);
+
 namespace
 {
 // Runs on the thread's way out, before the runtime's own per-thread clean-up.
 struct AttachedUntilExit
 {
     bool attached = false;
+    // In the collector's safe mode since the end of the last call (its cookie).
+    bool safe = false;
+    void* safeCookie = nullptr;
+    void ReturnToUnsafeMode()
+    {
+        if (!safe)
+            return;
+        void* stackdata = nullptr;
+        mono_threads_exit_gc_safe_region_unbalanced(safeCookie, &stackdata);
+        safe = false;
+        safeCookie = nullptr;
+    }
     ~AttachedUntilExit()
     {
         if (attached && GetScriptRootDomain() != nullptr)
+        {
+            ReturnToUnsafeMode();
             ScriptingDetachCurrentThread();
+        }
     }
 };
 thread_local AttachedUntilExit t_AttachedUntilExit;
@@ -86,7 +106,21 @@ bool ScriptingAttachCurrentThreadUntilExit(MonoDomain* domain)
     AttachedUntilExit& attachment = t_AttachedUntilExit;
     if (!attachment.attached)
         attachment.attached = ScriptingAttachCurrentThread(domain) != nullptr;
+    else if (GetScriptRootDomain() != nullptr)
+        attachment.ReturnToUnsafeMode();
     return attachment.attached;
+}
+
+void ScriptingEndUntilExitCall()
+{
+    if (Thread::CurrentThreadIsMainThread())
+        return;
+    AttachedUntilExit& attachment = t_AttachedUntilExit;
+    if (!attachment.attached || attachment.safe || GetScriptRootDomain() == nullptr)
+        return;
+    void* stackdata = nullptr;
+    attachment.safeCookie = mono_threads_enter_gc_safe_region_unbalanced(&stackdata);
+    attachment.safe = true;
 }
 
 bool IsCurrentThreadAttachedToScripting()

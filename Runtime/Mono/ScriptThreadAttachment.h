@@ -22,8 +22,20 @@ void* ScriptingAttachCurrentThread(MonoDomain* domain);
 // For threads that call managed code over and over (the audio kit's mixer thread): attaches the
 // calling thread on its first call and keeps it attached until the thread ends, when it leaves the
 // runtime and its slot (unless the runtime has shut down by then). True on the main thread and on
-// an attached thread; false when no slot was free.
+// an attached thread; false when no slot was free. Between its calls such a thread runs native
+// code (the kit's mixing, its waits) that never reaches a collector safepoint, so after each call
+// it leaves the collector's unsafe mode with ScriptingEndUntilExitCall, and the next attach call
+// takes it back into it: a collection never waits for it in between.
 bool ScriptingAttachCurrentThreadUntilExit(MonoDomain* domain);
+void ScriptingEndUntilExitCall();
+// Ends such a call where it goes out of scope, on every way out of the callback.
+struct ScriptingUntilExitCallEnd
+{
+    ScriptingUntilExitCallEnd() = default;
+    ScriptingUntilExitCallEnd(const ScriptingUntilExitCallEnd&) = delete;
+    ScriptingUntilExitCallEnd& operator=(const ScriptingUntilExitCallEnd&) = delete;
+    ~ScriptingUntilExitCallEnd() { ScriptingEndUntilExitCall(); }
+};
 
 // Makes the calling thread the runtime's main thread (mono_thread_set_main). Between runtime calls
 // an embedding thread may sit in the collector's safe mode; this call takes a runtime lock without

@@ -11,7 +11,6 @@
 
 #include "Audio/AudioTestSupport.h"
 #include "Audio/Fuzz/MovieFuzzBody.h"
-#include "Audio/MovieFixtures.h"
 #include "Audio/ScopedAudioManager.h"
 #include "Gfx/GL/GLTestSupport.h"
 #include "Objects/GameObjectTestSupport.h"
@@ -27,11 +26,12 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Support/FuzzCorpus.h"
 #include "Support/LogCapture.h"
+#include "Tools/SerializedFileWriter/OggMovieEncoder.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 #include <theora/theora.h>
 
-using namespace moviefixture;
+using namespace oggmovie;
 
 namespace MovieTests
 {
@@ -120,6 +120,69 @@ std::vector<std::vector<uint8_t>> ReferenceFrames(const std::vector<uint8_t>& mo
     theora_info_clear(&info);
     ogg_sync_clear(&sync);
     return frames;
+}
+
+// The movie's sound as libvorbis alone decodes it, through the player's 16-bit rounding rule.
+std::vector<int16_t> LibvorbisPCM16(const std::vector<uint8_t>& bytes, int channels)
+{
+    std::vector<int16_t> expected;
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* buffer = ogg_sync_buffer(&sync, (long)bytes.size());
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    ogg_sync_wrote(&sync, (long)bytes.size());
+    vorbis_info vi;
+    vorbis_comment vc;
+    vorbis_info_init(&vi);
+    vorbis_comment_init(&vc);
+    ogg_stream_state stream;
+    vorbis_dsp_state vd;
+    vorbis_block vb;
+    int headers = 0;
+    ogg_page page;
+    ogg_packet packet;
+    while (ogg_sync_pageout(&sync, &page) > 0)
+    {
+        if (headers == 0)
+            ogg_stream_init(&stream, ogg_page_serialno(&page));
+        ogg_stream_pagein(&stream, &page);
+        while (ogg_stream_packetout(&stream, &packet) > 0)
+        {
+            if (headers < 3)
+            {
+                vorbis_synthesis_headerin(&vi, &vc, &packet);
+                if (++headers == 3)
+                {
+                    vorbis_synthesis_init(&vd, &vi);
+                    vorbis_block_init(&vd, &vb);
+                }
+                continue;
+            }
+            if (vorbis_synthesis(&vb, &packet) == 0)
+                vorbis_synthesis_blockin(&vd, &vb);
+            float** pcm;
+            int n;
+            while ((n = vorbis_synthesis_pcmout(&vd, &pcm)) > 0)
+            {
+                for (int i = 0; i < n; ++i)
+                    for (int c = 0; c < channels; ++c)
+                    {
+                        // Toward minus infinity as the player rounds: below 0, -0.99999994 then truncation.
+                        const float v = pcm[c][i] * 32767.0f + 0.5f;
+                        const int s = v < 0.0f ? (int)(v - 0.99999994f) : (int)v;
+                        expected.push_back((int16_t)std::max(-32768, std::min(32767, s)));
+                    }
+                vorbis_synthesis_read(&vd, n);
+            }
+        }
+    }
+    vorbis_block_clear(&vb);
+    vorbis_dsp_clear(&vd);
+    ogg_stream_clear(&stream);
+    vorbis_comment_clear(&vc);
+    vorbis_info_clear(&vi);
+    ogg_sync_clear(&sync);
+    return expected;
 }
 
 // The picture in the frame buffer (top row first) as RGB.
@@ -360,65 +423,7 @@ TEST_F(MovieTextureTest, SoundIsQueuedAsLibvorbisPCMThroughTheRoundingRule)
         EXPECT_EQ(0u, queued % block);
 
         // libvorbis alone on the same bytes.
-        std::vector<int16_t> expected;
-        {
-            ogg_sync_state sync;
-            ogg_sync_init(&sync);
-            char* buffer = ogg_sync_buffer(&sync, (long)bytes.size());
-            std::memcpy(buffer, bytes.data(), bytes.size());
-            ogg_sync_wrote(&sync, (long)bytes.size());
-            vorbis_info vi;
-            vorbis_comment vc;
-            vorbis_info_init(&vi);
-            vorbis_comment_init(&vc);
-            ogg_stream_state stream;
-            vorbis_dsp_state vd;
-            vorbis_block vb;
-            int headers = 0;
-            ogg_page page;
-            ogg_packet packet;
-            while (ogg_sync_pageout(&sync, &page) > 0)
-            {
-                if (headers == 0)
-                    ogg_stream_init(&stream, ogg_page_serialno(&page));
-                ogg_stream_pagein(&stream, &page);
-                while (ogg_stream_packetout(&stream, &packet) > 0)
-                {
-                    if (headers < 3)
-                    {
-                        vorbis_synthesis_headerin(&vi, &vc, &packet);
-                        if (++headers == 3)
-                        {
-                            vorbis_synthesis_init(&vd, &vi);
-                            vorbis_block_init(&vd, &vb);
-                        }
-                        continue;
-                    }
-                    if (vorbis_synthesis(&vb, &packet) == 0)
-                        vorbis_synthesis_blockin(&vd, &vb);
-                    float** pcm;
-                    int n;
-                    while ((n = vorbis_synthesis_pcmout(&vd, &pcm)) > 0)
-                    {
-                        for (int i = 0; i < n; ++i)
-                            for (int c = 0; c < channels; ++c)
-                            {
-                                // Toward minus infinity as the player rounds: below 0, -0.99999994 then truncation.
-                                const float v = pcm[c][i] * 32767.0f + 0.5f;
-                                const int s = v < 0.0f ? (int)(v - 0.99999994f) : (int)v;
-                                expected.push_back((int16_t)std::max(-32768, std::min(32767, s)));
-                            }
-                        vorbis_synthesis_read(&vd, n);
-                    }
-                }
-            }
-            vorbis_block_clear(&vb);
-            vorbis_dsp_clear(&vd);
-            ogg_stream_clear(&stream);
-            vorbis_comment_clear(&vc);
-            vorbis_info_clear(&vi);
-            ogg_sync_clear(&sync);
-        }
+        const std::vector<int16_t> expected = LibvorbisPCM16(bytes, channels);
         std::vector<uint8_t> got(queued);
         ASSERT_TRUE(clip->ReadPCMQueue(got.data(), queued));
         ASSERT_LE(queued / 2, expected.size());
@@ -491,6 +496,68 @@ TEST_F(MovieTextureTest, TheMovieSoundPlaysThroughItsClipOnASourceAsTheQueuedSam
     // The player let go of the clip as it went.
     EXPECT_EQ(nullptr, clip->GetMovieSource());
     DeleteObjectInternal(clip);
+}
+
+// The movie's sound on the kit's real-time threads: SDL2's disk driver pulls the mix on the
+// device's thread and the kit's stream thread takes the PCM queue (under the clip's queue lock)
+// while the main thread's decode steps fill it. The device plays libvorbis's samples in order on
+// both speakers; where the queue ran short the stream starved in silence and went on from where it was.
+TEST_F(MovieTextureTest, TheMovieSoundPlaysOnTheDevicesThreadsAsLibvorbisDecodesIt)
+{
+    ScopedDiskAudioDevice device("movie-sound");
+    std::vector<int16_t> expected;
+    {
+        ScopedAudioManager manager;
+        FMOD::System* kit = manager->GetKitSystem();
+        ASSERT_NE(nullptr, kit);
+        FMOD_OUTPUTTYPE output = FMOD_OUTPUTTYPE_AUTODETECT;
+        kit->getOutput(&output);
+        ASSERT_EQ(FMOD_OUTPUTTYPE_DEVICE, output);
+        MovieRecipe recipe;
+        recipe.video = false;
+        recipe.soundChannels = 1;
+        recipe.soundRate = 48000;
+        recipe.frames = 15;
+        recipe.comment = "DURATION=1.5";
+        const std::vector<uint8_t> bytes = EncodeMovie(recipe);
+        expected = LibvorbisPCM16(bytes, 1);
+        AudioClip* clip = static_cast<AudioClip*>(
+            Object::AllocateAndAssignInstanceID(AudioClip::Factory(kMemBaseObject, kCreateObjectDefault)));
+        clip->Reset();
+        {
+            OggMoviePlayer player;
+            player.SetAudioClip(clip);
+            ASSERT_TRUE(player.LoadMoveData(bytes.data(), (int)bytes.size()));
+            GameObject* speaker = CreateGameObject("Speaker", "Transform", (const char*)nullptr);
+            AudioSource* source = AddComponent<AudioSource>(*speaker);
+            ASSERT_NE(nullptr, source);
+            source->SetAudioClip(clip);
+            source->Play();
+            manager->Update();
+            player.Play();
+            // A second of sound and a tenth more, the main thread decoding as a frame would.
+            EXPECT_TRUE(ScopedDiskAudioDevice::WaitForFrames(kit, 52800, [&] {
+                player.DecodeStep();
+                manager->Update();
+            }));
+            DestroyObjectHighLevel(speaker, true);
+        }
+        DeleteObjectInternal(clip);
+    }
+    const std::vector<float> written = device.Written();
+    size_t next = 0;
+    for (size_t i = 0; i + 1 < written.size() && next < expected.size(); i += 2)
+    {
+        const float due = (float)expected[next] / 32768.0f;
+        if (written[i] == due)
+        {
+            ASSERT_EQ(due, written[i + 1]) << "frame " << i / 2;
+            ++next;
+        }
+        else
+            ASSERT_EQ(0.0f, written[i]) << "frame " << i / 2 << " where sample " << next << " was due";
+    }
+    EXPECT_GE(next, 48000u) << "of " << expected.size() << " samples, in " << written.size() / 2 << " frames";
 }
 
 TEST_F(MovieTextureTest, AStoredMovieComesBackThroughTheAssetFileManagerAndOpens)

@@ -337,7 +337,7 @@ void ExpectTheSmokePuff(const DecodedPNG& png)
 struct Frames
 {
     PlayerProcess::Run run;
-    DecodedPNG level0, level1, level2, level3, level4;
+    DecodedPNG level0, level1, level2, level3, level4, level7;
 };
 
 // The sample game run without batch mode (a window when DISPLAY is set), asked for its screenshots.
@@ -354,6 +354,7 @@ Frames RunForScreenshots(const TempFolder& folder)
     frames.level2 = DecodePNG(folder.Path("first-level2.png"));
     frames.level3 = DecodePNG(folder.Path("first-level3.png"));
     frames.level4 = DecodePNG(folder.Path("first-level4.png"));
+    frames.level7 = DecodePNG(folder.Path("first-level7.png"));
     return frames;
 }
 
@@ -382,6 +383,30 @@ void ExpectTheProceduralChecker(const DecodedPNG& png)
     EXPECT_NEAR(corner.b, 26, 2);
 }
 
+// Level 7: the same quad, camera and light as level 4, its Diffuse material showing the movie's last
+// frame: every frame of the movie is the flat colour Y 120, Cb 100, Cr 170, which the player turns
+// into RGB through its integer YUV tables (the luma and the four chroma terms below, each shifted
+// down by 8 and the sums clamped), lit head-on as the procedural checker is.
+void ExpectTheMovieFrame(const DecodedPNG& png)
+{
+    ASSERT_EQ(640, png.width);
+    const int y = (298 * 120 - 4768) >> 8;
+    const int expected[3] = {std::clamp(y + ((409 * 170 - 52224) >> 8), 0, 255),
+                             std::clamp(y - ((208 * 170 - 26496) >> 8) - ((100 * 100 - 12672) >> 8), 0, 255),
+                             std::clamp(y + ((516 * 100 - 65920) >> 8), 0, 255)};
+    for (const auto& [x, py] : {std::pair{320, 240}, std::pair{200, 120}, std::pair{440, 360}, std::pair{200, 360}})
+    {
+        const RGB got = PixelAt(png, x, py);
+        EXPECT_NEAR(got.r, expected[0], 10) << x << ", " << py;
+        EXPECT_NEAR(got.g, expected[1], 10) << x << ", " << py;
+        EXPECT_NEAR(got.b, expected[2], 10) << x << ", " << py;
+    }
+    const RGB corner = PixelAt(png, 5, 5);
+    EXPECT_NEAR(corner.r, 26, 2);
+    EXPECT_NEAR(corner.g, 26, 2);
+    EXPECT_NEAR(corner.b, 26, 2);
+}
+
 void ExpectTheLevelsLog(const Frames& frames, const TempFolder& folder)
 {
     EXPECT_EQ(frames.run.status, 0) << frames.run.log << frames.run.output;
@@ -395,6 +420,8 @@ void ExpectTheLevelsLog(const Frames& frames, const TempFolder& folder)
         "Screenshot requested: " + folder.Path("first-level1.png"),
         "Screenshot requested: " + folder.Path("first-level2.png"),
         "Loading level 3 after the crate landed in level 2",
+        "Movie level: the movie ended after ",
+        "Screenshot requested: " + folder.Path("first-level7.png"),
         "Player exits with status 0",
     }));
     EXPECT_EQ(frames.run.log.find("Exception"), std::string::npos) << frames.run.log;
@@ -415,6 +442,7 @@ TEST(SampleGameFrames, WithoutADisplayTheLevelsShowTheLightingFormulas)
     ExpectTheFirstParticle(frames.level3, frames.run.log);
     ExpectTheSmokePuff(frames.level3);
     ExpectTheProceduralChecker(frames.level4);
+    ExpectTheMovieFrame(frames.level7);
 
     // The sun's part by itself: the sunlit and the shadowed floor on light cells differ by the
     // texel times the sun's red (1) times the cosine of the sun's angle to the floor's normal.
@@ -441,6 +469,7 @@ TEST(SampleGameFrames, TheWindowRunShowsTheSameFrames)
     ExpectTheFirstParticle(window.level3, window.run.log);
     ExpectTheSmokePuff(window.level3);
     ExpectTheProceduralChecker(window.level4);
+    ExpectTheMovieFrame(window.level7);
 
     // And the same picture as the run without a display, away from what moves with the frame time
     // (the spinning cube, the bending arm, the trail): the whole of level 1, and level 0 below the

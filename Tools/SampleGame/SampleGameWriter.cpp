@@ -7,7 +7,8 @@
 // sharedassets3.assets (its script asset), level3 (level 4: a quad with a procedural material) and
 // sharedassets4.assets (its script asset), level4 (level 5: a door animated by its legacy Animation,
 // whose clip event reaches its script) and sharedassets5.assets, level5 (level 6: a speaker playing a
-// WAV clip through its script's audio filter, loaded twice) and sharedassets6.assets (its script asset). "empty": mainData with the managers and a level without
+// WAV clip through its script's audio filter, loaded twice) and sharedassets6.assets (its script asset),
+// level6 (level 7: a movie texture on a quad, its sound through an echo filter) and sharedassets7.assets. "empty": mainData with the managers and a level without
 // objects, and an empty sharedassets0.assets. "levelload": a first level whose script loads level 1,
 // 1,000 roots with 49 children each (50,000 game objects and their transforms) and a script on the
 // first root that reports its first Update and quits. "physics2d": mainData with the managers and
@@ -53,7 +54,9 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Math/Rotations.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/MovieTexture.h"
 #include "Runtime/Navigation/NavMesh.h"
 #include "Runtime/Navigation/NavMeshAgent.h"
 #include "Runtime/Navigation/NavMeshObstacle.h"
@@ -90,6 +93,7 @@
 #include "Tools/SampleGame/BuiltinResourceFiles.h"
 #include "Tools/SerializedFileWriter/AnimationClipWriter.h"
 #include "Tools/SerializedFileWriter/NavMeshTileSetWriter.h"
+#include "Tools/SerializedFileWriter/OggMovieEncoder.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tools/SerializedFileWriter/StoredScriptBehaviour.h"
 
@@ -100,6 +104,8 @@ const char kGameAssembly[] = "SampleGame.dll";
 const char kEngineVersion[] = "4.3.4f1";
 // The built-in tag "MainCamera": Camera.main is the first enabled camera so tagged.
 constexpr uint32_t kMainCameraTag = 5;
+// The movie level's flat picture (Y, Cb, Cr; the sample game's tests convert it as the player does).
+constexpr uint8_t kMovieY = 120, kMovieU = 100, kMovieV = 170;
 
 template<class T>
 T* NewObject(int32_t classID)
@@ -1174,6 +1180,45 @@ bool WriteDoorLevel(const std::string& folder)
     return scene.Write() && WriteFile(level, folder, "level4");
 }
 
+// A main camera at (0, 0, -3) looking along +z, clearing to dark grey, and a white directional light
+// shining along +z: what the procedural and the movie levels show their quad with.
+void AddQuadViewAndLight(SceneWriter& scene, const char* prefix)
+{
+    GameObject* view = scene.AddGameObject((std::string(prefix) + " Camera").c_str());
+    view->SetTag(kMainCameraTag);
+    TransformOf(*view).SetLocalPosition(Vector3f(0.0f, 0.0f, -3.0f));
+    Camera* camera = scene.AddComponent<Camera>(*view);
+    camera->SetClearFlags(Camera::kClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0.1f, 0.1f, 0.1f, 1.0f));
+    GameObject* lamp = scene.AddGameObject((std::string(prefix) + " Light").c_str());
+    Light* light = scene.AddComponent<Light>(*lamp);
+    light->SetType(kLightDirectional);
+    light->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+}
+
+// A quad from (-1, -1) to (1, 1) at z 0 facing -z (texture v up), its own mesh stored in the
+// level, drawn with the material and casting no shadow.
+GameObject* AddFacingQuad(SceneWriter& scene, const char* name, Material* material)
+{
+    Mesh* mesh = scene.AddAsset<Mesh>(name);
+    const Vector3f vertices[4] = {Vector3f(-1, -1, 0), Vector3f(-1, 1, 0), Vector3f(1, 1, 0), Vector3f(1, -1, 0)};
+    mesh->SetVertices(vertices, 4);
+    const Vector3f normals[4] = {Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1)};
+    mesh->SetNormals(normals, 4);
+    const Vector2f uv[4] = {Vector2f(0, 0), Vector2f(0, 1), Vector2f(1, 1), Vector2f(1, 0)};
+    mesh->SetUv(0, uv, 4);
+    const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+    mesh->SetIndices(indices, 6, 0, kMeshTopologyTriangles);
+    mesh->RecalculateBounds();
+    GameObject* quad = scene.AddGameObject(name);
+    scene.AddComponent<MeshFilter>(*quad)->SetSharedMesh(PPtr<Mesh>(mesh));
+    MeshRenderer* renderer = scene.AddComponent<MeshRenderer>(*quad);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(PPtr<Material>(material), 0);
+    renderer->SetCastShadows(false);
+    return quad;
+}
+
 // Level 4 (in "level3", its script in sharedassets4.assets): a main camera and a white light
 // facing a quad whose material is procedural: a checker of the stand-in kit (8 x 8 texels, two
 // cells a side, colour input "colour" red, the other cells blue) generated at load. Its script sets
@@ -1190,16 +1235,7 @@ bool WriteProceduralLevel(const std::string& folder)
     level.AddExternal(extra);
     const int32_t extraFileID = (int32_t)level.GetExternalCount();
     SceneWriter scene(level, 1);
-    GameObject* view = scene.AddGameObject("Procedural Camera");
-    view->SetTag(kMainCameraTag);
-    TransformOf(*view).SetLocalPosition(Vector3f(0.0f, 0.0f, -3.0f));
-    Camera* camera = scene.AddComponent<Camera>(*view);
-    camera->SetClearFlags(Camera::kClearSolidColor);
-    camera->SetBackgroundColor(ColorRGBAf(0.1f, 0.1f, 0.1f, 1.0f));
-    GameObject* lamp = scene.AddGameObject("Procedural Light");
-    Light* light = scene.AddComponent<Light>(*lamp);
-    light->SetType(kLightDirectional);
-    light->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    AddQuadViewAndLight(scene, "Procedural");
 
     proceduralkit::Graph graph;
     graph.name = "Checker";
@@ -1243,31 +1279,16 @@ bool WriteProceduralLevel(const std::string& folder)
     material->SetFlags(kProceduralReadable);
     material->SetLoadingBehavior(kProceduralLoadGenerate);
 
-    Mesh* mesh = scene.AddAsset<Mesh>("Procedural Quad");
-    const Vector3f vertices[4] = {Vector3f(-1, -1, 0), Vector3f(-1, 1, 0), Vector3f(1, 1, 0), Vector3f(1, -1, 0)};
-    mesh->SetVertices(vertices, 4);
-    const Vector3f normals[4] = {Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1)};
-    mesh->SetNormals(normals, 4);
-    const Vector2f uv[4] = {Vector2f(0, 0), Vector2f(0, 1), Vector2f(1, 1), Vector2f(1, 0)};
-    mesh->SetUv(0, uv, 4);
-    const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
-    mesh->SetIndices(indices, 6, 0, kMeshTopologyTriangles);
-    mesh->RecalculateBounds();
-    GameObject* quad = scene.AddGameObject("Procedural Quad");
-    scene.AddComponent<MeshFilter>(*quad)->SetSharedMesh(PPtr<Mesh>(mesh));
-    MeshRenderer* renderer = scene.AddComponent<MeshRenderer>(*quad);
-    renderer->SetMaterialCount(1);
-    renderer->SetMaterial(PPtr<Material>(material), 0);
-    renderer->SetCastShadows(false);
+    GameObject* quad = AddFacingQuad(scene, "Procedural Quad", material);
     scene.AddBehaviour(*quad, 1, 1, std::move(StoredScriptBehaviour().Int("nextLevel", 5)));
     return scene.Write() && WriteFile(level, folder, "level3");
 }
 
-// Level 6 (in "level5", its script in sharedassets6.assets), the last: a "Speaker" whose script filters the
+// Level 6 (in "level5", its script in sharedassets6.assets): a "Speaker" whose script filters the
 // sound of its audio source, which plays a stored WAV clip "Tone" on awake: one second of a 440 Hz
 // cosine of amplitude 0.5, 16-bit mono at 48 kHz (sample i = round(16383.5 cos(2 pi 440 i / 48000))).
 // The script logs the RMS of the first block of sound, loads its level once more (the level load after
-// the mixer thread ran the script's filter), logs the RMS again and quits.
+// the mixer thread ran the script's filter), logs the RMS again and loads the movie level.
 bool WriteAudioLevel(const std::string& folder)
 {
     if (!WriteScriptsFile(folder, "sharedassets6.assets", {{"AudioLevel", 0}}))
@@ -1287,11 +1308,84 @@ bool WriteAudioLevel(const std::string& folder)
     GameObject* speaker = scene.AddGameObject("Speaker");
     // The filter first: it exists when the source starts playing on awake.
     scene.AddBehaviour(*speaker, 1, 1,
-                       std::move(StoredScriptBehaviour().Float("secondsBeforeGivingUp", 5.0f).Int("nextLevel", -1).Int("reloads", 1)));
+                       std::move(StoredScriptBehaviour().Float("secondsBeforeGivingUp", 5.0f).Int("nextLevel", 7).Int("reloads", 1)));
     AudioSource* source = scene.AddComponent<AudioSource>(*speaker);
     source->SetAudioClip(clip);
     source->SetPlayOnAwake(true);
     return scene.Write() && WriteFile(level, folder, "level5");
+}
+
+// The movie level's picture: one flat colour in every frame, so that whichever frame the screen
+// shows, its pixels are that colour through the YUV conversion.
+uint8_t MovieLuma(int, int, int)
+{
+    return kMovieY;
+}
+uint8_t MovieBlueDifference(int, int, int)
+{
+    return kMovieU;
+}
+uint8_t MovieRedDifference(int, int, int)
+{
+    return kMovieV;
+}
+
+// Level 7 (in "level6", its script in sharedassets7.assets), the last: a "Screen" quad whose Diffuse
+// material shows the movie texture "Movie" (an Ogg file encoded here: 64 x 48 Theora pictures at
+// 10 frames a second for 1.5 s, a stereo 48 kHz Vorbis tone, "DURATION=1.5"), lit and seen as the
+// procedural level's quad. Its sound track is the clip "Movie Sound" (no bytes of its own: the movie
+// feeds it), which the screen's audio source plays through an echo filter (100 ms, decay 0.5).
+// The screen's script plays both, logs the movie's duration and isPlaying when it has ended, asks for
+// a screenshot of that frame when the game was started with one, and quits.
+bool WriteMovieLevel(const std::string& folder)
+{
+    if (!WriteScriptsFile(folder, "sharedassets7.assets", {{"MovieLevel", 0}}))
+        return false;
+    SerializedFileWriter level;
+    level.AddExternal(External("sharedassets7.assets"));
+    FileIdentifier extra;
+    extra.pathName = kBuiltinExtraReferencePath;
+    level.AddExternal(extra);
+    const int32_t extraFileID = (int32_t)level.GetExternalCount();
+    SceneWriter scene(level, 1);
+    AddQuadViewAndLight(scene, "Movie");
+
+    oggmovie::MovieRecipe recipe;
+    recipe.width = 64;
+    recipe.height = 48;
+    recipe.fps = 10;
+    recipe.frames = 15;
+    recipe.soundChannels = 2;
+    recipe.soundRate = 48000;
+    recipe.comment = "DURATION=1.5";
+    recipe.pictureY = &MovieLuma;
+    recipe.pictureU = &MovieBlueDifference;
+    recipe.pictureV = &MovieRedDifference;
+    const std::vector<uint8_t> bytes = oggmovie::EncodeMovie(recipe);
+    AudioClip* sound = scene.AddAsset<AudioClip>("Movie Sound");
+    sound->Set3D(false);
+    MovieTexture* movie = scene.AddAsset<MovieTexture>("Movie");
+    movie->SetMovieData(bytes.data(), bytes.size());
+    movie->SetAudioClip(sound);
+
+    Material* material = scene.AddAsset<Material>("Movie Screen");
+    material->SetShaderReference(PPtr<Shader>(scene.ExternalReference(extraFileID, FindBuiltinShaderFileID("Diffuse"))));
+    KavraPropertySheet& saved = material->GetSavedProperties();
+    saved.m_Colors[FastPropertyName("_Color")] = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    KavraTexEnv slot;
+    slot.m_Texture = movie->GetInstanceID();
+    saved.m_TexEnvs[FastPropertyName("_MainTex")] = slot;
+    GameObject* screen = AddFacingQuad(scene, "Screen", material);
+
+    AudioSource* source = scene.AddComponent<AudioSource>(*screen);
+    source->SetAudioClip(sound);
+    source->SetPlayOnAwake(false);
+    AudioEchoFilter* echo = scene.AddComponent<AudioEchoFilter>(*screen);
+    echo->SetDelay(100);
+    echo->SetDecayRatio(0.5f);
+    scene.AddBehaviour(*screen, 1, 1,
+                       std::move(StoredScriptBehaviour().Float("secondsBeforeGivingUp", 10.0f).Int("nextLevel", -1)));
+    return scene.Write() && WriteFile(level, folder, "level6");
 }
 
 // Level 0: "Game" (run counter, the level script) with a spinning child. Level 1: "Level1" with the
@@ -1303,7 +1397,7 @@ bool WriteSampleGame(const std::string& folder)
     game.productName = "Kavra Sample";
     game.levels = {"Assets/Level0.scene", "Assets/Level1.scene", "Assets/Crate.scene", "Assets/Particles.scene",
                    "Assets/Procedural.scene", "Assets/Door.scene",
-                   "Assets/Audio.scene"};
+                   "Assets/Audio.scene", "Assets/Movie.scene"};
     game.assemblies = {"KavraEngine.dll", "", kGameAssembly};
 
     enum
@@ -1415,7 +1509,7 @@ bool WriteSampleGame(const std::string& folder)
             return false;
     }
     return WriteCrateLevel(folder) && WriteParticleLevel(folder) && WriteProceduralLevel(folder) &&
-           WriteDoorLevel(folder) && WriteAudioLevel(folder);
+           WriteDoorLevel(folder) && WriteAudioLevel(folder) && WriteMovieLevel(folder);
 }
 
 Transform& TransformOf(GameObject& gameObject)
