@@ -3,8 +3,9 @@
 // demultiplexing, the Theora decode, the YUV conversion of every frame into the texture's frame
 // buffer with its upload (to the null device), and the Vorbis decode into 16-bit PCM blocks queued
 // on the movie's clip. The clock is the sound's: a playing kit channel makes the sound count as
-// playing, and each step plays 1/30 s of the queue (taken out as the kit's stream would) while the
-// real-time source advances as much, so every frame comes due in turn. Against libtheora and
+// playing, and each step plays its length of the queue (taken out as the kit's stream would) while the
+// real-time source advances as much, so every frame comes due in turn (steps of a quarter of a
+// movie frame). Against libtheora and
 // libvorbis driven directly over the same bytes with a plain YUV loop into an RGBA buffer and the
 // same 16-bit rounding. Goal: at most 1.2x.
 #include <benchmark/benchmark.h>
@@ -33,8 +34,12 @@ namespace
 constexpr int kMovieFrames = 300;
 constexpr int kMovieFps = 30;
 constexpr int kMovieRate = 44100;
-// 1/30 s of 16-bit stereo.
-constexpr size_t kBytesPerFrame = (size_t)kMovieRate / kMovieFps * 2 * 2;
+// The player's frames run four times as often as the movie's (a frame due in every fourth one):
+// the sound clock moves in the PCM blocks the clip accepts, so a step as long as a movie frame would
+// see some frames come due only after the next one and drop them.
+constexpr int kStepsPerMovieFrame = 4;
+// What the kit plays of 16-bit stereo in one step.
+constexpr size_t kBytesPerStep = (size_t)kMovieRate / (kMovieFps * kStepsPerMovieFrame) * 2 * 2;
 
 const std::vector<uint8_t>& Movie640x480()
 {
@@ -107,9 +112,12 @@ struct PlayingChannel
 // The movie played through MovieTexture to its last frame; the frames shown.
 int PlayThroughMovieTexture(const std::vector<uint8_t>& bytes, FMOD::Channel* channel, int& steps)
 {
-    std::vector<uint8_t> played(kBytesPerFrame);
+    std::vector<uint8_t> played(kBytesPerStep);
     int shown = 0;
     steps = 0;
+    // Each run starts as the game did: until its first sound is decoded, the sound clock counts from
+    // the start-up, and video packets decoded before it would all be late.
+    s_FakeNow = 0.0;
     {
         MovieTexture* movie = static_cast<MovieTexture*>(
             Object::AllocateAndAssignInstanceID(MovieTexture::Factory(kMemBaseObject, kCreateObjectDefault)));
@@ -123,7 +131,7 @@ int PlayThroughMovieTexture(const std::vector<uint8_t>& bytes, FMOD::Channel* ch
         OggMoviePlayer& player = movie->GetPlayer();
         player.SetAudioChannel(channel);
         movie->Play();
-        while (shown < kMovieFrames && player.IsPlaying() && steps < 4 * kMovieFrames)
+        while (shown < kMovieFrames && player.IsPlaying() && steps < 2 * kStepsPerMovieFrame * kMovieFrames)
         {
             ++steps;
             // MovieTexture::Update, counting the frames.
@@ -132,8 +140,8 @@ int PlayThroughMovieTexture(const std::vector<uint8_t>& bytes, FMOD::Channel* ch
                 movie->UploadFrame();
                 ++shown;
             }
-            s_FakeNow += 1.0 / kMovieFps;
-            // The kit's stream plays 1/30 s of the queue meanwhile.
+            s_FakeNow += 1.0 / (kMovieFps * kStepsPerMovieFrame);
+            // The kit's stream plays as much of the queue meanwhile.
             const size_t queued = clip->GetQueuedPCMBytes();
             clip->ReadPCMQueue(played.data(), std::min(queued, played.size()));
         }

@@ -7,6 +7,7 @@
 // the floor lit from straight above, mixed with the fog colour by the squared exponential of the
 // density times the depth. Level 2: the cloth flag on its pole in front of the camera's clear
 // colour. Level 3: the first particle of its cone system, white where its logged position projects.
+// Level 7: the movie's flat picture on its quad.
 // The run without a display and the window run under Xvfb give the same pixels.
 #include <gtest/gtest.h>
 
@@ -386,7 +387,8 @@ void ExpectTheProceduralChecker(const DecodedPNG& png)
 // Level 7: the same quad, camera and light as level 4, its Diffuse material showing the movie's last
 // frame: every frame of the movie is the flat colour Y 120, Cb 100, Cr 170, which the player turns
 // into RGB through its integer YUV tables (the luma and the four chroma terms below, each shifted
-// down by 8 and the sums clamped), lit head-on as the procedural checker is.
+// down by 8 and the sums clamped), lit head-on as the procedural checker is: the white light's 1
+// (intensity 0.5, doubled) and half the default ambient 0.2, so 1.1 times the texel.
 void ExpectTheMovieFrame(const DecodedPNG& png)
 {
     ASSERT_EQ(640, png.width);
@@ -397,9 +399,9 @@ void ExpectTheMovieFrame(const DecodedPNG& png)
     for (const auto& [x, py] : {std::pair{320, 240}, std::pair{200, 120}, std::pair{440, 360}, std::pair{200, 360}})
     {
         const RGB got = PixelAt(png, x, py);
-        EXPECT_NEAR(got.r, expected[0], 10) << x << ", " << py;
-        EXPECT_NEAR(got.g, expected[1], 10) << x << ", " << py;
-        EXPECT_NEAR(got.b, expected[2], 10) << x << ", " << py;
+        EXPECT_NEAR(got.r, std::min(255.0, 1.1 * expected[0]), 4) << x << ", " << py;
+        EXPECT_NEAR(got.g, std::min(255.0, 1.1 * expected[1]), 4) << x << ", " << py;
+        EXPECT_NEAR(got.b, std::min(255.0, 1.1 * expected[2]), 4) << x << ", " << py;
     }
     const RGB corner = PixelAt(png, 5, 5);
     EXPECT_NEAR(corner.r, 26, 2);
