@@ -41,15 +41,21 @@ double FakeNow()
     return s_Now;
 }
 
+// The whole movie handed to a new sync state at once.
+void SyncWholeMovie(ogg_sync_state& sync, const std::vector<uint8_t>& movie)
+{
+    ogg_sync_init(&sync);
+    char* buffer = ogg_sync_buffer(&sync, (long)movie.size());
+    std::memcpy(buffer, movie.data(), movie.size());
+    ogg_sync_wrote(&sync, (long)movie.size());
+}
+
 // Every picture of a movie as libtheora's older interface decodes it, converted by the tables.
 std::vector<std::vector<uint8_t>> ReferenceFrames(const std::vector<uint8_t>& movie, int& width, int& height)
 {
     std::vector<std::vector<uint8_t>> frames;
     ogg_sync_state sync;
-    ogg_sync_init(&sync);
-    char* buffer = ogg_sync_buffer(&sync, (long)movie.size());
-    std::memcpy(buffer, movie.data(), movie.size());
-    ogg_sync_wrote(&sync, (long)movie.size());
+    SyncWholeMovie(sync, movie);
     theora_info info;
     theora_comment comment;
     theora_info_init(&info);
@@ -127,10 +133,7 @@ std::vector<int16_t> LibvorbisPCM16(const std::vector<uint8_t>& bytes, int chann
 {
     std::vector<int16_t> expected;
     ogg_sync_state sync;
-    ogg_sync_init(&sync);
-    char* buffer = ogg_sync_buffer(&sync, (long)bytes.size());
-    std::memcpy(buffer, bytes.data(), bytes.size());
-    ogg_sync_wrote(&sync, (long)bytes.size());
+    SyncWholeMovie(sync, bytes);
     vorbis_info vi;
     vorbis_comment vc;
     vorbis_info_init(&vi);

@@ -1180,6 +1180,17 @@ bool WriteDoorLevel(const std::string& folder)
     return scene.Write() && WriteFile(level, folder, "level4");
 }
 
+// A quad level's references: its scripts file first, then the built-in extra resources, whose file
+// ID it returns.
+int32_t AddScriptsAndBuiltinExtra(SerializedFileWriter& level, const char* scriptsFile)
+{
+    level.AddExternal(External(scriptsFile));
+    FileIdentifier extra;
+    extra.pathName = kBuiltinExtraReferencePath;
+    level.AddExternal(extra);
+    return (int32_t)level.GetExternalCount();
+}
+
 // A main camera at (0, 0, -3) looking along +z, clearing to dark grey, and a white directional light
 // shining along +z: what the procedural and the movie levels show their quad with.
 void AddQuadViewAndLight(SceneWriter& scene, const char* prefix)
@@ -1229,11 +1240,7 @@ bool WriteProceduralLevel(const std::string& folder)
     if (!WriteScriptsFile(folder, "sharedassets4.assets", {{"ProceduralLevel", 0}}))
         return false;
     SerializedFileWriter level;
-    level.AddExternal(External("sharedassets4.assets"));
-    FileIdentifier extra;
-    extra.pathName = kBuiltinExtraReferencePath;
-    level.AddExternal(extra);
-    const int32_t extraFileID = (int32_t)level.GetExternalCount();
+    const int32_t extraFileID = AddScriptsAndBuiltinExtra(level, "sharedassets4.assets");
     SceneWriter scene(level, 1);
     AddQuadViewAndLight(scene, "Procedural");
 
@@ -1342,11 +1349,7 @@ bool WriteMovieLevel(const std::string& folder)
     if (!WriteScriptsFile(folder, "sharedassets7.assets", {{"MovieLevel", 0}}))
         return false;
     SerializedFileWriter level;
-    level.AddExternal(External("sharedassets7.assets"));
-    FileIdentifier extra;
-    extra.pathName = kBuiltinExtraReferencePath;
-    level.AddExternal(extra);
-    const int32_t extraFileID = (int32_t)level.GetExternalCount();
+    const int32_t extraFileID = AddScriptsAndBuiltinExtra(level, "sharedassets7.assets");
     SceneWriter scene(level, 1);
     AddQuadViewAndLight(scene, "Movie");
 
