@@ -11,6 +11,7 @@
 
 #include "Audio/AudioTestSupport.h"
 #include "Audio/Fuzz/MovieFuzzBody.h"
+#include "Audio/Fuzz/MovieTextureFuzzBody.h"
 #include "Audio/ScopedAudioManager.h"
 #include "Gfx/GL/GLTestSupport.h"
 #include "Objects/GameObjectTestSupport.h"
@@ -607,5 +608,23 @@ TEST_F(MovieTextureTest, TheFuzzSeedsOpenAndTheirDamagedCopiesDoNoHarm)
         ForEachFlippedByte(bytes, {0, 37, 0}, [](const uint8_t* data, size_t size) { MovieFuzz::RunInput(data, size); });
     };
     EXPECT_GE(ReplayCorpus(KAVRA_MOVIE_SEED_CORPUS, replay), 4u);
+}
+
+// The stored movie textures of the MovieTexture fuzz target: each reads back, opens its movie and
+// shows frames; cut and flipped copies of the files read and play without harm.
+TEST_F(MovieTextureTest, TheStoredMovieSeedsPlayAndTheirDamagedCopiesDoNoHarm)
+{
+    const auto replay = [](const std::string& name, const std::vector<uint8_t>& bytes) {
+        LogCapture log(LogCapture::kQuietConsole);
+        MovieTextureFuzz::Outcome outcome;
+        MovieTextureFuzz::RunInput(bytes.data(), bytes.size(), &outcome, [] { s_Now += 0.05; });
+        EXPECT_EQ(1, outcome.movies) << name;
+        EXPECT_EQ(1, outcome.ready) << name;
+        EXPECT_GT(outcome.frames, 0) << name;
+        ForEachCut(bytes, {0, 61, 64}, [](const uint8_t* data, size_t size) { MovieTextureFuzz::RunInput(data, size); });
+        ForEachFlippedByte(bytes, {0, 37, 0},
+                           [](const uint8_t* data, size_t size) { MovieTextureFuzz::RunInput(data, size); });
+    };
+    EXPECT_GE(ReplayCorpus(KAVRA_MOVIE_TEXTURE_SEED_CORPUS, replay), 3u);
 }
 } // namespace MovieTests
