@@ -115,9 +115,6 @@ int PlayThroughMovieTexture(const std::vector<uint8_t>& bytes, FMOD::Channel* ch
     std::vector<uint8_t> played(kBytesPerStep);
     int shown = 0;
     steps = 0;
-    // Each run starts as the game did: until its first sound is decoded, the sound clock counts from
-    // the start-up, and video packets decoded before it would all be late.
-    s_FakeNow = 0.0;
     {
         MovieTexture* movie = static_cast<MovieTexture*>(
             Object::AllocateAndAssignInstanceID(MovieTexture::Factory(kMemBaseObject, kCreateObjectDefault)));

@@ -564,6 +564,69 @@ TEST_F(MovieTextureTest, TheMovieSoundPlaysOnTheDevicesThreadsAsLibvorbisDecodes
     EXPECT_GE(next, 48000u) << "of " << expected.size() << " samples, in " << written.size() / 2 << " frames";
 }
 
+// A movie opened long after start-up, with its sound playing: until its first sound is decoded the
+// sound clock counts from the opening, not from start-up, so the pictures decoded before it are not
+// all late. Each step plays 1/40 s of the queue (as the kit would) and lets as much time pass:
+// the pictures after the first are shown (the sound clock moves in whole blocks, which may pass one).
+TEST_F(MovieTextureTest, AMovieOpenedLateShowsItsFirstPicturesOnTheSoundClock)
+{
+    ScopedAudioDevices devices;
+    ScopedAudioManager manager;
+    ASSERT_NE(nullptr, manager->GetKitSystem());
+    std::vector<float> silence(4800, 0.0f);
+    FMOD_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof(info);
+    info.length = (unsigned)(silence.size() * 4);
+    info.numchannels = 1;
+    info.defaultfrequency = 48000;
+    info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(FMOD_OK, manager->GetKitSystem()->createSound(reinterpret_cast<const char*>(silence.data()),
+                                                            FMOD_OPENMEMORY | FMOD_OPENRAW | FMOD_LOOP_NORMAL, &info, &sound));
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(FMOD_OK, manager->GetKitSystem()->playSound(FMOD_CHANNEL_FREE, sound, false, &channel));
+    MovieRecipe recipe;
+    recipe.width = 320;
+    recipe.height = 240;
+    recipe.frames = 20;
+    recipe.soundChannels = 2;
+    const std::vector<uint8_t> bytes = EncodeMovie(recipe);
+    int width = 0, height = 0;
+    const std::vector<std::vector<uint8_t>> reference = ReferenceFrames(bytes, width, height);
+    ASSERT_EQ(20u, reference.size());
+    AudioClip* clip = static_cast<AudioClip*>(
+        Object::AllocateAndAssignInstanceID(AudioClip::Factory(kMemBaseObject, kCreateObjectDefault)));
+    clip->Reset();
+    s_Now = 30.0;
+    MovieTexture* movie = Movie(bytes);
+    movie->SetAudioClip(clip);
+    movie->OpenMovie();
+    movie->GetPlayer().SetAudioChannel(channel);
+    movie->Play();
+    std::vector<uint8_t> played((size_t)recipe.soundRate / 40 * 2 * 2);
+    std::vector<bool> seen(reference.size(), false);
+    for (int step = 0; step < 200 && movie->IsMoviePlaying(); ++step)
+    {
+        s_Now += 1.0 / 40.0;
+        VideoFrameTexture::UpdateAll();
+        const std::vector<uint8_t> picture = Shown(*movie);
+        for (size_t k = 0; k < reference.size(); ++k)
+            if (picture == reference[k])
+                seen[k] = true;
+        clip->ReadPCMQueue(played.data(), std::min(clip->GetQueuedPCMBytes(), played.size()));
+    }
+    EXPECT_FALSE(movie->IsMoviePlaying());
+    size_t shown = 0;
+    for (size_t k = 1; k < seen.size(); ++k)
+        shown += seen[k] ? 1 : 0;
+    // Counted from start-up, the clock passed all of them before the first sound (none shown).
+    EXPECT_GE(shown, 18u);
+    movie->SetAudioClip(nullptr);
+    DeleteObjectInternal(clip);
+    channel->stop();
+    sound->release();
+}
+
 TEST_F(MovieTextureTest, AStoredMovieComesBackThroughTheAssetFileManagerAndOpens)
 {
     MovieRecipe recipe;
