@@ -189,6 +189,24 @@ std::vector<int16_t> LibvorbisPCM16(const std::vector<uint8_t>& bytes, int chann
     return expected;
 }
 
+// A looping sound of the given silent samples playing on the kit (the sound made is handed back
+// for its release); null when the kit refused.
+FMOD::Channel* PlayLoopedSilence(FMOD::System& kit, const std::vector<float>& silence, FMOD::Sound*& sound)
+{
+    FMOD_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof(info);
+    info.length = (unsigned)(silence.size() * 4);
+    info.numchannels = 1;
+    info.defaultfrequency = 48000;
+    info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    FMOD::Channel* channel = nullptr;
+    if (kit.createSound(reinterpret_cast<const char*>(silence.data()), FMOD_OPENMEMORY | FMOD_OPENRAW | FMOD_LOOP_NORMAL,
+                        &info, &sound) != FMOD_OK ||
+        kit.playSound(FMOD_CHANNEL_FREE, sound, false, &channel) != FMOD_OK)
+        return nullptr;
+    return channel;
+}
+
 // The picture in the frame buffer (top row first) as RGB.
 std::vector<uint8_t> Shown(MovieTexture& movie)
 {
@@ -390,18 +408,10 @@ TEST_F(MovieTextureTest, SoundIsQueuedAsLibvorbisPCMThroughTheRoundingRule)
     ScopedAudioManager manager;
     ASSERT_NE(nullptr, manager->GetKitSystem());
     // A channel that plays: the movie's sound counts as playing.
-    std::vector<float> silence(48000, 0.0f);
-    FMOD_CREATESOUNDEXINFO info{};
-    info.cbsize = sizeof(info);
-    info.length = (unsigned)(silence.size() * 4);
-    info.numchannels = 1;
-    info.defaultfrequency = 48000;
-    info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    const std::vector<float> silence(48000, 0.0f);
     FMOD::Sound* sound = nullptr;
-    ASSERT_EQ(FMOD_OK, manager->GetKitSystem()->createSound(reinterpret_cast<const char*>(silence.data()),
-                                                            FMOD_OPENMEMORY | FMOD_OPENRAW | FMOD_LOOP_NORMAL, &info, &sound));
-    FMOD::Channel* channel = nullptr;
-    ASSERT_EQ(FMOD_OK, manager->GetKitSystem()->playSound(FMOD_CHANNEL_FREE, sound, false, &channel));
+    FMOD::Channel* channel = PlayLoopedSilence(*manager->GetKitSystem(), silence, sound);
+    ASSERT_NE(nullptr, channel);
 
     for (int channels : {2, 3})
     {
@@ -573,18 +583,10 @@ TEST_F(MovieTextureTest, AMovieOpenedLateShowsItsFirstPicturesOnTheSoundClock)
     ScopedAudioDevices devices;
     ScopedAudioManager manager;
     ASSERT_NE(nullptr, manager->GetKitSystem());
-    std::vector<float> silence(4800, 0.0f);
-    FMOD_CREATESOUNDEXINFO info{};
-    info.cbsize = sizeof(info);
-    info.length = (unsigned)(silence.size() * 4);
-    info.numchannels = 1;
-    info.defaultfrequency = 48000;
-    info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    const std::vector<float> silence(4800, 0.0f);
     FMOD::Sound* sound = nullptr;
-    ASSERT_EQ(FMOD_OK, manager->GetKitSystem()->createSound(reinterpret_cast<const char*>(silence.data()),
-                                                            FMOD_OPENMEMORY | FMOD_OPENRAW | FMOD_LOOP_NORMAL, &info, &sound));
-    FMOD::Channel* channel = nullptr;
-    ASSERT_EQ(FMOD_OK, manager->GetKitSystem()->playSound(FMOD_CHANNEL_FREE, sound, false, &channel));
+    FMOD::Channel* channel = PlayLoopedSilence(*manager->GetKitSystem(), silence, sound);
+    ASSERT_NE(nullptr, channel);
     MovieRecipe recipe;
     recipe.width = 320;
     recipe.height = 240;
