@@ -86,6 +86,11 @@ void AudioClip::ReloadAfterLoad()
 {
     if (Reload() || GetAudioManagerPtr() == nullptr || GetAudioManager().GetKitSystem() == nullptr)
         return;
+    // A movie's sound track is stored without bytes of its own: the movie attaches itself when it
+    // loads (perhaps after the clip) and the clip's sound is made then.
+    if (m_Movie != nullptr || (m_AudioData.empty() && m_ResourcePath.empty() && m_Type == FMOD_SOUND_TYPE_RAW &&
+                               m_Format == FMOD_SOUND_FORMAT_PCM16))
+        return;
     // A damaged clip stays silent; the rest of the level loads on.
     const std::string error = m_AudioData.empty() && m_ResourcePath.empty() ? std::string("no sound data")
                                                                              : GetAudioManager().GetLastKitErrorString();

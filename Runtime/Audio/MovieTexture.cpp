@@ -27,6 +27,14 @@ AudioClip* MovieTexture::GetAudioClip() const
     return m_AudioClip;
 }
 
+void MovieTexture::SetAudioClip(AudioClip* clip)
+{
+    m_AudioClip = clip;
+    if (clip != nullptr)
+        clip->AttachMovieSource(&m_Player);
+    m_Player.SetAudioClip(clip);
+}
+
 void MovieTexture::PostLoad(int32_t mode)
 {
     Super::PostLoad(mode);

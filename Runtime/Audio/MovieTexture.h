@@ -37,6 +37,8 @@ public:
     bool GetLoop() const { return m_Player.GetLoop(); }
     void SetLoop(bool loop) { m_Player.SetLoop(loop); }
     AudioClip* GetAudioClip() const;
+    // The clip that carries the movie's sound from now on (null: none); it takes the movie as its source.
+    void SetAudioClip(AudioClip* clip);
     void SetMovieData(const uint8_t* data, size_t size);
     const dynamic_array<uint8_t>& GetMovieData() const { return m_MovieData; }
     // The movie's bytes come from the download from now on (held until destruction).

@@ -236,7 +236,9 @@ bool OggMoviePlayer::LoadMoveData(const uint8_t* data, int size)
     m_FrameTime = 0.0;
     m_EndReached = false;
     m_LastClock = 0.0;
-    m_SoundTimeStamp = 0.0;
+    // The sound clock counts from the opening until the first sound is decoded: from 0 (start-up)
+    // every picture decoded before it would be late, and dropped, in a movie opened after a while.
+    m_SoundTimeStamp = RealTime();
     // The clip makes its sound now that the sound's rate and channels are known.
     if (m_Clip != nullptr && m_Channel == nullptr)
     {

@@ -171,7 +171,8 @@ FMOD_RESULT ScriptAudioFilterUnit::ReadCallback(FMOD_DSP_STATE* state, float* in
         return FMOD_OK;
     filter->m_Busy = true;
     // The mixer thread joins the runtime once and stays until it ends: attaching and detaching it
-    // for every block left the collector of a later level load waiting on it forever.
+    // for every block left the collector of a later level load waiting on it forever. Between
+    // blocks it is in the collector's safe mode, where a collection does not wait for it either.
     if (ScriptingAttachCurrentThreadUntilExit(filter->m_Domain))
     {
         MonoArray* array = GetFilterArray((uint32_t)count);

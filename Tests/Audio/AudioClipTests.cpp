@@ -24,6 +24,7 @@
 #include "Runtime/Serialization/DirectWriter.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Audio/Fuzz/AudioClipFuzzBody.h"
+#include "Audio/Fuzz/DownloadAudioFuzzBody.h"
 #include "Support/FuzzCorpus.h"
 #include "Support/LogCapture.h"
 #include "Support/LoopbackHttpServer.h"
@@ -448,6 +449,22 @@ TEST_F(AudioClipTest, FuzzSeedsReadAndPlayAndDamagedCopiesDoNotCrash)
         ForEachFlippedByte(bytes, {0, 3, 0}, [](const uint8_t* data, size_t size) { AudioClipFuzz::RunInput(data, size); });
     };
     EXPECT_GE(ReplayCorpus(KAVRA_AUDIO_CLIP_SEED_CORPUS, replay), 5u);
+}
+
+// The download fuzz target's seeds (tones as download bodies, partly or wholly arrived) through the
+// target's body: the clip of the body's own type plays, streamed and whole, at the latest once the
+// rest has arrived; cut and damaged copies (truncated downloads among them) never crash.
+TEST_F(AudioClipTest, DownloadFuzzSeedsPlayOnceArrivedAndDamagedCopiesDoNotCrash)
+{
+    const CorpusReplay replay = [](const std::string& name, const std::vector<uint8_t>& bytes) {
+        LogCapture log(LogCapture::kQuietConsole);
+        DownloadAudioFuzz::Outcome outcome;
+        DownloadAudioFuzz::RunInput(bytes.data(), bytes.size(), &outcome);
+        EXPECT_GE(outcome.played, 2) << name << log.Text();
+        ForEachCut(bytes, {0, 13, 64}, [](const uint8_t* data, size_t size) { DownloadAudioFuzz::RunInput(data, size); });
+        ForEachFlippedByte(bytes, {1, 7, 0}, [](const uint8_t* data, size_t size) { DownloadAudioFuzz::RunInput(data, size); });
+    };
+    EXPECT_GE(ReplayCorpus(KAVRA_DOWNLOAD_AUDIO_SEED_CORPUS, replay), 4u);
 }
 
 // Clips from downloads over a loopback server: a WAV download is not ready until it has arrived,

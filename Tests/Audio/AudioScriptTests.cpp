@@ -155,6 +155,46 @@ TEST_F(AudioScripts, AStreamedClipPlaysItsScriptSamplesExactlyAndSeeksThroughThe
         ASSERT_EQ(Expected(2 * (5000 + f) + 1), after[f]) << f;
 }
 
+// The same clip on the kit's real-time threads: SDL2's disk driver pulls the mix on the device's
+// thread while the kit's stream thread calls the script's reader ahead of it (joining the script
+// runtime there); what the device played is the script's samples on both speakers, frame for frame
+// from the first sound on, then silence once the clip has ended.
+TEST_F(AudioScripts, AStreamedClipPlaysItsScriptSamplesOnTheDevicesThreads)
+{
+    m_Manager.reset();
+    ScopedDiskAudioDevice device("script-clip");
+    m_Manager = std::make_unique<ScopedAudioManager>();
+    FMOD::System* kit = m_Manager->Get()->GetKitSystem();
+    ASSERT_NE(nullptr, kit);
+    FMOD_OUTPUTTYPE output = FMOD_OUTPUTTYPE_AUTODETECT;
+    kit->getOutput(&output);
+    ASSERT_EQ(FMOD_OUTPUTTYPE_DEVICE, output);
+    AudioClip* clip = Clip(MakeClip(true));
+    ASSERT_NE(nullptr, clip);
+    ASSERT_TRUE(clip->PlaysAsStream());
+    AudioSource* source = PlayingSource(clip);
+    source->Play();
+    // The clip's 20000 frames and a tenth of a second after them.
+    EXPECT_TRUE(ScopedDiskAudioDevice::WaitForFrames(kit, 24800, [&] { m_Manager->Get()->Update(); }));
+    DestroyGameObject(m_Holder);
+    m_Holder = nullptr;
+    for (AudioClip* made : m_Clips)
+        DeleteObjectInternal(made);
+    m_Clips.clear();
+    m_Manager.reset();
+
+    const std::vector<float> written = device.Written();
+    size_t first = 0;
+    while (first < written.size() && written[first] == 0.0f)
+        ++first;
+    ASSERT_LE(first + 40000, written.size()) << "the device played " << written.size() / 2 << " frames";
+    EXPECT_EQ(0u, first % 2);
+    for (uint32_t i = 0; i < 40000; ++i)
+        ASSERT_EQ(Expected(i), written[first + i]) << "frame " << i / 2 << " speaker " << i % 2;
+    for (size_t i = first + 40000; i < written.size(); ++i)
+        ASSERT_EQ(0.0f, written[i]) << "after the clip, frame " << (i - first) / 2;
+}
+
 TEST_F(AudioScripts, AThrowingReaderIsLoggedAndLeavesSilenceAndCreateRefusesBadShapes)
 {
     AudioClip* clip = nullptr;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Audio/MovieFixtures.h"
+#include "Tools/SerializedFileWriter/OggMovieEncoder.h"
 #include "MonoBehaviour/BehaviourTestSupport.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Audio/MovieTexture.h"
@@ -28,10 +28,10 @@ class MovieScripts : public BehaviourTest
 
 TEST_F(MovieScripts, EveryCallReachesTheMovieAndADestroyedOneRaises)
 {
-    moviefixture::MovieRecipe recipe;
+    oggmovie::MovieRecipe recipe;
     recipe.soundChannels = 1;
     recipe.comment = "DURATION=12.5";
-    const std::vector<uint8_t> bytes = moviefixture::EncodeMovie(recipe);
+    const std::vector<uint8_t> bytes = oggmovie::EncodeMovie(recipe);
     MovieTexture* movie = static_cast<MovieTexture*>(
         Object::AllocateAndAssignInstanceID(MovieTexture::Factory(kMemBaseObject, kCreateObjectDefault)));
     movie->Reset();

@@ -11,7 +11,7 @@
 
 #include "Audio/AudioTestSupport.h"
 #include "Audio/Fuzz/MovieFuzzBody.h"
-#include "Audio/MovieFixtures.h"
+#include "Audio/Fuzz/MovieTextureFuzzBody.h"
 #include "Audio/ScopedAudioManager.h"
 #include "Gfx/GL/GLTestSupport.h"
 #include "Objects/GameObjectTestSupport.h"
@@ -27,11 +27,12 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Support/FuzzCorpus.h"
 #include "Support/LogCapture.h"
+#include "Tools/SerializedFileWriter/OggMovieEncoder.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 #include <theora/theora.h>
 
-using namespace moviefixture;
+using namespace oggmovie;
 
 namespace MovieTests
 {
@@ -41,15 +42,21 @@ double FakeNow()
     return s_Now;
 }
 
+// The whole movie handed to a new sync state at once.
+void SyncWholeMovie(ogg_sync_state& sync, const std::vector<uint8_t>& movie)
+{
+    ogg_sync_init(&sync);
+    char* buffer = ogg_sync_buffer(&sync, (long)movie.size());
+    std::memcpy(buffer, movie.data(), movie.size());
+    ogg_sync_wrote(&sync, (long)movie.size());
+}
+
 // Every picture of a movie as libtheora's older interface decodes it, converted by the tables.
 std::vector<std::vector<uint8_t>> ReferenceFrames(const std::vector<uint8_t>& movie, int& width, int& height)
 {
     std::vector<std::vector<uint8_t>> frames;
     ogg_sync_state sync;
-    ogg_sync_init(&sync);
-    char* buffer = ogg_sync_buffer(&sync, (long)movie.size());
-    std::memcpy(buffer, movie.data(), movie.size());
-    ogg_sync_wrote(&sync, (long)movie.size());
+    SyncWholeMovie(sync, movie);
     theora_info info;
     theora_comment comment;
     theora_info_init(&info);
@@ -120,6 +127,84 @@ std::vector<std::vector<uint8_t>> ReferenceFrames(const std::vector<uint8_t>& mo
     theora_info_clear(&info);
     ogg_sync_clear(&sync);
     return frames;
+}
+
+// The movie's sound as libvorbis alone decodes it, through the player's 16-bit rounding rule.
+std::vector<int16_t> LibvorbisPCM16(const std::vector<uint8_t>& bytes, int channels)
+{
+    std::vector<int16_t> expected;
+    ogg_sync_state sync;
+    SyncWholeMovie(sync, bytes);
+    vorbis_info vi;
+    vorbis_comment vc;
+    vorbis_info_init(&vi);
+    vorbis_comment_init(&vc);
+    ogg_stream_state stream;
+    vorbis_dsp_state vd;
+    vorbis_block vb;
+    int headers = 0;
+    ogg_page page;
+    ogg_packet packet;
+    while (ogg_sync_pageout(&sync, &page) > 0)
+    {
+        if (headers == 0)
+            ogg_stream_init(&stream, ogg_page_serialno(&page));
+        ogg_stream_pagein(&stream, &page);
+        while (ogg_stream_packetout(&stream, &packet) > 0)
+        {
+            if (headers < 3)
+            {
+                vorbis_synthesis_headerin(&vi, &vc, &packet);
+                if (++headers == 3)
+                {
+                    vorbis_synthesis_init(&vd, &vi);
+                    vorbis_block_init(&vd, &vb);
+                }
+                continue;
+            }
+            if (vorbis_synthesis(&vb, &packet) == 0)
+                vorbis_synthesis_blockin(&vd, &vb);
+            float** pcm;
+            int n;
+            while ((n = vorbis_synthesis_pcmout(&vd, &pcm)) > 0)
+            {
+                for (int i = 0; i < n; ++i)
+                    for (int c = 0; c < channels; ++c)
+                    {
+                        // Toward minus infinity as the player rounds: below 0, -0.99999994 then truncation.
+                        const float v = pcm[c][i] * 32767.0f + 0.5f;
+                        const int s = v < 0.0f ? (int)(v - 0.99999994f) : (int)v;
+                        expected.push_back((int16_t)std::max(-32768, std::min(32767, s)));
+                    }
+                vorbis_synthesis_read(&vd, n);
+            }
+        }
+    }
+    vorbis_block_clear(&vb);
+    vorbis_dsp_clear(&vd);
+    ogg_stream_clear(&stream);
+    vorbis_comment_clear(&vc);
+    vorbis_info_clear(&vi);
+    ogg_sync_clear(&sync);
+    return expected;
+}
+
+// A looping sound of the given silent samples playing on the kit (the sound made is handed back
+// for its release); null when the kit refused.
+FMOD::Channel* PlayLoopedSilence(FMOD::System& kit, const std::vector<float>& silence, FMOD::Sound*& sound)
+{
+    FMOD_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof(info);
+    info.length = (unsigned)(silence.size() * 4);
+    info.numchannels = 1;
+    info.defaultfrequency = 48000;
+    info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    FMOD::Channel* channel = nullptr;
+    if (kit.createSound(reinterpret_cast<const char*>(silence.data()), FMOD_OPENMEMORY | FMOD_OPENRAW | FMOD_LOOP_NORMAL,
+                        &info, &sound) != FMOD_OK ||
+        kit.playSound(FMOD_CHANNEL_FREE, sound, false, &channel) != FMOD_OK)
+        return nullptr;
+    return channel;
 }
 
 // The picture in the frame buffer (top row first) as RGB.
@@ -323,18 +408,10 @@ TEST_F(MovieTextureTest, SoundIsQueuedAsLibvorbisPCMThroughTheRoundingRule)
     ScopedAudioManager manager;
     ASSERT_NE(nullptr, manager->GetKitSystem());
     // A channel that plays: the movie's sound counts as playing.
-    std::vector<float> silence(48000, 0.0f);
-    FMOD_CREATESOUNDEXINFO info{};
-    info.cbsize = sizeof(info);
-    info.length = (unsigned)(silence.size() * 4);
-    info.numchannels = 1;
-    info.defaultfrequency = 48000;
-    info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    const std::vector<float> silence(48000, 0.0f);
     FMOD::Sound* sound = nullptr;
-    ASSERT_EQ(FMOD_OK, manager->GetKitSystem()->createSound(reinterpret_cast<const char*>(silence.data()),
-                                                            FMOD_OPENMEMORY | FMOD_OPENRAW | FMOD_LOOP_NORMAL, &info, &sound));
-    FMOD::Channel* channel = nullptr;
-    ASSERT_EQ(FMOD_OK, manager->GetKitSystem()->playSound(FMOD_CHANNEL_FREE, sound, false, &channel));
+    FMOD::Channel* channel = PlayLoopedSilence(*manager->GetKitSystem(), silence, sound);
+    ASSERT_NE(nullptr, channel);
 
     for (int channels : {2, 3})
     {
@@ -360,65 +437,7 @@ TEST_F(MovieTextureTest, SoundIsQueuedAsLibvorbisPCMThroughTheRoundingRule)
         EXPECT_EQ(0u, queued % block);
 
         // libvorbis alone on the same bytes.
-        std::vector<int16_t> expected;
-        {
-            ogg_sync_state sync;
-            ogg_sync_init(&sync);
-            char* buffer = ogg_sync_buffer(&sync, (long)bytes.size());
-            std::memcpy(buffer, bytes.data(), bytes.size());
-            ogg_sync_wrote(&sync, (long)bytes.size());
-            vorbis_info vi;
-            vorbis_comment vc;
-            vorbis_info_init(&vi);
-            vorbis_comment_init(&vc);
-            ogg_stream_state stream;
-            vorbis_dsp_state vd;
-            vorbis_block vb;
-            int headers = 0;
-            ogg_page page;
-            ogg_packet packet;
-            while (ogg_sync_pageout(&sync, &page) > 0)
-            {
-                if (headers == 0)
-                    ogg_stream_init(&stream, ogg_page_serialno(&page));
-                ogg_stream_pagein(&stream, &page);
-                while (ogg_stream_packetout(&stream, &packet) > 0)
-                {
-                    if (headers < 3)
-                    {
-                        vorbis_synthesis_headerin(&vi, &vc, &packet);
-                        if (++headers == 3)
-                        {
-                            vorbis_synthesis_init(&vd, &vi);
-                            vorbis_block_init(&vd, &vb);
-                        }
-                        continue;
-                    }
-                    if (vorbis_synthesis(&vb, &packet) == 0)
-                        vorbis_synthesis_blockin(&vd, &vb);
-                    float** pcm;
-                    int n;
-                    while ((n = vorbis_synthesis_pcmout(&vd, &pcm)) > 0)
-                    {
-                        for (int i = 0; i < n; ++i)
-                            for (int c = 0; c < channels; ++c)
-                            {
-                                // Toward minus infinity as the player rounds: below 0, -0.99999994 then truncation.
-                                const float v = pcm[c][i] * 32767.0f + 0.5f;
-                                const int s = v < 0.0f ? (int)(v - 0.99999994f) : (int)v;
-                                expected.push_back((int16_t)std::max(-32768, std::min(32767, s)));
-                            }
-                        vorbis_synthesis_read(&vd, n);
-                    }
-                }
-            }
-            vorbis_block_clear(&vb);
-            vorbis_dsp_clear(&vd);
-            ogg_stream_clear(&stream);
-            vorbis_comment_clear(&vc);
-            vorbis_info_clear(&vi);
-            ogg_sync_clear(&sync);
-        }
+        const std::vector<int16_t> expected = LibvorbisPCM16(bytes, channels);
         std::vector<uint8_t> got(queued);
         ASSERT_TRUE(clip->ReadPCMQueue(got.data(), queued));
         ASSERT_LE(queued / 2, expected.size());
@@ -493,6 +512,123 @@ TEST_F(MovieTextureTest, TheMovieSoundPlaysThroughItsClipOnASourceAsTheQueuedSam
     DeleteObjectInternal(clip);
 }
 
+// The movie's sound on the kit's real-time threads: SDL2's disk driver pulls the mix on the
+// device's thread and the kit's stream thread takes the PCM queue (under the clip's queue lock)
+// while the main thread's decode steps fill it. The device plays libvorbis's samples in order on
+// both speakers; where the queue ran short the stream starved in silence and went on from where it was.
+TEST_F(MovieTextureTest, TheMovieSoundPlaysOnTheDevicesThreadsAsLibvorbisDecodesIt)
+{
+    ScopedDiskAudioDevice device("movie-sound");
+    std::vector<int16_t> expected;
+    {
+        ScopedAudioManager manager;
+        FMOD::System* kit = manager->GetKitSystem();
+        ASSERT_NE(nullptr, kit);
+        FMOD_OUTPUTTYPE output = FMOD_OUTPUTTYPE_AUTODETECT;
+        kit->getOutput(&output);
+        ASSERT_EQ(FMOD_OUTPUTTYPE_DEVICE, output);
+        MovieRecipe recipe;
+        recipe.video = false;
+        recipe.soundChannels = 1;
+        recipe.soundRate = 48000;
+        recipe.frames = 15;
+        recipe.comment = "DURATION=1.5";
+        const std::vector<uint8_t> bytes = EncodeMovie(recipe);
+        expected = LibvorbisPCM16(bytes, 1);
+        AudioClip* clip = static_cast<AudioClip*>(
+            Object::AllocateAndAssignInstanceID(AudioClip::Factory(kMemBaseObject, kCreateObjectDefault)));
+        clip->Reset();
+        {
+            OggMoviePlayer player;
+            player.SetAudioClip(clip);
+            ASSERT_TRUE(player.LoadMoveData(bytes.data(), (int)bytes.size()));
+            GameObject* speaker = CreateGameObject("Speaker", "Transform", (const char*)nullptr);
+            AudioSource* source = AddComponent<AudioSource>(*speaker);
+            ASSERT_NE(nullptr, source);
+            source->SetAudioClip(clip);
+            source->Play();
+            manager->Update();
+            player.Play();
+            // A second of sound and a tenth more, the main thread decoding as a frame would.
+            EXPECT_TRUE(ScopedDiskAudioDevice::WaitForFrames(kit, 52800, [&] {
+                player.DecodeStep();
+                manager->Update();
+            }));
+            DestroyObjectHighLevel(speaker, true);
+        }
+        DeleteObjectInternal(clip);
+    }
+    const std::vector<float> written = device.Written();
+    size_t next = 0;
+    for (size_t i = 0; i + 1 < written.size() && next < expected.size(); i += 2)
+    {
+        const float due = (float)expected[next] / 32768.0f;
+        if (written[i] == due)
+        {
+            ASSERT_EQ(due, written[i + 1]) << "frame " << i / 2;
+            ++next;
+        }
+        else
+            ASSERT_EQ(0.0f, written[i]) << "frame " << i / 2 << " where sample " << next << " was due";
+    }
+    EXPECT_GE(next, 48000u) << "of " << expected.size() << " samples, in " << written.size() / 2 << " frames";
+}
+
+// A movie opened long after start-up, with its sound playing: until its first sound is decoded the
+// sound clock counts from the opening, not from start-up, so the pictures decoded before it are not
+// all late. Each step plays 1/40 s of the queue (as the kit would) and lets as much time pass:
+// the pictures after the first are shown (the sound clock moves in whole blocks, which may pass one).
+TEST_F(MovieTextureTest, AMovieOpenedLateShowsItsFirstPicturesOnTheSoundClock)
+{
+    ScopedAudioDevices devices;
+    ScopedAudioManager manager;
+    ASSERT_NE(nullptr, manager->GetKitSystem());
+    const std::vector<float> silence(4800, 0.0f);
+    FMOD::Sound* sound = nullptr;
+    FMOD::Channel* channel = PlayLoopedSilence(*manager->GetKitSystem(), silence, sound);
+    ASSERT_NE(nullptr, channel);
+    MovieRecipe recipe;
+    recipe.width = 320;
+    recipe.height = 240;
+    recipe.frames = 20;
+    recipe.soundChannels = 2;
+    const std::vector<uint8_t> bytes = EncodeMovie(recipe);
+    int width = 0, height = 0;
+    const std::vector<std::vector<uint8_t>> reference = ReferenceFrames(bytes, width, height);
+    ASSERT_EQ(20u, reference.size());
+    AudioClip* clip = static_cast<AudioClip*>(
+        Object::AllocateAndAssignInstanceID(AudioClip::Factory(kMemBaseObject, kCreateObjectDefault)));
+    clip->Reset();
+    s_Now = 30.0;
+    MovieTexture* movie = Movie(bytes);
+    movie->SetAudioClip(clip);
+    movie->OpenMovie();
+    movie->GetPlayer().SetAudioChannel(channel);
+    movie->Play();
+    std::vector<uint8_t> played((size_t)recipe.soundRate / 40 * 2 * 2);
+    std::vector<bool> seen(reference.size(), false);
+    for (int step = 0; step < 200 && movie->IsMoviePlaying(); ++step)
+    {
+        s_Now += 1.0 / 40.0;
+        VideoFrameTexture::UpdateAll();
+        const std::vector<uint8_t> picture = Shown(*movie);
+        for (size_t k = 0; k < reference.size(); ++k)
+            if (picture == reference[k])
+                seen[k] = true;
+        clip->ReadPCMQueue(played.data(), std::min(clip->GetQueuedPCMBytes(), played.size()));
+    }
+    EXPECT_FALSE(movie->IsMoviePlaying());
+    size_t shown = 0;
+    for (size_t k = 1; k < seen.size(); ++k)
+        shown += seen[k] ? 1 : 0;
+    // Counted from start-up, the clock passed all of them before the first sound (none shown).
+    EXPECT_GE(shown, 18u);
+    movie->SetAudioClip(nullptr);
+    DeleteObjectInternal(clip);
+    channel->stop();
+    sound->release();
+}
+
 TEST_F(MovieTextureTest, AStoredMovieComesBackThroughTheAssetFileManagerAndOpens)
 {
     MovieRecipe recipe;
@@ -537,5 +673,23 @@ TEST_F(MovieTextureTest, TheFuzzSeedsOpenAndTheirDamagedCopiesDoNoHarm)
         ForEachFlippedByte(bytes, {0, 37, 0}, [](const uint8_t* data, size_t size) { MovieFuzz::RunInput(data, size); });
     };
     EXPECT_GE(ReplayCorpus(KAVRA_MOVIE_SEED_CORPUS, replay), 4u);
+}
+
+// The stored movie textures of the MovieTexture fuzz target: each reads back, opens its movie and
+// shows frames; cut and flipped copies of the files read and play without harm.
+TEST_F(MovieTextureTest, TheStoredMovieSeedsPlayAndTheirDamagedCopiesDoNoHarm)
+{
+    const auto replay = [](const std::string& name, const std::vector<uint8_t>& bytes) {
+        LogCapture log(LogCapture::kQuietConsole);
+        MovieTextureFuzz::Outcome outcome;
+        MovieTextureFuzz::RunInput(bytes.data(), bytes.size(), &outcome, [] { s_Now += 0.05; });
+        EXPECT_EQ(1, outcome.movies) << name;
+        EXPECT_EQ(1, outcome.ready) << name;
+        EXPECT_GT(outcome.frames, 0) << name;
+        ForEachCut(bytes, {0, 61, 64}, [](const uint8_t* data, size_t size) { MovieTextureFuzz::RunInput(data, size); });
+        ForEachFlippedByte(bytes, {0, 37, 0},
+                           [](const uint8_t* data, size_t size) { MovieTextureFuzz::RunInput(data, size); });
+    };
+    EXPECT_GE(ReplayCorpus(KAVRA_MOVIE_TEXTURE_SEED_CORPUS, replay), 3u);
 }
 } // namespace MovieTests

@@ -8,6 +8,7 @@
 // density times the depth. Level 2: the cloth flag on its pole in front of the camera's clear
 // colour. Level 3: the first particle of its cone system, white where its logged position projects.
 // Level 7: the terrain's two splats where points on its hill and around it project.
+// Level 8: the movie's flat picture on its quad.
 // The run without a display and the window run under Xvfb give the same pixels.
 #include <gtest/gtest.h>
 
@@ -338,7 +339,7 @@ void ExpectTheSmokePuff(const DecodedPNG& png)
 struct Frames
 {
     PlayerProcess::Run run;
-    DecodedPNG level0, level1, level2, level3, level4, level7;
+    DecodedPNG level0, level1, level2, level3, level4, level7, level8;
 };
 
 // The sample game run without batch mode (a window when DISPLAY is set), asked for its screenshots.
@@ -356,6 +357,7 @@ Frames RunForScreenshots(const TempFolder& folder)
     frames.level3 = DecodePNG(folder.Path("first-level3.png"));
     frames.level4 = DecodePNG(folder.Path("first-level4.png"));
     frames.level7 = DecodePNG(folder.Path("first-level7.png"));
+    frames.level8 = DecodePNG(folder.Path("first-level8.png"));
     return frames;
 }
 
@@ -430,6 +432,31 @@ void ExpectTheTerrain(const DecodedPNG& png)
     }
 }
 
+// Level 8: the same quad, camera and light as level 4, its Diffuse material showing the movie's last
+// frame: every frame of the movie is the flat colour Y 120, Cb 100, Cr 170, which the player turns
+// into RGB through its integer YUV tables (the luma and the four chroma terms below, each shifted
+// down by 8 and the sums clamped), lit head-on as the procedural checker is: the white light's 1
+// (intensity 0.5, doubled) and half the default ambient 0.2, so 1.1 times the texel.
+void ExpectTheMovieFrame(const DecodedPNG& png)
+{
+    ASSERT_EQ(640, png.width);
+    const int y = (298 * 120 - 4768) >> 8;
+    const int expected[3] = {std::clamp(y + ((409 * 170 - 52224) >> 8), 0, 255),
+                             std::clamp(y - ((208 * 170 - 26496) >> 8) - ((100 * 100 - 12672) >> 8), 0, 255),
+                             std::clamp(y + ((516 * 100 - 65920) >> 8), 0, 255)};
+    for (const auto& [x, py] : {std::pair{320, 240}, std::pair{200, 120}, std::pair{440, 360}, std::pair{200, 360}})
+    {
+        const RGB got = PixelAt(png, x, py);
+        EXPECT_NEAR(got.r, std::min(255.0, 1.1 * expected[0]), 4) << x << ", " << py;
+        EXPECT_NEAR(got.g, std::min(255.0, 1.1 * expected[1]), 4) << x << ", " << py;
+        EXPECT_NEAR(got.b, std::min(255.0, 1.1 * expected[2]), 4) << x << ", " << py;
+    }
+    const RGB corner = PixelAt(png, 5, 5);
+    EXPECT_NEAR(corner.r, 26, 2);
+    EXPECT_NEAR(corner.g, 26, 2);
+    EXPECT_NEAR(corner.b, 26, 2);
+}
+
 void ExpectTheLevelsLog(const Frames& frames, const TempFolder& folder)
 {
     EXPECT_EQ(frames.run.status, 0) << frames.run.log << frames.run.output;
@@ -444,6 +471,8 @@ void ExpectTheLevelsLog(const Frames& frames, const TempFolder& folder)
         "Screenshot requested: " + folder.Path("first-level2.png"),
         "Loading level 3 after the crate landed in level 2",
         "Screenshot requested: " + folder.Path("first-level7.png"),
+        "Movie level: the movie ended after ",
+        "Screenshot requested: " + folder.Path("first-level8.png"),
         "Player exits with status 0",
     }));
     EXPECT_EQ(frames.run.log.find("Exception"), std::string::npos) << frames.run.log;
@@ -465,6 +494,7 @@ TEST(SampleGameFrames, WithoutADisplayTheLevelsShowTheLightingFormulas)
     ExpectTheSmokePuff(frames.level3);
     ExpectTheProceduralChecker(frames.level4);
     ExpectTheTerrain(frames.level7);
+    ExpectTheMovieFrame(frames.level8);
 
     // The sun's part by itself: the sunlit and the shadowed floor on light cells differ by the
     // texel times the sun's red (1) times the cosine of the sun's angle to the floor's normal.
@@ -492,6 +522,7 @@ TEST(SampleGameFrames, TheWindowRunShowsTheSameFrames)
     ExpectTheSmokePuff(window.level3);
     ExpectTheProceduralChecker(window.level4);
     ExpectTheTerrain(window.level7);
+    ExpectTheMovieFrame(window.level8);
 
     // And the same picture as the run without a display, away from what moves with the frame time
     // (the spinning cube, the bending arm, the trail): the whole of level 1, and level 0 below the

@@ -44,7 +44,7 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
         // coroutine's wait, the load of level 1.
         "Run count: 1",
         "Hello from the Kavra sample game",
-        "Level 0 started: 0 of 8 levels, 1 child (Spinner)",
+        "Level 0 started: 0 of 9 levels, 1 child (Spinner)",
         "First Update in level 0",
         "Tick 1",
         "Tick 2",
@@ -58,8 +58,9 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
         // landed; that level's script loads the procedural level, which loads the door level, whose
         // door's clip event loads the audio level the second time it fires; that one loads itself
         // once more after its filter heard the clip (a level load after the mixer thread ran the
-        // script), then loads the terrain level once the filter heard it again; that one quits when
-        // its agent has arrived: the scripts' quit notice, then the shutdown in its order.
+        // script), then loads the terrain level once the filter heard it again; that one loads the
+        // movie level when its agent has arrived, which plays its movie with its sound to the end and
+        // quits: the scripts' quit notice, then the shutdown in its order.
         "Loading level 2 after 5 frames in level 1",
         "Crate OnCollisionEnter: hit Floor",
         "Loading level 3 after the crate landed in level 2",
@@ -82,8 +83,14 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
         // The terrain level: its agent walks over the hill and the game quits.
         "Terrain level: Terrain shows Hill, 129 x 129 heights",
         "Terrain level: agent arrived at ",
-        "Quitting after ",
-        "OnApplicationQuit in level 7",
+        "Loading level 8 after ",
+        " frames in level 7",
+        "Movie level: Screen shows Movie (duration 1.50 s, ready True, sound Movie Sound, echo 100 ms)",
+        "Movie level: playing True, sound playing True",
+        "Movie level: the movie ended after ",
+        " frames: duration 1.50, isPlaying False, its sound played True, sound playing now False",
+        "Quitting after the movie in level 8",
+        "OnApplicationQuit in level 8",
         "Player quitting",
         "Engine shut down",
         "Script runtime shut down",
@@ -107,7 +114,8 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
     // the quit notice went out once; eight level changes (the audio level's reload among them).
     EXPECT_EQ(CountOf(run.log, "Tick "), 3u) << run.log;
     EXPECT_EQ(CountOf(run.log, "OnLevelWasLoaded"), 1u) << run.log;
-    EXPECT_EQ(CountOf(run.log, "UnloadTime:"), 8u) << run.log;
+    EXPECT_EQ(CountOf(run.log, "UnloadTime:"), 9u) << run.log;
+    EXPECT_EQ(CountOf(run.log, "Movie level: the movie "), 1u) << run.log;
     EXPECT_EQ(CountOf(run.log, "Door event "), 2u) << run.log;
     EXPECT_EQ(CountOf(run.log, "OnApplicationQuit"), 1u) << run.log;
     // The spinner reads the game's own axis from the stored input settings each frame: at rest (no
@@ -213,7 +221,7 @@ TEST(SampleGameProcess, TheCrateLandsOnTheFloorInTheLastLevel)
     EXPECT_EQ(run.log.find("the crate never landed"), std::string::npos) << run.log;
 }
 
-// The terrain level, the last: a 129 x 129 terrain written by the data writer over 40 x 40 metres
+// The terrain level, before the movie level: a 129 x 129 terrain written by the data writer over 40 x 40 metres
 // centred on the origin, its hill 3.2 (1 - r^2 / 225) metres high within 15 m of the middle. Its
 // script logs the active terrain, a ray cast down onto its collider, the path's corners from the
 // agent's start (-8, z -6) over the hill to (8, z 6), around the pillar that carves the hilltop,
@@ -238,8 +246,8 @@ TEST(SampleGameProcess, TheTerrainLevelsAgentWalksOverTheRenderedHill)
         "Terrain level: path found, ",
         "Terrain level: agent at ",
         "Terrain level: agent arrived at ",
-        "Quitting after ",
-        "OnApplicationQuit in level 7",
+        "Loading level 8 after ",
+        "OnApplicationQuit in level 8",
     })) << run.log;
     // Around the pillar: its 3 x 3 metre box on the hilltop, grown by the agent's radius of 0.5,
     // is carved out of the square polygon, so the path turns at corners of that 4 x 4 hole (on the
@@ -331,7 +339,7 @@ TEST(SampleGameProcess, TheParticleLevelPlaysItsConeSystemInTheFrames)
         "Particle level: Sparks is playing",
         " particles after 30 frames",
         "Loading level 4 after 39 frames in level 3",
-        "OnApplicationQuit in level 7",
+        "OnApplicationQuit in level 8",
         "Player exits with status 0",
     })) << run.log;
     int count = -1;
@@ -372,12 +380,48 @@ TEST(SampleGameProcess, TheSmokePuffBurstsOnceAndDestroysItself)
     EXPECT_EQ(CountOf(run.log, "Smoke puff: gone"), 1u) << run.log;
 }
 
+// The movie level's sound in the device file from frame from on (interleaved stereo): its tones
+// (0.4 sin(2 pi 330 t) left, 0.4 sin(2 pi 440 t) right) through the echo filter, 100 ms at 48 kHz
+// (d = 4800 frames) with decay 0.5: y = x + w[n - d], w = x + 0.5 w[n - d]. Both tones repeat
+// exactly every 100 ms, so the first 100 ms of sound are the tone alone, the next twice it and the
+// third 2.5 times it: the RMS of each 100 ms against the first.
+void ExpectTheMovieSoundWithItsEcho(const std::vector<float>& written, size_t from)
+{
+    size_t first = from;
+    while (first < written.size() && written[first] == 0.0f)
+        ++first;
+    first -= first % 2;
+    constexpr size_t kDelay = 4800;
+    ASSERT_GE(written.size(), first + 2 * 3 * kDelay) << "the device file holds no movie sound after frame " << from / 2;
+    double rms[3][2] = {};
+    for (int window = 0; window < 3; ++window)
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            double sum = 0.0;
+            for (size_t i = 0; i < kDelay; ++i)
+            {
+                const double v = written[first + 2 * (window * kDelay + i) + channel];
+                sum += v * v;
+            }
+            rms[window][channel] = std::sqrt(sum / kDelay);
+        }
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        SCOPED_TRACE(channel);
+        // The tone's own RMS, 0.4 / sqrt(2), less what the encoder loses.
+        EXPECT_NEAR(0.4 / std::sqrt(2.0), rms[0][channel], 0.03);
+        EXPECT_NEAR(2.0, rms[1][channel] / rms[0][channel], 0.1);
+        EXPECT_NEAR(2.5, rms[2][channel] / rms[0][channel], 0.12);
+    }
+}
+
 // The audio level under SDL2's disk driver, which writes what the device plays into a file: the
 // speaker's WAV clip (sample i = round(16383.5 cos(2 pi 440 i / 48000)), 16-bit mono at 48 kHz) plays
 // on awake through its script's filter; the file holds silence, then the clip on both speakers
 // sample for sample, and the script logs the RMS of the first block of sound the filter got. The
 // level then loads itself again while the device's thread is attached to the script runtime (the
-// load's full collection must not wait for it), plays the clip once more and quits.
+// load's full collection must not wait for it), plays the clip once more and loads the movie
+// level, whose movie sound follows in the file with its echo.
 TEST(SampleGameProcess, TheAudioLevelPlaysItsClipThroughTheSoundDevice)
 {
     TempFolder folder;
@@ -393,7 +437,8 @@ TEST(SampleGameProcess, TheAudioLevelPlaysItsClipThroughTheSoundDevice)
         "Audio level: loading level 6 again after ",
         "Audio level: Speaker plays its clip",
         "Audio level: the first block of sound has RMS ",
-        "OnApplicationQuit in level 7",
+        "Movie level: the movie ended after ",
+        "OnApplicationQuit in level 8",
         "Player exits with status 0",
     })) << run.log;
     std::vector<float> clip(48000);
@@ -436,8 +481,7 @@ TEST(SampleGameProcess, TheAudioLevelPlaysItsClipThroughTheSoundDevice)
         EXPECT_GE(heard, (size_t)frames);
         from = first + 2 * heard;
     }
-    for (size_t i = from; i < written.size(); ++i)
-        ASSERT_EQ(0.0f, written[i]) << "after the last play, at " << i;
+    ExpectTheMovieSoundWithItsEcho(written, from);
 }
 
 // The skinned arm's script bends its elbow from level 0's first frame on; the arm's stored mesh,

@@ -9,7 +9,8 @@
 // whose clip event reaches its script) and sharedassets5.assets, level5 (level 6: a speaker playing a
 // WAV clip through its script's audio filter, loaded twice) and sharedassets6.assets (its script asset),
 // level6 (level 7: a navigation agent walking over a terrain's hill) and sharedassets7.assets (its
-// script asset and the engine's terrain script). "empty": mainData with the managers and a level without
+// script asset and the engine's terrain script), level7 (level 8: a movie texture on a quad, its sound through
+// an echo filter) and sharedassets8.assets. "empty": mainData with the managers and a level without
 // objects, and an empty sharedassets0.assets. "levelload": a first level whose script loads level 1,
 // 1,000 roots with 49 children each (50,000 game objects and their transforms) and a script on the
 // first root that reports its first Update and quits. "physics2d": mainData with the managers and
@@ -57,7 +58,9 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Math/Rotations.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/MovieTexture.h"
 #include "Runtime/Navigation/NavMesh.h"
 #include "Runtime/Navigation/NavMeshAgent.h"
 #include "Runtime/Navigation/NavMeshObstacle.h"
@@ -96,6 +99,7 @@
 #include "Tools/SampleGame/BuiltinResourceFiles.h"
 #include "Tools/SerializedFileWriter/AnimationClipWriter.h"
 #include "Tools/SerializedFileWriter/NavMeshTileSetWriter.h"
+#include "Tools/SerializedFileWriter/OggMovieEncoder.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tools/SerializedFileWriter/StoredScriptBehaviour.h"
 #include "Tools/SerializedFileWriter/StoredTerrain.h"
@@ -107,6 +111,8 @@ const char kGameAssembly[] = "SampleGame.dll";
 const char kEngineVersion[] = "4.3.4f1";
 // The built-in tag "MainCamera": Camera.main is the first enabled camera so tagged.
 constexpr uint32_t kMainCameraTag = 5;
+// The movie level's flat picture (Y, Cb, Cr; the sample game's tests convert it as the player does).
+constexpr uint8_t kMovieY = 120, kMovieU = 100, kMovieV = 170;
 
 template<class T>
 T* NewObject(int32_t classID)
@@ -1217,6 +1223,56 @@ bool WriteDoorLevel(const std::string& folder)
     return scene.Write() && WriteFile(level, folder, "level4");
 }
 
+// A quad level's references: its scripts file first, then the built-in extra resources, whose file
+// ID it returns.
+int32_t AddScriptsAndBuiltinExtra(SerializedFileWriter& level, const char* scriptsFile)
+{
+    level.AddExternal(External(scriptsFile));
+    FileIdentifier extra;
+    extra.pathName = kBuiltinExtraReferencePath;
+    level.AddExternal(extra);
+    return (int32_t)level.GetExternalCount();
+}
+
+// A main camera at (0, 0, -3) looking along +z, clearing to dark grey, and a white directional light
+// shining along +z: what the procedural and the movie levels show their quad with.
+void AddQuadViewAndLight(SceneWriter& scene, const char* prefix)
+{
+    GameObject* view = scene.AddGameObject((std::string(prefix) + " Camera").c_str());
+    view->SetTag(kMainCameraTag);
+    TransformOf(*view).SetLocalPosition(Vector3f(0.0f, 0.0f, -3.0f));
+    Camera* camera = scene.AddComponent<Camera>(*view);
+    camera->SetClearFlags(Camera::kClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0.1f, 0.1f, 0.1f, 1.0f));
+    GameObject* lamp = scene.AddGameObject((std::string(prefix) + " Light").c_str());
+    Light* light = scene.AddComponent<Light>(*lamp);
+    light->SetType(kLightDirectional);
+    light->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+}
+
+// A quad from (-1, -1) to (1, 1) at z 0 facing -z (texture v up), its own mesh stored in the
+// level, drawn with the material and casting no shadow.
+GameObject* AddFacingQuad(SceneWriter& scene, const char* name, Material* material)
+{
+    Mesh* mesh = scene.AddAsset<Mesh>(name);
+    const Vector3f vertices[4] = {Vector3f(-1, -1, 0), Vector3f(-1, 1, 0), Vector3f(1, 1, 0), Vector3f(1, -1, 0)};
+    mesh->SetVertices(vertices, 4);
+    const Vector3f normals[4] = {Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1)};
+    mesh->SetNormals(normals, 4);
+    const Vector2f uv[4] = {Vector2f(0, 0), Vector2f(0, 1), Vector2f(1, 1), Vector2f(1, 0)};
+    mesh->SetUv(0, uv, 4);
+    const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+    mesh->SetIndices(indices, 6, 0, kMeshTopologyTriangles);
+    mesh->RecalculateBounds();
+    GameObject* quad = scene.AddGameObject(name);
+    scene.AddComponent<MeshFilter>(*quad)->SetSharedMesh(PPtr<Mesh>(mesh));
+    MeshRenderer* renderer = scene.AddComponent<MeshRenderer>(*quad);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(PPtr<Material>(material), 0);
+    renderer->SetCastShadows(false);
+    return quad;
+}
+
 // Level 4 (in "level3", its script in sharedassets4.assets): a main camera and a white light
 // facing a quad whose material is procedural: a checker of the stand-in kit (8 x 8 texels, two
 // cells a side, colour input "colour" red, the other cells blue) generated at load. Its script sets
@@ -1227,22 +1283,9 @@ bool WriteProceduralLevel(const std::string& folder)
     if (!WriteScriptsFile(folder, "sharedassets4.assets", {{"ProceduralLevel", 0}}))
         return false;
     SerializedFileWriter level;
-    level.AddExternal(External("sharedassets4.assets"));
-    FileIdentifier extra;
-    extra.pathName = kBuiltinExtraReferencePath;
-    level.AddExternal(extra);
-    const int32_t extraFileID = (int32_t)level.GetExternalCount();
+    const int32_t extraFileID = AddScriptsAndBuiltinExtra(level, "sharedassets4.assets");
     SceneWriter scene(level, 1);
-    GameObject* view = scene.AddGameObject("Procedural Camera");
-    view->SetTag(kMainCameraTag);
-    TransformOf(*view).SetLocalPosition(Vector3f(0.0f, 0.0f, -3.0f));
-    Camera* camera = scene.AddComponent<Camera>(*view);
-    camera->SetClearFlags(Camera::kClearSolidColor);
-    camera->SetBackgroundColor(ColorRGBAf(0.1f, 0.1f, 0.1f, 1.0f));
-    GameObject* lamp = scene.AddGameObject("Procedural Light");
-    Light* light = scene.AddComponent<Light>(*lamp);
-    light->SetType(kLightDirectional);
-    light->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    AddQuadViewAndLight(scene, "Procedural");
 
     proceduralkit::Graph graph;
     graph.name = "Checker";
@@ -1286,22 +1329,7 @@ bool WriteProceduralLevel(const std::string& folder)
     material->SetFlags(kProceduralReadable);
     material->SetLoadingBehavior(kProceduralLoadGenerate);
 
-    Mesh* mesh = scene.AddAsset<Mesh>("Procedural Quad");
-    const Vector3f vertices[4] = {Vector3f(-1, -1, 0), Vector3f(-1, 1, 0), Vector3f(1, 1, 0), Vector3f(1, -1, 0)};
-    mesh->SetVertices(vertices, 4);
-    const Vector3f normals[4] = {Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1)};
-    mesh->SetNormals(normals, 4);
-    const Vector2f uv[4] = {Vector2f(0, 0), Vector2f(0, 1), Vector2f(1, 1), Vector2f(1, 0)};
-    mesh->SetUv(0, uv, 4);
-    const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
-    mesh->SetIndices(indices, 6, 0, kMeshTopologyTriangles);
-    mesh->RecalculateBounds();
-    GameObject* quad = scene.AddGameObject("Procedural Quad");
-    scene.AddComponent<MeshFilter>(*quad)->SetSharedMesh(PPtr<Mesh>(mesh));
-    MeshRenderer* renderer = scene.AddComponent<MeshRenderer>(*quad);
-    renderer->SetMaterialCount(1);
-    renderer->SetMaterial(PPtr<Material>(material), 0);
-    renderer->SetCastShadows(false);
+    GameObject* quad = AddFacingQuad(scene, "Procedural Quad", material);
     scene.AddBehaviour(*quad, 1, 1, std::move(StoredScriptBehaviour().Int("nextLevel", 5)));
     return scene.Write() && WriteFile(level, folder, "level3");
 }
@@ -1486,11 +1514,11 @@ void AddTerrainPillar(SceneWriter& scene, int32_t diffuseShader, int32_t cubeMes
 }
 
 // Level 7 (in "level6", its scripts in sharedassets7.assets: the level's script, then the engine's
-// terrain script), the last: the terrain above, seen by a main camera at (0, 18, -32) pitched 30
+// terrain script): the terrain above, seen by a main camera at (0, 18, -32) pitched 30
 // degrees down (60 degrees of view, clearing to (115, 153, 204)), a sun, a carving pillar on the
 // hilltop and a red box "Walker" with a navigation agent (speed 8) standing on the ground at
-// (-8, z -6); its script walks it over the hill, around the pillar, to (8, 6) and quits when it
-// arrives.
+// (-8, z -6); its script walks it over the hill, around the pillar, to (8, 6) and loads the movie
+// level when it arrives.
 bool WriteTerrainLevel(const std::string& folder)
 {
     if (!WriteScriptsFile(folder, "sharedassets7.assets",
@@ -1547,8 +1575,77 @@ bool WriteTerrainLevel(const std::string& folder)
                                      .Float("targetX", 8.0f)
                                      .Float("targetZ", 6.0f)
                                      .Float("secondsBeforeGivingUp", 20.0f)
-                                     .Int("nextLevel", -1)));
+                                     .Int("nextLevel", 8)));
     return scene.Write() && WriteFile(level, folder, "level6");
+}
+
+// The movie level's picture: one flat colour in every frame, so that whichever frame the screen
+// shows, its pixels are that colour through the YUV conversion.
+uint8_t MovieLuma(int, int, int)
+{
+    return kMovieY;
+}
+uint8_t MovieBlueDifference(int, int, int)
+{
+    return kMovieU;
+}
+uint8_t MovieRedDifference(int, int, int)
+{
+    return kMovieV;
+}
+
+// Level 8 (in "level7", its script in sharedassets8.assets), the last: a "Screen" quad whose Diffuse
+// material shows the movie texture "Movie" (an Ogg file encoded here: 64 x 48 Theora pictures at
+// 10 frames a second for 1.5 s, a stereo 48 kHz Vorbis tone, "DURATION=1.5"), lit and seen as the
+// procedural level's quad. Its sound track is the clip "Movie Sound" (no bytes of its own: the movie
+// feeds it), which the screen's audio source plays through an echo filter (100 ms, decay 0.5).
+// The screen's script plays both, logs the movie's duration and isPlaying when it has ended, asks for
+// a screenshot of that frame when the game was started with one, and quits.
+bool WriteMovieLevel(const std::string& folder)
+{
+    if (!WriteScriptsFile(folder, "sharedassets8.assets", {{"MovieLevel", 0}}))
+        return false;
+    SerializedFileWriter level;
+    const int32_t extraFileID = AddScriptsAndBuiltinExtra(level, "sharedassets8.assets");
+    SceneWriter scene(level, 1);
+    AddQuadViewAndLight(scene, "Movie");
+
+    oggmovie::MovieRecipe recipe;
+    recipe.width = 64;
+    recipe.height = 48;
+    recipe.fps = 10;
+    recipe.frames = 15;
+    recipe.soundChannels = 2;
+    recipe.soundRate = 48000;
+    recipe.comment = "DURATION=1.5";
+    recipe.pictureY = &MovieLuma;
+    recipe.pictureU = &MovieBlueDifference;
+    recipe.pictureV = &MovieRedDifference;
+    const std::vector<uint8_t> bytes = oggmovie::EncodeMovie(recipe);
+    AudioClip* sound = scene.AddAsset<AudioClip>("Movie Sound");
+    sound->Set3D(false);
+    MovieTexture* movie = scene.AddAsset<MovieTexture>("Movie");
+    movie->SetMovieData(bytes.data(), bytes.size());
+    movie->SetAudioClip(sound);
+
+    Material* material = scene.AddAsset<Material>("Movie Screen");
+    material->SetShaderReference(PPtr<Shader>(scene.ExternalReference(extraFileID, FindBuiltinShaderFileID("Diffuse"))));
+    KavraPropertySheet& saved = material->GetSavedProperties();
+    saved.m_Colors[FastPropertyName("_Color")] = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    KavraTexEnv slot;
+    slot.m_Texture = movie->GetInstanceID();
+    saved.m_TexEnvs[FastPropertyName("_MainTex")] = slot;
+    GameObject* screen = AddFacingQuad(scene, "Screen", material);
+
+    AudioSource* source = scene.AddComponent<AudioSource>(*screen);
+    source->SetAudioClip(sound);
+    source->SetPlayOnAwake(false);
+    AudioEchoFilter* echo = scene.AddComponent<AudioEchoFilter>(*screen);
+    echo->SetDelay(100);
+    echo->SetDecayRatio(0.5f);
+    scene.AddBehaviour(*screen, 1, 1,
+                       std::move(StoredScriptBehaviour().Float("secondsBeforeGivingUp", 10.0f).Int("nextLevel", -1)));
+    return scene.Write() && WriteFile(level, folder, "level7");
 }
 
 // Level 0: "Game" (run counter, the level script) with a spinning child. Level 1: "Level1" with the
@@ -1560,7 +1657,7 @@ bool WriteSampleGame(const std::string& folder)
     game.productName = "Kavra Sample";
     game.levels = {"Assets/Level0.scene", "Assets/Level1.scene", "Assets/Crate.scene", "Assets/Particles.scene",
                    "Assets/Procedural.scene", "Assets/Door.scene",
-                   "Assets/Audio.scene", "Assets/Terrain.scene"};
+                   "Assets/Audio.scene", "Assets/Terrain.scene", "Assets/Movie.scene"};
     game.assemblies = {"KavraEngine.dll", "", kGameAssembly};
 
     enum
@@ -1672,7 +1769,8 @@ bool WriteSampleGame(const std::string& folder)
             return false;
     }
     return WriteCrateLevel(folder) && WriteParticleLevel(folder) && WriteProceduralLevel(folder) &&
-           WriteDoorLevel(folder) && WriteAudioLevel(folder) && WriteTerrainLevel(folder);
+           WriteDoorLevel(folder) && WriteAudioLevel(folder) && WriteTerrainLevel(folder) &&
+           WriteMovieLevel(folder);
 }
 
 Transform& TransformOf(GameObject& gameObject)

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Audio/MovieFixtures.h"
+#include "Tools/SerializedFileWriter/OggMovieEncoder.h"
 #include "Support/FuzzSeedProgram.h"
 
 namespace
@@ -29,14 +29,14 @@ int main(int argc, char** argv)
         {"sound-only-stereo", 16, 16, 8, 2, false, "DURATION=0.8"},
     };
     const bool written = WriteEverySeed(seeds, [&](const Seed& seed) {
-        moviefixture::MovieRecipe recipe;
+        oggmovie::MovieRecipe recipe;
         recipe.width = seed.width;
         recipe.height = seed.height;
         recipe.frames = seed.frames;
         recipe.soundChannels = seed.soundChannels;
         recipe.video = seed.video;
         recipe.comment = seed.comment;
-        const std::vector<uint8_t> bytes = moviefixture::EncodeMovie(recipe);
+        const std::vector<uint8_t> bytes = oggmovie::EncodeMovie(recipe);
         std::ofstream file(std::string(argv[1]) + "/" + seed.name, std::ios::binary);
         file.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
         return (bool)file;

@@ -95,7 +95,8 @@ namespace KavraSample
                 {
                     int dot = shot.LastIndexOf('.');
                     int slash = shot.LastIndexOf('/');
-                    string levelShot = dot > slash ? shot.Substring(0, dot) + "-level7" + shot.Substring(dot) : shot + "-level7";
+                    string suffix = "-level" + Application.loadedLevel;
+                    string levelShot = dot > slash ? shot.Substring(0, dot) + suffix + shot.Substring(dot) : shot + suffix;
                     Application.CaptureScreenshot(levelShot);
                     Debug.Log("Screenshot requested: " + levelShot);
                 }

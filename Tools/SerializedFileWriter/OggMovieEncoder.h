@@ -1,7 +1,9 @@
 #pragma once
-// Ogg movies made for the tests: computed pictures through libtheoraenc and computed tones through
-// libvorbisenc, in one Ogg stream (the header pages first, then the data pages frame by frame).
+// Ogg movies made from computed pictures through libtheoraenc and computed tones through
+// libvorbisenc, in one Ogg stream (the header pages first, then the data pages frame by frame): the
+// tests' movies and the sample game's. Header-only: its users link theoraenc, vorbisenc and ogg.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,20 +12,8 @@
 #include <theora/theoraenc.h>
 #include <vorbis/vorbisenc.h>
 
-namespace moviefixture
+namespace oggmovie
 {
-struct MovieRecipe
-{
-    int width = 64, height = 48;
-    int frames = 10;
-    int fps = 10;
-    bool video = true;
-    int soundChannels = 0; // 0: no sound stream
-    int soundRate = 22050;
-    // A user comment such as "DURATION=12.5", in the Vorbis stream (or the Theora one without sound).
-    std::string comment;
-};
-
 inline uint8_t PictureY(int x, int y, int frame)
 {
     return (uint8_t)(16 + (x * 7 + y * 3 + frame * 29) % 220);
@@ -40,6 +30,22 @@ inline float Tone(int sample, int channel, int rate)
 {
     return 0.4f * (float)std::sin(2.0 * 3.14159265358979 * (330.0 + 110.0 * channel) * sample / rate);
 }
+
+struct MovieRecipe
+{
+    int width = 64, height = 48;
+    int frames = 10;
+    int fps = 10;
+    bool video = true;
+    int soundChannels = 0; // 0: no sound stream
+    int soundRate = 22050;
+    // A user comment such as "DURATION=12.5", in the Vorbis stream (or the Theora one without sound).
+    std::string comment;
+    // The picture's planes (the chroma ones at half resolution), as functions of the frame.
+    uint8_t (*pictureY)(int x, int y, int frame) = PictureY;
+    uint8_t (*pictureU)(int x, int y, int frame) = PictureU;
+    uint8_t (*pictureV)(int x, int y, int frame) = PictureV;
+};
 
 inline void WritePages(ogg_stream_state& stream, std::vector<uint8_t>& out, bool flush)
 {
@@ -125,12 +131,12 @@ inline std::vector<uint8_t> EncodeMovie(const MovieRecipe& recipe)
             std::vector<uint8_t> y((size_t)w * h), u((size_t)w * h / 4), v((size_t)w * h / 4);
             for (int r = 0; r < h; ++r)
                 for (int c = 0; c < w; ++c)
-                    y[(size_t)r * w + c] = PictureY(c, r, f);
+                    y[(size_t)r * w + c] = recipe.pictureY(c, r, f);
             for (int r = 0; r < h / 2; ++r)
                 for (int c = 0; c < w / 2; ++c)
                 {
-                    u[(size_t)r * (w / 2) + c] = PictureU(c, r, f);
-                    v[(size_t)r * (w / 2) + c] = PictureV(c, r, f);
+                    u[(size_t)r * (w / 2) + c] = recipe.pictureU(c, r, f);
+                    v[(size_t)r * (w / 2) + c] = recipe.pictureV(c, r, f);
                 }
             th_ycbcr_buffer buffer;
             buffer[0] = {w, h, w, y.data()};
@@ -180,4 +186,4 @@ inline std::vector<uint8_t> EncodeMovie(const MovieRecipe& recipe)
     }
     return out;
 }
-} // namespace moviefixture
+} // namespace oggmovie
