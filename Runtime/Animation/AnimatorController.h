@@ -63,6 +63,8 @@ private:
     AnimationSetBindings* m_ClipBindings = nullptr;
 };
 
+// The clip instance ID of each clip slot of the controller, layer after layer (0 for none).
+std::vector<int32_t> CollectSlotClipIDs(const ControllerConstant& controller, const std::vector<PPtr<AnimationClip>>& clips);
 // The bindings of a controller's clip slots: each leaf's clip ID indexes the clip list. Null without a
 // constant.
 AnimationSetBindings* CreateClipBindings(const ControllerConstant* controller, const std::vector<PPtr<AnimationClip>>& clips,

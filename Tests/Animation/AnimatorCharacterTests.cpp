@@ -14,6 +14,9 @@
 #include "Animation/AnimatorTestDriver.h"
 #include "Animation/AnimatorTestSupport.h"
 #include "Objects/GameObjectTestSupport.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Core/HumanoidCurveTable.h"
 #include "Support/AnimationCoreTestSupport.h"
 #include "Support/LogCapture.h"
@@ -314,5 +317,145 @@ TEST_F(AnimatorCharacterTest, HundredTwentyFramesOfIdleIntoTheBlendTree)
 TEST_F(AnimatorCharacterTest, WithoutTheHierarchyTheExposedBoneFollowsTheGlobalPose)
 {
     Run(false);
+}
+
+// The same character played by an Animator component: the avatar, the controller and its clips come
+// back from a data file, the Animator's own fields too; a twin hierarchy driven by the stand-in
+// above must show the same pose each frame, and the root motion moves the Animator's transform.
+class AnimatorComponentTest : public AnimatorCharacterTest
+{
+protected:
+    void SetUp() override
+    {
+        AnimatorCharacterTest::SetUp();
+        Avatar* avatarAsset = static_cast<Avatar*>(Object::Produce(ClassID_Avatar, 0, kMemBaseObject, kCreateObjectDefault));
+        avatarAsset->SetName("Generic");
+        avatarAsset->SetAsset(avatar, {{BindingHash(kBonePaths[0]), kBonePaths[0]}});
+        AnimatorController* controllerAsset =
+            static_cast<AnimatorController*>(Object::Produce(ClassID_AnimatorController, 0, kMemBaseObject, kCreateObjectDefault));
+        controllerAsset->SetName("Locomotion");
+        // The same controller as the stand-in's, built in the asset's own blocks (the writer fills in
+        // absent records there).
+        animtest::TestController blocks(
+            std::vector<uint32_t>{kCharacterSpeed}, std::vector<float>{0.0f},
+            std::vector<animtest::TestStateSpec>{animtest::SingleClipState(0), {{0, 1}, kCharacterSpeed, {0.0f, 1.0f}}},
+            std::vector<animtest::TestTransitionSpec>{{0, 1, kCharacterSpeed, 0.1f, 0.25f}}, nullptr,
+            &controllerAsset->GetAllocator());
+        controllerAsset->AdoptConstant(blocks.controller, 0);
+        controllerAsset->GetAnimationClipList() = {PPtr<AnimationClip>(loadedIdle), PPtr<AnimationClip>(loadedWalk)};
+        Animator* stored = NewObject<Animator>();
+        stored->Reset();
+        stored->SetAvatar(avatarAsset);
+        stored->SetRuntimeAnimatorController(controllerAsset);
+        stored->SetCullingMode(1);
+        stored->SetApplyRootMotion(false);
+        stored->SetAnimatePhysics(true);
+        for (bool bigEndian : {false, true})
+        {
+            SerializedFileWriterOptions options;
+            options.bigEndian = bigEndian;
+            SerializedFileWriter writer(options);
+            writer.MapReference(avatarAsset->GetInstanceID(), 0, 1);
+            writer.MapReference(controllerAsset->GetInstanceID(), 0, 2);
+            writer.MapReference(loadedIdle->GetInstanceID(), 0, 4);
+            writer.MapReference(loadedWalk->GetInstanceID(), 0, 5);
+            ASSERT_TRUE(writer.AddObject(4, ClassID_AnimationClip, *loadedIdle));
+            ASSERT_TRUE(writer.AddObject(5, ClassID_AnimationClip, *loadedWalk));
+            ASSERT_TRUE(writer.AddObject(1, ClassID_Avatar, *avatarAsset));
+            ASSERT_TRUE(writer.AddObject(2, ClassID_AnimatorController, *controllerAsset));
+            ASSERT_TRUE(writer.AddObject(3, ClassID_Animator, *stored));
+            assetPaths.push_back(data.Path(bigEndian ? "animator-be.assets" : "animator.assets"));
+            ASSERT_TRUE(writer.WriteToFile(assetPaths.back()));
+        }
+        DeleteObjectInternal(stored);
+        DeleteObjectInternal(controllerAsset);
+        DeleteObjectInternal(avatarAsset);
+        loadedAvatar = ReadBack<Avatar>(data, assetPaths[0], 1);
+        loadedController = ReadBack<AnimatorController>(data, assetPaths[0], 2);
+        ASSERT_NE(nullptr, loadedAvatar);
+        ASSERT_NE(nullptr, loadedController);
+        ASSERT_NE(nullptr, loadedController->GetClipBindings());
+
+        twin = NewGameObject("Twin");
+        Transform* parent = GetTransform(*twin);
+        for (const char* name : {"Shoulder", "Elbow", "Wrist"})
+        {
+            GameObject* bone = NewGameObject(name);
+            GetTransform(*bone)->SetParent(parent);
+            twinBones.push_back(GetTransform(*bone));
+            parent = twinBones.back();
+        }
+    }
+    void TearDown() override
+    {
+        DeleteGameObjectTree(twin);
+        for (const std::string& p : assetPaths)
+            DeleteLoadedObjects(data, p);
+        AnimatorCharacterTest::TearDown();
+    }
+    Animator* AddAnimator(GameObject& gameObject)
+    {
+        Animator* animator = NewObject<Animator>();
+        animator->Reset();
+        gameObject.AttachComponent(*animator);
+        animator->SetAvatar(loadedAvatar);
+        animator->SetRuntimeAnimatorController(loadedController);
+        return animator;
+    }
+
+    std::vector<std::string> assetPaths;
+    Avatar* loadedAvatar = nullptr;
+    AnimatorController* loadedController = nullptr;
+    GameObject* twin = nullptr;
+    std::vector<Transform*> twinBones;
+};
+
+TEST_F(AnimatorComponentTest, TheStoredAnimatorKeepsItsReferencesAndFlagsInEveryReader)
+{
+    for (const std::string& p : assetPaths)
+    {
+        SCOPED_TRACE(p);
+        Animator* stored = ReadBack<Animator>(data, p, 3);
+        ASSERT_NE(nullptr, stored);
+        EXPECT_EQ(ReadBack<Avatar>(data, p, 1), stored->GetAvatar());
+        EXPECT_EQ(ReadBack<AnimatorController>(data, p, 2), stored->GetRuntimeAnimatorController());
+        EXPECT_EQ(1, stored->GetCullingMode());
+        EXPECT_FALSE(stored->GetApplyRootMotion());
+        EXPECT_TRUE(stored->GetAnimatePhysics());
+        EXPECT_TRUE(stored->GetHasTransformHierarchy());
+        // Without a game object it is never prepared nor listed.
+        EXPECT_FALSE(stored->IsInitialized());
+        EXPECT_FALSE(stored->IsInManagerList());
+    }
+}
+
+TEST_F(AnimatorComponentTest, AnAnimatorPlaysTheControllerLikeTheStandIn)
+{
+    const std::vector<int32_t> clipIDs = {loadedIdle->GetInstanceID(), loadedIdle->GetInstanceID(), loadedWalk->GetInstanceID()};
+    driver = std::make_unique<animtest::TestAnimatorDriver>(*GetTransform(*character), const_cast<AvatarConstant&>(*loadedAvatar->GetAsset()),
+                                                            *loadedController->GetAsset(), clipIDs, true);
+    Animator* animator = AddAnimator(*twin);
+    ASSERT_TRUE(animator->IsInitialized());
+    EXPECT_TRUE(animator->IsInManagerList());
+    EXPECT_EQ(1, animator->GetEvaluationSet().m_ValueBindings->controllerBindings->m_Values->m_Count > 0);
+    for (int frame = 1; frame <= 120; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        const float speed = frame > 30 ? 0.6f : 0.0f;
+        driver->Parameters().m_FloatValues[0] = speed;
+        animator->GetControllerMemory()->m_Values->m_FloatValues[0] = speed;
+        driver->Update(kDt);
+        animator->Update(kDt);
+        for (int b = 0; b < 3; ++b)
+        {
+            const Quaternionf e = bones[b]->GetLocalRotation();
+            const Quaternionf q = twinBones[b]->GetLocalRotation();
+            EXPECT_TRUE(AnimTestSameRotation(float4(q.x, q.y, q.z, q.w), float4(e.x, e.y, e.z, e.w), 1e-6f)) << "bone " << b;
+        }
+        // Root motion moved the Animator's own transform to where the stand-in's avatar X went.
+        EXPECT_NEAR(driver->set.m_AvatarMemory->m_AvatarX.t.z(), GetTransform(*twin)->GetPosition().z, 1e-4f);
+        EXPECT_NEAR(driver->set.m_Output->m_Motion->m_DX.t.z(), animator->GetDeltaPosition().z, 1e-6f);
+    }
+    EXPECT_GT(GetTransform(*twin)->GetPosition().z, 1.5f);
 }
 } // namespace
