@@ -458,4 +458,118 @@ TEST_F(AnimatorComponentTest, AnAnimatorPlaysTheControllerLikeTheStandIn)
     }
     EXPECT_GT(GetTransform(*twin)->GetPosition().z, 1.5f);
 }
+
+TEST_F(AnimatorComponentTest, ManagerListsFollowControllerEnabledStateAndAnimatePhysics)
+{
+    AnimatorManager* manager = GetAnimatorManagerPtr();
+    ASSERT_NE(nullptr, manager);
+    Animator* animator = NewObject<Animator>();
+    animator->Reset();
+    twin->AttachComponent(*animator);
+    // No controller: never listed.
+    EXPECT_FALSE(animator->IsInManagerList());
+    animator->SetRuntimeAnimatorController(loadedController);
+    EXPECT_TRUE(animator->IsInManagerList());
+    EXPECT_EQ(1u, manager->GetNormalList().size());
+    animator->SetAnimatePhysics(true);
+    EXPECT_TRUE(animator->IsInManagerList());
+    EXPECT_EQ(0u, manager->GetNormalList().size());
+    ASSERT_EQ(1u, manager->GetPhysicsList().size());
+    EXPECT_EQ(animator, manager->GetPhysicsList()[0]);
+    animator->SetEnabled(false);
+    EXPECT_FALSE(animator->IsInManagerList());
+    animator->SetEnabled(true);
+    EXPECT_TRUE(animator->IsInManagerList());
+    animator->SetRuntimeAnimatorController(nullptr);
+    EXPECT_FALSE(animator->IsInManagerList());
+    EXPECT_TRUE(manager->GetPhysicsList().empty());
+    // Setting the same controller twice rebuilds nothing the second time.
+    animator->SetRuntimeAnimatorController(loadedController);
+    const ControllerMemory* memory = animator->GetControllerMemory();
+    ASSERT_NE(nullptr, memory);
+    animator->SetRuntimeAnimatorController(loadedController);
+    EXPECT_EQ(memory, animator->GetControllerMemory());
+}
+
+TEST_F(AnimatorComponentTest, ModifyNoticesClearTheSetAndTheNextUpdateRebuildsIt)
+{
+    Animator* animator = AddAnimator(*twin);
+    ASSERT_TRUE(animator->IsInitialized());
+    // A clip of the controller changed: the controller forwards it, the animator drops its set.
+    AnimationClip* walk = loadedController->GetAnimationClips()[1];
+    ASSERT_NE(nullptr, walk);
+    walk->PostLoad(kPostLoadDefault);
+    EXPECT_FALSE(animator->IsInitialized());
+    animator->Update(kDt);
+    EXPECT_TRUE(animator->IsInitialized());
+    // The avatar replaced: the same.
+    loadedAvatar->SetAsset(loadedAvatar->GetAsset(), loadedAvatar->GetTOS());
+    EXPECT_FALSE(animator->IsInitialized());
+    EXPECT_TRUE(animator->IsInitializedPrepared());
+}
+
+TEST_F(AnimatorComponentTest, CullingByRenderersWithoutOneLeavesThePoseButStillMovesTheRoot)
+{
+    Animator* animator = AddAnimator(*twin);
+    animator->SetCullingMode(Animator::kCullBasedOnRenderers);
+    EXPECT_FALSE(animator->IsVisible());
+    EXPECT_TRUE(animator->GetContainedRenderers().empty());
+    const Quaternionf rest = twinBones[1]->GetLocalRotation();
+    for (int frame = 1; frame <= 60; ++frame)
+    {
+        animator->GetControllerMemory()->m_Values->m_FloatValues[0] = 0.6f;
+        animator->Update(kDt);
+    }
+    const Quaternionf after = twinBones[1]->GetLocalRotation();
+    EXPECT_EQ(rest.x, after.x);
+    EXPECT_EQ(rest.w, after.w);
+    // The first pass ran: the state machine moved the character by its root motion.
+    EXPECT_GT(GetTransform(*twin)->GetPosition().z, 0.2f);
+    // Back to always animate: visible, and the next update writes the pose.
+    animator->SetCullingMode(Animator::kCullAlwaysAnimate);
+    EXPECT_TRUE(animator->IsVisible());
+    animator->Update(kDt);
+    EXPECT_NE(rest.x, twinBones[1]->GetLocalRotation().x);
+}
+
+TEST_F(AnimatorComponentTest, RootMotionContinuesFromWhereSomethingElseMovedTheTransform)
+{
+    Animator* animator = AddAnimator(*twin);
+    animator->GetControllerMemory()->m_Values->m_FloatValues[0] = 0.6f;
+    for (int frame = 1; frame <= 40; ++frame)
+        animator->Update(kDt);
+    const float z = GetTransform(*twin)->GetPosition().z;
+    GetTransform(*twin)->SetPosition(Vector3f(5.0f, 0.0f, z));
+    EXPECT_EQ(5.0f, animator->GetRootPosition().x);
+    animator->Update(kDt);
+    EXPECT_EQ(5.0f, GetTransform(*twin)->GetPosition().x);
+    EXPECT_GT(GetTransform(*twin)->GetPosition().z, z);
+    // Without applying root motion the transform stays, yet the root is read back from it.
+    animator->SetApplyRootMotion(false);
+    GetTransform(*twin)->SetPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    animator->Update(kDt);
+    EXPECT_EQ(3.0f, GetTransform(*twin)->GetPosition().z);
+    EXPECT_EQ(2.0f, animator->GetRootPosition().y);
+    EXPECT_NE(0.0f, animator->GetDeltaPosition().z);
+}
+
+TEST_F(AnimatorComponentTest, SamplingAClipWritesItsPoseAtThatTime)
+{
+    Animator* animator = AddAnimator(*twin);
+    AnimationClip* idle = loadedController->GetAnimationClips()[0];
+    ASSERT_NE(nullptr, idle);
+    // Idle at 0.25 s on the stand-in: a state that played it for 0.25 s.
+    const std::vector<int32_t> clipIDs = {idle->GetInstanceID(), idle->GetInstanceID(), idle->GetInstanceID()};
+    driver = std::make_unique<animtest::TestAnimatorDriver>(*GetTransform(*character), const_cast<AvatarConstant&>(*loadedAvatar->GetAsset()),
+                                                            *loadedController->GetAsset(), clipIDs, true);
+    driver->Update(0.25f);
+    SampleAnimation(*twin, *idle, 0.25f, 0);
+    for (int b = 0; b < 3; ++b)
+    {
+        const Quaternionf e = bones[b]->GetLocalRotation();
+        const Quaternionf q = twinBones[b]->GetLocalRotation();
+        EXPECT_TRUE(AnimTestSameRotation(float4(q.x, q.y, q.z, q.w), float4(e.x, e.y, e.z, e.w), 1e-5f)) << "bone " << b;
+    }
+    EXPECT_TRUE(animator->IsInitialized()); // the sampling used its own set
+}
 } // namespace
