@@ -810,7 +810,7 @@ void Animator::FireAnimationEvents()
     {
         if (info.m_ClipID < 0 || size_t(info.m_ClipID) >= slots.size())
             continue;
-        AnimationClip* clip = PPtr<AnimationClip>::Deref(slots[size_t(info.m_ClipID)]);
+        AnimationClip* clip = CastInstanceIDToObject<AnimationClip>(slots[size_t(info.m_ClipID)]);
         if (clip == nullptr)
             continue;
         if (info.m_Reverse)

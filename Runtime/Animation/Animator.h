@@ -64,6 +64,7 @@ public:
     bool IsInitializedPrepared();
 
     // Both passes on this animator alone (a delta of 0 still evaluates).
+    using Super::Update;
     void Update(float deltaTime);
     // One motion at one time onto the objects; whether the motion was handled.
     bool SampleMotion(Motion& motion, float time);

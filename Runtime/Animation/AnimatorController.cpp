@@ -48,7 +48,7 @@ void RuntimeAnimatorController::RegisterAnimationClipUsers()
         if (clip.GetInstanceID() == 0)
             continue;
         // Resolves through the asset files when the clip is not loaded yet.
-        if (AnimationClip* resolved = clip)
+        if (AnimationClip* resolved = CastInstanceIDToObject<AnimationClip>(clip.GetInstanceID()))
             resolved->AddUser(m_DependencyList);
     }
 }

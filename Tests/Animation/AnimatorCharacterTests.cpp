@@ -18,6 +18,12 @@
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Core/HumanoidCurveTable.h"
+#include "Runtime/Foundation/PlayerLoopHooks.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/Rigidbody.h"
 #include "Support/AnimationCoreTestSupport.h"
 #include "Support/LogCapture.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
@@ -496,7 +502,7 @@ TEST_F(AnimatorComponentTest, ModifyNoticesClearTheSetAndTheNextUpdateRebuildsIt
     Animator* animator = AddAnimator(*twin);
     ASSERT_TRUE(animator->IsInitialized());
     // A clip of the controller changed: the controller forwards it, the animator drops its set.
-    AnimationClip* walk = loadedController->GetAnimationClips()[1];
+    AnimationClip* walk = CastInstanceIDToObject<AnimationClip>(loadedController->GetAnimationClips()[1].GetInstanceID());
     ASSERT_NE(nullptr, walk);
     walk->PostLoad(kPostLoadDefault);
     EXPECT_FALSE(animator->IsInitialized());
@@ -556,7 +562,7 @@ TEST_F(AnimatorComponentTest, RootMotionContinuesFromWhereSomethingElseMovedTheT
 TEST_F(AnimatorComponentTest, SamplingAClipWritesItsPoseAtThatTime)
 {
     Animator* animator = AddAnimator(*twin);
-    AnimationClip* idle = loadedController->GetAnimationClips()[0];
+    AnimationClip* idle = CastInstanceIDToObject<AnimationClip>(loadedController->GetAnimationClips()[0].GetInstanceID());
     ASSERT_NE(nullptr, idle);
     // Idle at 0.25 s on the stand-in: a state that played it for 0.25 s.
     const std::vector<int32_t> clipIDs = {idle->GetInstanceID(), idle->GetInstanceID(), idle->GetInstanceID()};
@@ -571,5 +577,109 @@ TEST_F(AnimatorComponentTest, SamplingAClipWritesItsPoseAtThatTime)
         EXPECT_TRUE(AnimTestSameRotation(float4(q.x, q.y, q.z, q.w), float4(e.x, e.y, e.z, e.w), 1e-5f)) << "bone " << b;
     }
     EXPECT_TRUE(animator->IsInitialized()); // the sampling used its own set
+}
+
+// The manager's passes on a time manager's clocks: a frame of zero delta skips them, while an
+// explicit update of zero still evaluates; fixed steps each advance an animator that animates with
+// physics; a rigidbody takes the root motion instead of the transform.
+class AnimatorClockTest : public AnimatorComponentTest
+{
+protected:
+    void SetUp() override
+    {
+        AnimatorComponentTest::SetUp();
+        m_SavedTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
+        m_SavedPhysics = GetManagerPtrFromContext(ManagerContext::kPhysicsManager);
+        m_Time = NewObject<TimeManager>();
+        m_Time->Reset();
+        m_Time->PostLoad(kPostLoadDefault);
+        m_Time->SetFixedDeltaTime(0.02f);
+        SetManagerPtrInContext(ManagerContext::kTimeManager, m_Time);
+        m_Physics = NewObject<PhysicsManager>();
+        m_Physics->Reset();
+        SetManagerPtrInContext(ManagerContext::kPhysicsManager, m_Physics);
+        m_Physics->PostLoad(kPostLoadDefault);
+    }
+    void TearDown() override
+    {
+        AnimatorComponentTest::TearDown();
+        DeleteObjectInternal(m_Physics);
+        DeleteObjectInternal(m_Time);
+        SetManagerPtrInContext(ManagerContext::kPhysicsManager, m_SavedPhysics);
+        SetManagerPtrInContext(ManagerContext::kTimeManager, m_SavedTime);
+    }
+    float StateTime(Animator& animator)
+    {
+        const ControllerMemory& memory = *animator.GetControllerMemory();
+        const StateMachineMemory& machine = *memory.m_StateMachineMemory[0];
+        return machine.m_StateMemoryArray[machine.m_CurrentStateIndex]->m_PreviousTime;
+    }
+
+    TimeManager* m_Time = nullptr;
+    PhysicsManager* m_Physics = nullptr;
+    Object* m_SavedTime = nullptr;
+    Object* m_SavedPhysics = nullptr;
+};
+
+TEST_F(AnimatorClockTest, AZeroFrameDeltaSkipsTheManagerButAnExplicitUpdateOfZeroEvaluates)
+{
+    Animator* animator = AddAnimator(*twin);
+    // Time scale 0: frames of zero length.
+    m_Time->SetTimeScale(0.0f);
+    m_Time->Update(); // the first frame after a reset keeps the earlier delta
+    m_Time->Update();
+    ASSERT_EQ(0.0f, m_Time->GetFrameClock().delta);
+    const Quaternionf bent(0.0f, 0.0f, 0.5f, 0.8660254f);
+    twinBones[0]->SetLocalRotation(bent);
+    PlayerLoopHooks& hooks = GetPlayerLoopHooks();
+    ASSERT_NE(nullptr, hooks.animatorFrameBegin);
+    ASSERT_NE(nullptr, hooks.animatorFrameEnd);
+    hooks.animatorFrameBegin();
+    hooks.animatorFrameEnd();
+    EXPECT_EQ(bent.z, twinBones[0]->GetLocalRotation().z);
+    EXPECT_EQ(0.0f, StateTime(*animator));
+    // Idle at time 0 holds the bone straight.
+    animator->Update(0.0f);
+    EXPECT_NEAR(0.0f, twinBones[0]->GetLocalRotation().z, 1e-6f);
+    EXPECT_EQ(0.0f, StateTime(*animator));
+}
+
+TEST_F(AnimatorClockTest, EachFixedStepAdvancesAnAnimatorThatAnimatesWithPhysics)
+{
+    Animator* animator = AddAnimator(*twin);
+    animator->SetAnimatePhysics(true);
+    PlayerLoopHooks& hooks = GetPlayerLoopHooks();
+    for (int step = 1; step <= 3; ++step)
+    {
+        hooks.animatorFixedBegin();
+        hooks.animatorFixedEnd();
+        // Idle lasts one second: the normalized time moves by the fixed step.
+        EXPECT_NEAR(0.02f * (float)step, StateTime(*animator), 1e-6f) << step;
+        // The frame passes leave it alone.
+        hooks.animatorFrameBegin();
+        hooks.animatorFrameEnd();
+    }
+    const Quaternionf e = twinBones[1]->GetLocalRotation();
+    EXPECT_NE(0.0f, e.x); // the second pass wrote the pose
+}
+
+TEST_F(AnimatorClockTest, ARigidbodyTakesTheRootMotionInsteadOfTheTransform)
+{
+    Rigidbody* body = static_cast<Rigidbody*>(AddComponent(*twin, ClassID_Rigidbody));
+    ASSERT_NE(nullptr, body);
+    body->SetIsKinematic(true);
+    Animator* animator = AddAnimator(*twin);
+    animator->GetControllerMemory()->m_Values->m_FloatValues[0] = 0.6f;
+    float moved = 0.0f;
+    for (int frame = 1; frame <= 60; ++frame)
+    {
+        animator->Update(kDt);
+        moved += animator->GetDeltaPosition().z;
+    }
+    ASSERT_GT(moved, 0.3f);
+    EXPECT_NEAR(moved, body->GetPosition().z, 1e-4f);
+    // The animator left the transform to the body, and read it back each frame.
+    EXPECT_EQ(0.0f, GetTransform(*twin)->GetPosition().z);
+    EXPECT_EQ(0.0f, animator->GetRootPosition().z);
 }
 } // namespace
