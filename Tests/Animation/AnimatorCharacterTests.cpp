@@ -24,6 +24,8 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Objects/GameObjectUtilityDestroy.h"
+#include "Runtime/Rendering/Renderer.h"
 #include "Support/AnimationCoreTestSupport.h"
 #include "Support/LogCapture.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
@@ -681,5 +683,65 @@ TEST_F(AnimatorClockTest, ARigidbodyTakesTheRootMotionInsteadOfTheTransform)
     // The animator left the transform to the body, and read it back each frame.
     EXPECT_EQ(0.0f, GetTransform(*twin)->GetPosition().z);
     EXPECT_EQ(0.0f, animator->GetRootPosition().z);
+}
+
+TEST_F(AnimatorClockTest, ARendererComingIntoViewShowsTheCurrentPoseInThatFrame)
+{
+    const bool wasPlaying = IsWorldPlaying();
+    SetIsWorldPlaying(true);
+    m_Time->SetCaptureFrameRate(60);
+    m_Time->Update();
+    m_Time->Update();
+    ASSERT_GT(m_Time->GetFrameClock().delta, 0.0f);
+    Animator* animator = AddAnimator(*twin);
+    animator->SetCullingMode(Animator::kCullBasedOnRenderers);
+    EXPECT_FALSE(animator->IsVisible());
+    // A renderer added to the animator's object is collected; not yet seen by a camera.
+    Renderer* renderer = static_cast<Renderer*>(AddComponent(*twin, ClassID_MeshRenderer));
+    ASSERT_NE(nullptr, renderer);
+    ASSERT_EQ(1u, animator->GetContainedRenderers().size());
+    EXPECT_FALSE(animator->IsVisible());
+    animator->GetControllerMemory()->m_Values->m_FloatValues[0] = 0.6f;
+    for (int frame = 1; frame <= 20; ++frame)
+        animator->Update(kDt);
+    const Quaternionf rest = twinBones[1]->GetLocalRotation();
+    EXPECT_EQ(1.0f, rest.w); // nothing written while invisible
+    renderer->RendererBecameVisible();
+    EXPECT_TRUE(animator->IsVisible());
+    EXPECT_NE(rest.x, twinBones[1]->GetLocalRotation().x); // written at once
+    renderer->RendererBecameInvisible();
+    EXPECT_FALSE(animator->IsVisible());
+    // The renderer going away leaves no callback behind.
+    DestroyObjectHighLevel(renderer, true);
+    EXPECT_TRUE(animator->GetContainedRenderers().empty());
+    EXPECT_FALSE(animator->IsVisible());
+    SetIsWorldPlaying(wasPlaying);
+}
+
+TEST_F(AnimatorClockTest, AControllerWithoutItsConstantLeavesTheAnimatorAtRest)
+{
+    // What a controller whose stored constant failed its checks keeps: no constant, no bindings.
+    AnimatorController* broken =
+        static_cast<AnimatorController*>(Object::Produce(ClassID_AnimatorController, 0, kMemBaseObject, kCreateObjectDefault));
+    broken->SetName("broken");
+    broken->PostLoad(kPostLoadDefault);
+    Animator* animator = NewObject<Animator>();
+    animator->Reset();
+    twin->AttachComponent(*animator);
+    animator->SetAvatar(loadedAvatar);
+    animator->SetRuntimeAnimatorController(broken);
+    EXPECT_TRUE(animator->IsInManagerList());
+    EXPECT_FALSE(animator->IsInitialized());
+    const Quaternionf bent(0.0f, 0.0f, 0.5f, 0.8660254f);
+    twinBones[0]->SetLocalRotation(bent);
+    for (int frame = 1; frame <= 5; ++frame)
+        animator->Update(kDt);
+    EXPECT_FALSE(animator->IsInitialized());
+    EXPECT_EQ(bent.z, twinBones[0]->GetLocalRotation().z);
+    EXPECT_EQ(0.0f, GetTransform(*twin)->GetPosition().z);
+    // Only the avatar half was built.
+    EXPECT_EQ(0u, animator->GetMemoryInfoString().find("Instance memory: "));
+    animator->SetRuntimeAnimatorController(nullptr);
+    DeleteObjectInternal(broken);
 }
 } // namespace
