@@ -202,7 +202,6 @@ private:
     UserListNode m_ControllerUserNode;
     int32_t m_RecorderMode = kRecorderNone;
     float m_PlaybackDelta = 0.0f;
-    float m_PlaybackTime = 0.0f;
     bool m_HasTransformHierarchy = true;
 };
 

@@ -89,6 +89,16 @@ void AnimatorController::ForwardMotionModified()
     ReleaseClipBindings();
 }
 
+RuntimeAnimatorController::AnimationClipVector AnimatorController::GetAnimationClips() const
+{
+    return m_AnimationClips;
+}
+
+RuntimeAnimatorController::AnimationClipVector AnimatorController::GetAnimationClipsToRegister() const
+{
+    return m_AnimationClips;
+}
+
 std::string AnimatorController::StringFromID(uint32_t id) const
 {
     TOSMap::const_iterator found = m_TOS.find(id);

@@ -33,9 +33,9 @@ public:
     // Null until loaded, and after a load that failed its checks.
     const ControllerConstant* GetAsset() const override { return m_Controller; }
     AnimationSetBindings* GetClipBindings() override;
-    AnimationClipVector GetAnimationClips() const override { return m_AnimationClips; }
+    AnimationClipVector GetAnimationClips() const override;
     std::string StringFromID(uint32_t id) const override;
-    AnimationClipVector GetAnimationClipsToRegister() const override { return m_AnimationClips; }
+    AnimationClipVector GetAnimationClipsToRegister() const override;
     // A clip changed: the bindings go (they point into the clips) and the users hear of it.
     void ForwardMotionModified();
     const TOSMap& GetTOS() const { return m_TOS; }
