@@ -67,25 +67,12 @@ float AnimatorFixedDelta()
     return time != nullptr ? time->GetFixedDeltaTime() : 0.0f;
 }
 
-void AnimatorHookFixedBegin()
+// The loop's hooks: one manager pass each (through its virtual slot).
+template<void (AnimatorManager::*Pass)()>
+void AnimatorHook()
 {
     if (s_AnimatorManager != nullptr)
-        s_AnimatorManager->FixedUpdateFirstPass();
-}
-void AnimatorHookFixedEnd()
-{
-    if (s_AnimatorManager != nullptr)
-        s_AnimatorManager->FixedUpdateSecondPass();
-}
-void AnimatorHookFrameBegin()
-{
-    if (s_AnimatorManager != nullptr)
-        s_AnimatorManager->UpdateFirstPass();
-}
-void AnimatorHookFrameEnd()
-{
-    if (s_AnimatorManager != nullptr)
-        s_AnimatorManager->UpdateSecondPass();
+        (s_AnimatorManager->*Pass)();
 }
 
 void AnimatorHandleTransformChanged(Object* receiver, int32_t, MessageData& data)
@@ -1158,10 +1145,10 @@ void InitializeAnimatorManager()
         return;
     s_AnimatorManager = new AnimatorManager();
     PlayerLoopHooks& hooks = GetPlayerLoopHooks();
-    hooks.animatorFixedBegin = &AnimatorHookFixedBegin;
-    hooks.animatorFixedEnd = &AnimatorHookFixedEnd;
-    hooks.animatorFrameBegin = &AnimatorHookFrameBegin;
-    hooks.animatorFrameEnd = &AnimatorHookFrameEnd;
+    hooks.animatorFixedBegin = &AnimatorHook<&AnimatorManager::FixedUpdateFirstPass>;
+    hooks.animatorFixedEnd = &AnimatorHook<&AnimatorManager::FixedUpdateSecondPass>;
+    hooks.animatorFrameBegin = &AnimatorHook<&AnimatorManager::UpdateFirstPass>;
+    hooks.animatorFrameEnd = &AnimatorHook<&AnimatorManager::UpdateSecondPass>;
 }
 
 void CleanupAnimatorManager()

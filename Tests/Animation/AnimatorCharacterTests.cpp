@@ -124,6 +124,21 @@ Quat Blend(const std::vector<Leaf>& leaves, int b)
     return Quat{a.x / n, a.y / n, a.z / n, a.w / n};
 }
 
+// The character's game object with its chain Shoulder/Elbow/Wrist, whose transforms go to bones.
+GameObject* NewCharacter(const char* name, std::vector<Transform*>& bones)
+{
+    GameObject* character = NewGameObject(name);
+    Transform* parent = GetTransform(*character);
+    for (const char* boneName : {"Shoulder", "Elbow", "Wrist"})
+    {
+        GameObject* bone = NewGameObject(boneName);
+        GetTransform(*bone)->SetParent(parent);
+        bones.push_back(GetTransform(*bone));
+        parent = bones.back();
+    }
+    return character;
+}
+
 class AnimatorCharacterTest : public ::testing::Test
 {
 protected:
@@ -146,15 +161,7 @@ protected:
         ASSERT_NE(nullptr, loadedWalk);
         ASSERT_NE(nullptr, loadedWalk->GetMuscleClip());
 
-        character = NewGameObject("Character");
-        Transform* parent = GetTransform(*character);
-        for (const char* name : {"Shoulder", "Elbow", "Wrist"})
-        {
-            GameObject* bone = NewGameObject(name);
-            GetTransform(*bone)->SetParent(parent);
-            bones.push_back(GetTransform(*bone));
-            parent = bones.back();
-        }
+        character = NewCharacter("Character", bones);
 
         // Generic avatar: the four transforms, the character itself the root-motion bone.
         skeleton = CreateSkeleton(4, 0, heap);
@@ -384,15 +391,7 @@ protected:
         ASSERT_NE(nullptr, loadedController);
         ASSERT_NE(nullptr, loadedController->GetClipBindings());
 
-        twin = NewGameObject("Twin");
-        Transform* parent = GetTransform(*twin);
-        for (const char* name : {"Shoulder", "Elbow", "Wrist"})
-        {
-            GameObject* bone = NewGameObject(name);
-            GetTransform(*bone)->SetParent(parent);
-            twinBones.push_back(GetTransform(*bone));
-            parent = twinBones.back();
-        }
+        twin = NewCharacter("Twin", twinBones);
     }
     void TearDown() override
     {
