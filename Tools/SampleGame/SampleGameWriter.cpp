@@ -30,11 +30,6 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
-#include "Runtime/Animation/AnimatorBinding.h"
-#include "Runtime/Animation/AnimatorController.h"
-#include "Runtime/Animation/Avatar.h"
-#include "Runtime/Animation/Core/BlendTree.h"
-#include "Runtime/Animation/Core/StateMachine.h"
 #include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Foundation/InitializeAndCleanup.h"
 #include "Runtime/Foundation/MemoryManager.h"
@@ -95,6 +90,7 @@
 #include "Runtime/Textures/Texture3D.h"
 #include "Tools/SampleGame/BuiltinResourceFiles.h"
 #include "Tools/SerializedFileWriter/AnimationClipWriter.h"
+#include "Tools/SerializedFileWriter/AnimatorAssetWriter.h"
 #include "Tools/SerializedFileWriter/NavMeshTileSetWriter.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tools/SerializedFileWriter/StoredScriptBehaviour.h"
@@ -1133,103 +1129,15 @@ bool WriteParticleLevel(const std::string& folder)
 // about z over one second, then, at its exit time, a quarter-second transition goes to "Lower",
 // which turns it back. Both clips are muscle clips of four dense rotation curves at 30 samples a
 // second. The second character animates with physics; each logs through its script.
-AnimationClip* AddTurnClip(SceneWriter& scene, const char* name, float fromDegrees, float toDegrees)
-{
-    AnimationClip* clip = scene.AddAsset<AnimationClip>(name);
-    clip->SetAnimationType(AnimationClip::kGeneric);
-    StoredMuscleClipCurves curves;
-    curves.denseCurveCount = 4;
-    for (int frame = 0; frame <= 30; ++frame)
-    {
-        const float degrees = fromDegrees + (toDegrees - fromDegrees) * (float)frame / 30.0f;
-        const float half = 0.5f * degrees * 3.14159265f / 180.0f;
-        curves.denseSamples.insert(curves.denseSamples.end(), {0.0f, 0.0f, std::sin(half), std::cos(half)});
-    }
-    for (uint32_t i = 0; i < 4; ++i)
-        curves.values.push_back(ValueConstant{i, 0, kFloatType, i});
-    StoredMuscleClipSettings settings;
-    settings.stopTime = 1.0f;
-    if (!BuildClipMuscleConstant(*clip, curves, settings, false))
-        return nullptr;
-    GenericBinding rotation;
-    CreateTransformBinding("Upper", 2, rotation);
-    clip->GetBindingConstant().genericBindings.push_back(rotation);
-    return clip;
-}
-
-Avatar* AddChainAvatar(SceneWriter& scene)
-{
-    Avatar* avatar = scene.AddAsset<Avatar>("Chain");
-    AnimationBlockAllocator& a = avatar->GetAllocator();
-    const char* paths[3] = {"", "Upper", "Upper/Lower"};
-    Skeleton* skeleton = CreateSkeleton(3, 0, a);
-    SkeletonPose* pose = skeleton != nullptr ? CreateSkeletonPose(*skeleton, a) : nullptr;
-    uint32_t* names = AllocateAnimationArray<uint32_t>(a, 3);
-    if (pose == nullptr || names == nullptr)
-        return nullptr;
-    for (int i = 0; i < 3; ++i)
-    {
-        skeleton->m_ID[i] = names[i] = BindingHash(std::string(paths[i]));
-        skeleton->m_Node[i].m_ParentId = i - 1;
-        pose->m_X[i].t = float4(0.0f, i == 0 ? 0.0f : 0.5f, 0.0f, 0.0f);
-        avatar->GetTOS()[names[i]] = paths[i];
-    }
-    AvatarConstant* constant = CreateAvatarConstant(skeleton, pose, pose, nullptr, nullptr, -1, XformIdentity(), a);
-    if (constant == nullptr)
-        return nullptr;
-    constant->m_SkeletonNameIDCount = 3;
-    constant->m_SkeletonNameIDArray = names;
-    avatar->AdoptConstant(constant, 0);
-    return avatar;
-}
-
-AnimatorController* AddRaiseLowerController(SceneWriter& scene, AnimationClip& raise, AnimationClip& lower)
-{
-    AnimatorController* controller = scene.AddAsset<AnimatorController>("Raise and Lower");
-    AnimationBlockAllocator& a = controller->GetAllocator();
-    const uint32_t types[1] = {kFloatType};
-    ValueArrayConstant* parameters = CreateValueArrayConstant(types, 1, a);
-    if (parameters == nullptr)
-        return nullptr;
-    parameters->m_ValueArray[0].m_ID = BindingHash(std::string("Speed"));
-    ValueArray* defaults = CreateValueArray(*parameters, a);
-    // Raise leaves at its end for Lower; Lower stays.
-    ConditionConstant* atEnd = CreateConditionConstant(kConditionExitTime, 0, 0.0f, 1.0f, a);
-    TransitionConstant* toLower = atEnd != nullptr ? CreateTransitionConstant(&atEnd, 1, 1, 0.25f, 0.0f, false, 1, 0, a) : nullptr;
-    const char* names[2] = {"Raise", "Lower"};
-    StateConstant* states[2] = {};
-    for (uint32_t s = 0; s < 2; ++s)
-    {
-        BlendTreeConstant* tree = CreateSingleClipBlendTree(s, a);
-        const uint32_t name = BindingHash(std::string(names[s]));
-        const uint32_t path = BindingHash(std::string("Base Layer.") + names[s]);
-        if (tree == nullptr || (s == 0 && toLower == nullptr))
-            return nullptr;
-        states[s] = CreateStateConstant(s == 0 ? &toLower : nullptr, s == 0 ? 1 : 0, 1.0f, false, false, 0.0f, &tree, 1, name, path, 0,
-                                        false, a);
-        controller->GetTOS()[name] = names[s];
-        controller->GetTOS()[path] = std::string("Base Layer.") + names[s];
-    }
-    StateMachineConstant* machine = states[1] != nullptr ? CreateStateMachineConstant(states, 2, 0, nullptr, 0, 1, a) : nullptr;
-    LayerConstant* layer = CreateLayerConstant(0, 0, a);
-    if (machine == nullptr || layer == nullptr || defaults == nullptr)
-        return nullptr;
-    layer->m_DefaultWeight = 1.0f;
-    ControllerConstant* constant = CreateControllerConstant(1, &layer, 1, &machine, parameters, defaults, a);
-    if (constant == nullptr)
-        return nullptr;
-    controller->AdoptConstant(constant, 0);
-    controller->GetAnimationClipList() = {PPtr<AnimationClip>(&raise), PPtr<AnimationClip>(&lower)};
-    return controller;
-}
-
 bool AddAnimatedCharacters(SceneWriter& scene, int32_t scriptPathID)
 {
-    AnimationClip* raise = AddTurnClip(scene, "Raise", 0.0f, 90.0f);
-    AnimationClip* lower = AddTurnClip(scene, "Lower", 90.0f, 0.0f);
-    Avatar* avatar = AddChainAvatar(scene);
-    AnimatorController* controller = raise != nullptr && lower != nullptr ? AddRaiseLowerController(scene, *raise, *lower) : nullptr;
-    if (avatar == nullptr || controller == nullptr)
+    AnimationClip* raise = scene.AddAsset<AnimationClip>("Raise");
+    AnimationClip* lower = scene.AddAsset<AnimationClip>("Lower");
+    Avatar* avatar = scene.AddAsset<Avatar>("Chain");
+    AnimatorController* controller = scene.AddAsset<AnimatorController>("Raise and Lower");
+    if (!BuildBoneTurnClip(*raise, {"Upper"}, 0.0f, 90.0f) || !BuildBoneTurnClip(*lower, {"Upper"}, 90.0f, 0.0f) ||
+        !BuildGenericAvatar(*avatar, {"", "Upper", "Upper/Lower"}) ||
+        !BuildStateRowController(*controller, {raise, lower}, {"Raise", "Lower"}))
         return false;
     const char* labels[2] = {"Character", "Physics Character"};
     for (int c = 0; c < 2; ++c)
