@@ -852,32 +852,32 @@ void Animator::WriteSkeletonPose()
     WriteSkeletonPose(m_Set);
 }
 
-void Animator::WriteSkeletonPose(AnimatorEvaluationSet& m_Set)
+void Animator::WriteSkeletonPose(AnimatorEvaluationSet& set)
 {
-    ControllerScratch* scratch = m_Set.m_AvatarScratch->m_ControllerScratch;
+    ControllerScratch* scratch = set.m_AvatarScratch->m_ControllerScratch;
     if (scratch == nullptr || !scratch->m_WritePassPending)
         return;
     scratch->m_WritePassPending = false;
-    const AvatarConstant& avatar = *m_Set.m_AvatarConstant;
+    const AvatarConstant& avatar = *set.m_AvatarConstant;
     const bool human = AvatarIsHuman(avatar);
     const bool ownRoot = human || AvatarHasRootMotionBone(avatar);
-    const ValueArray& values = *m_Set.m_Output->m_Values;
+    const ValueArray& values = *set.m_Output->m_Values;
     if (m_HasTransformHierarchy)
     {
-        if (human && m_Set.m_Output->m_SkeletonPose != nullptr && m_Set.m_SkeletonBindings != nullptr)
-            WriteSkeletonPoseToTransforms(*m_Set.m_SkeletonBindings, *m_Set.m_Output->m_SkeletonPose);
-        WriteTransformValues(*m_Set.m_ValueBindings, values, ownRoot ? AnimatorTransformOf(GetGameObjectPtr()) : nullptr);
+        if (human && set.m_Output->m_SkeletonPose != nullptr && set.m_SkeletonBindings != nullptr)
+            WriteSkeletonPoseToTransforms(*set.m_SkeletonBindings, *set.m_Output->m_SkeletonPose);
+        WriteTransformValues(*set.m_ValueBindings, values, ownRoot ? AnimatorTransformOf(GetGameObjectPtr()) : nullptr);
     }
-    else if (SkeletonPose* pose = m_Set.m_Output->m_SkeletonPose; pose != nullptr && !avatar.m_AvatarSkeleton.IsNull())
+    else if (SkeletonPose* pose = set.m_Output->m_SkeletonPose; pose != nullptr && !avatar.m_AvatarSkeleton.IsNull())
     {
         const Skeleton& skeleton = *avatar.m_AvatarSkeleton;
         SkeletonPoseFromValues(skeleton, *avatar.m_AvatarSkeletonPose, values,
-                               m_Set.m_ValueBindings->controllerBindings->m_SkeletonTQSMap, *pose,
+                               set.m_ValueBindings->controllerBindings->m_SkeletonTQSMap, *pose,
                                human ? avatar.m_HumanSkeletonReverseIndexArray.Get() : nullptr, ownRoot);
         if (!human)
-            pose->m_X[0] = m_Set.m_AvatarMemory->m_AvatarX;
+            pose->m_X[0] = set.m_AvatarMemory->m_AvatarX;
         SkeletonPoseComputeGlobal(skeleton, *pose, *pose);
-        m_Set.m_AvatarMemory->m_SkeletonPoseOutputReady = true;
+        set.m_AvatarMemory->m_SkeletonPoseOutputReady = true;
     }
 }
 
@@ -890,20 +890,20 @@ void Animator::FinishWrite(float deltaTime)
     m_Set.m_AvatarMemory->m_FirstEval = m_Set.m_AvatarMemory->m_FirstEval && deltaTime == 0.0f;
 }
 
-void Animator::WriteBoundValues(AnimatorEvaluationSet& m_Set)
+void Animator::WriteBoundValues(AnimatorEvaluationSet& set)
 {
     if (m_HasTransformHierarchy)
     {
-        Transform* root = GetAvatarRoot(m_Set.m_AvatarConstant);
-        const bool drivesRoot = AvatarIsHuman(*m_Set.m_AvatarConstant) || AvatarHasRootMotionBone(*m_Set.m_AvatarConstant);
-        if (root != nullptr && m_Set.m_SkeletonBindings != nullptr)
-            NotifyBoundTransformsChanged(*root, *m_Set.m_ValueBindings, *m_Set.m_SkeletonBindings, drivesRoot);
+        Transform* root = GetAvatarRoot(set.m_AvatarConstant);
+        const bool drivesRoot = AvatarIsHuman(*set.m_AvatarConstant) || AvatarHasRootMotionBone(*set.m_AvatarConstant);
+        if (root != nullptr && set.m_SkeletonBindings != nullptr)
+            NotifyBoundTransformsChanged(*root, *set.m_ValueBindings, *set.m_SkeletonBindings, drivesRoot);
     }
-    else if (m_Set.m_AvatarMemory->m_SkeletonPoseOutputReady && m_Set.m_SkeletonBindings != nullptr &&
-             m_Set.m_Output->m_SkeletonPose != nullptr)
-        WriteExposedTransforms(*m_Set.m_SkeletonBindings, *m_Set.m_Output->m_SkeletonPose);
-    WriteFloatValues(*m_Set.m_ValueBindings, *m_Set.m_Output->m_Values);
-    WritePPtrValues(*m_Set.m_ValueBindings, *m_Set.m_Output->m_Values);
+    else if (set.m_AvatarMemory->m_SkeletonPoseOutputReady && set.m_SkeletonBindings != nullptr &&
+             set.m_Output->m_SkeletonPose != nullptr)
+        WriteExposedTransforms(*set.m_SkeletonBindings, *set.m_Output->m_SkeletonPose);
+    WriteFloatValues(*set.m_ValueBindings, *set.m_Output->m_Values);
+    WritePPtrValues(*set.m_ValueBindings, *set.m_Output->m_Values);
 }
 
 void Animator::UpdateAnimators(Animator* const* animators, size_t count, float deltaTime, bool firstPass, bool secondPass)
