@@ -16,20 +16,26 @@
 #include "Tools/SerializedFileWriter/AnimationClipWriter.h"
 
 // Each bone's rotation about z goes from fromDegrees to toDegrees over one second (30 samples a
-// second, four dense curves a bone), plus phase degrees per bone index.
+// second, four dense curves a bone), plus phase degrees per bone index. A forward speed other than 0
+// adds root motion: the clip's motion translation runs along z at that many units a second.
 inline bool BuildBoneTurnClip(AnimationClip& clip, const std::vector<std::string>& bonePaths, float fromDegrees, float toDegrees,
-                              float phase = 0.0f, bool loop = false)
+                              float phase = 0.0f, bool loop = false, float forwardSpeed = 0.0f)
 {
     clip.SetAnimationType(AnimationClip::kGeneric);
     StoredMuscleClipCurves curves;
-    curves.denseCurveCount = 4 * (uint32_t)bonePaths.size();
+    const uint32_t rotationCurves = 4 * (uint32_t)bonePaths.size();
+    curves.denseCurveCount = rotationCurves + (forwardSpeed != 0.0f ? 3 : 0);
     for (int frame = 0; frame <= 30; ++frame)
+    {
         for (size_t b = 0; b < bonePaths.size(); ++b)
         {
             const float degrees = fromDegrees + (toDegrees - fromDegrees) * (float)frame / 30.0f + phase * (float)b;
             const float half = 0.5f * degrees * 3.14159265f / 180.0f;
             curves.denseSamples.insert(curves.denseSamples.end(), {0.0f, 0.0f, std::sin(half), std::cos(half)});
         }
+        if (forwardSpeed != 0.0f)
+            curves.denseSamples.insert(curves.denseSamples.end(), {0.0f, 0.0f, forwardSpeed * (float)frame / 30.0f});
+    }
     for (uint32_t i = 0; i < curves.denseCurveCount; ++i)
         curves.values.push_back(ValueConstant{i, 0, kFloatType, i});
     StoredMuscleClipSettings settings;
@@ -43,12 +49,25 @@ inline bool BuildBoneTurnClip(AnimationClip& clip, const std::vector<std::string
         CreateTransformBinding(path, 2, rotation);
         clip.GetBindingConstant().genericBindings.push_back(rotation);
     }
+    if (forwardSpeed != 0.0f)
+    {
+        ClipMuscleConstant& muscle = *clip.GetMuscleClip();
+        for (uint32_t i = 0; i < 3; ++i)
+        {
+            GenericBinding motion;
+            CreateGenericBinding("", ClassID_Animator, 0, i == 0 ? "MotionT.x" : i == 1 ? "MotionT.y" : "MotionT.z", false, motion);
+            clip.GetBindingConstant().genericBindings.push_back(motion);
+            muscle.m_IndexArray[i] = (int32_t)(rotationCurves + i);
+        }
+        ComputeClipMotionStartStop(muscle);
+    }
     return true;
 }
 
 // paths[0] is the root (""); each later path's parent is the path before its last "/" (which must
-// come earlier). Rest positions are 0.5 up from the parent.
-inline bool BuildGenericAvatar(Avatar& avatar, const std::vector<std::string>& paths)
+// come earlier). Rest positions are 0.5 up from the parent. A root-motion bone other than -1 (0:
+// the root itself) carries the clips' motion.
+inline bool BuildGenericAvatar(Avatar& avatar, const std::vector<std::string>& paths, int32_t rootMotionBone = -1)
 {
     AnimationBlockAllocator& a = avatar.GetAllocator();
     const uint32_t count = (uint32_t)paths.size();
@@ -70,7 +89,7 @@ inline bool BuildGenericAvatar(Avatar& avatar, const std::vector<std::string>& p
         pose->m_X[i].t = float4(0.0f, i == 0 ? 0.0f : 0.5f, 0.0f, 0.0f);
         avatar.GetTOS()[names[i]] = paths[i];
     }
-    AvatarConstant* constant = CreateAvatarConstant(skeleton, pose, pose, nullptr, nullptr, -1, XformIdentity(), a);
+    AvatarConstant* constant = CreateAvatarConstant(skeleton, pose, pose, nullptr, nullptr, rootMotionBone, XformIdentity(), a);
     if (constant == nullptr)
         return false;
     constant->m_SkeletonNameIDCount = count;
