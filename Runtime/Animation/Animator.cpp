@@ -9,6 +9,7 @@
 #include "Runtime/Animation/AnimatorBindingSets.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/HumanTrait.h"
 #include "Runtime/Animation/Core/EvaluationEntryPoints.h"
 #include "Runtime/Animation/Core/BlendTree.h"
 #include "Runtime/Animation/Core/EvaluationHelpers.h"
@@ -90,6 +91,19 @@ void AnimatorHandleAddComponent(Object* receiver, int32_t, MessageData& data)
         static_cast<Animator*>(receiver)->RebuildCullingState();
 }
 } // namespace
+
+// The first required body bone that a human avatar has no node for, or -1 (not human, or complete).
+int32_t MissingRequiredHumanBone(const AvatarConstant& avatar)
+{
+    if (!AvatarIsHuman(avatar))
+        return -1;
+    const Human& human = *avatar.m_Human;
+    const uint32_t nodes = human.m_Skeleton->m_Count;
+    for (int32_t bone = 0; bone < kHumanBoneCount; ++bone)
+        if (HumanTrait::RequiredBone(bone) && (human.m_HumanBoneIndex[bone] < 0 || uint32_t(human.m_HumanBoneIndex[bone]) >= nodes))
+            return bone;
+    return -1;
+}
 
 // The per-animator steps of one job group, in the group's order.
 struct AnimatorJobs
@@ -361,6 +375,16 @@ bool Animator::Prepare()
     {
         avatar->GetObjectUsers().AddUser(m_AvatarUserNode);
         avatarConstant = const_cast<AvatarConstant*>(avatar->GetAsset());
+        // The human evaluation stands on the required bones: a human from data without one plays as
+        // if there were no avatar.
+        const int32_t missing = avatarConstant != nullptr ? MissingRequiredHumanBone(*avatarConstant) : -1;
+        if (missing != -1)
+        {
+            KAVRA_LOG_FORMAT_AT(LogMode::Error, avatar->GetInstanceID(),
+                                "Avatar '%s' is human but lacks the required bone %s: Animator '%s' plays without it",
+                                avatar->GetName(), HumanTrait::GetBodyBoneName(missing).c_str(), GetName());
+            avatarConstant = nullptr;
+        }
     }
     PrepareAvatarData(m_Set, m_Allocator, avatarConstant);
 

@@ -218,6 +218,10 @@ void Animator::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_HasTransformHierarchy, "m_HasTransformHierarchy", 0x800000);
 }
 
+// The first required body bone (0..23) a human avatar constant has no node for; -1 when it is not
+// human or has them all.
+int32_t MissingRequiredHumanBone(const AvatarConstant& avatar);
+
 // The manager of every Animator: the frame list and the animate-physics list.
 class AnimatorManager
 {

@@ -6,6 +6,8 @@
 #include "MonoBehaviour/BehaviourTestSupport.h"
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Objects/GenericBinding.h"
+#include "Support/HumanTestSupport.h"
 #include "Tools/SerializedFileWriter/AnimatorAssetWriter.h"
 
 namespace
@@ -105,5 +107,85 @@ TEST_F(AnimatorScripts, ATransformMovedByAScriptMovesTheRoot)
     // The walk went on from where the script put the object, without a jump back.
     EXPECT_NEAR(6 * 2.0f * kStep, Position().z, 1e-4f);
     EXPECT_EQ(5.0f, animator.GetRootPosition().x);
+}
+
+// Two humanoids on a controller of two layers with an IK pass each: their scripts hear OnAnimatorIK
+// once per layer, layer 0 of both before layer 1 of either.
+class AnimatorIKScripts : public BehaviourTest
+{
+protected:
+    void SetUp() override
+    {
+        BehaviourTest::SetUp();
+        // The test human's nodes as transforms "n<i>" under the character, their IDs the paths.
+        std::vector<std::string> paths(m_Human.skeleton->m_Count);
+        for (uint32_t n = 1; n < m_Human.skeleton->m_Count; ++n)
+        {
+            const int32_t parent = m_Human.skeleton->m_Node[n].m_ParentId;
+            paths[n] = (parent > 0 ? paths[parent] + "/" : std::string()) + "n" + std::to_string(n);
+        }
+        for (uint32_t n = 0; n < m_Human.skeleton->m_Count; ++n)
+            m_Human.skeleton->m_ID[n] = BindingHash(paths[n]);
+        m_Human.Setup();
+        AvatarConstant* constant = CreateAvatarConstant(m_Human.skeleton, m_Human.local, m_Human.local, m_Human.human, nullptr, -1,
+                                                        XformIdentity(), m_Human.heap);
+        m_Avatar = ProduceAsset<Avatar>(ClassID_Avatar, "Hero");
+        m_Avatar->SetAsset(constant, {});
+        DestroyAvatarConstant(constant, m_Human.heap);
+        ASSERT_TRUE(m_Avatar->IsHuman());
+        ASSERT_EQ(1, m_Avatar->GetHumanSkeletonIndex(kHips));
+        m_Clip = ProduceAsset<AnimationClip>(ClassID_AnimationClip, "Idle");
+        m_Controller = ProduceAsset<AnimatorController>(ClassID_AnimatorController, "Two layers");
+        ASSERT_TRUE(BuildBoneTurnClip(*m_Clip, {paths[1]}, 0.0f, 10.0f, 0.0f, true));
+        ASSERT_TRUE(BuildStateRowController(*m_Controller, {m_Clip}, {"Idle"}, 2));
+        m_Controller->PostLoad(kPostLoadDefault);
+        for (const char* label : {"A", "B"})
+        {
+            GameObject* root = NewGameObject(label);
+            std::vector<GameObject*> nodes = {root};
+            for (uint32_t n = 1; n < m_Human.skeleton->m_Count; ++n)
+            {
+                nodes.push_back(NewGameObject(("n" + std::to_string(n)).c_str()));
+                SetParent(*nodes.back(), *nodes[m_Human.skeleton->m_Node[n].m_ParentId]);
+                GetTransform(*nodes.back())->SetLocalPosition(
+                    Vector3f(m_Human.local->m_X[n].t.x(), m_Human.local->m_X[n].t.y(), m_Human.local->m_X[n].t.z()));
+            }
+            ASSERT_NE(nullptr, AddBehaviour(*root, "IKLogger", label));
+            Animator* animator = NewObject<Animator>();
+            animator->Reset();
+            root->AttachComponent(*animator);
+            animator->SetAvatar(m_Avatar);
+            animator->SetRuntimeAnimatorController(m_Controller);
+            ASSERT_TRUE(animator->IsInitialized());
+            m_Animators.push_back(animator);
+        }
+        TakeEvents();
+    }
+    void TearDown() override
+    {
+        DestroyAllGameObjects();
+        DeleteObjectInternal(m_Controller);
+        DeleteObjectInternal(m_Clip);
+        DeleteObjectInternal(m_Avatar);
+        BehaviourTest::TearDown();
+    }
+
+    // Without fingers (the braces would take the arguments as the list of bones left out).
+    TestHuman m_Human{std::initializer_list<int32_t>(), false};
+    Avatar* m_Avatar = nullptr;
+    AnimationClip* m_Clip = nullptr;
+    AnimatorController* m_Controller = nullptr;
+    std::vector<Animator*> m_Animators;
+};
+
+TEST_F(AnimatorIKScripts, EachIKLayerCallsEveryAnimatorsScriptInLayerOrder)
+{
+    Animator::UpdateAnimators(m_Animators.data(), m_Animators.size(), kStep, true, true);
+    EXPECT_EQ("A.IK0 B.IK0 A.IK1 B.IK1", TakeEvents());
+    // The first pass alone runs no IK; the second pass alone does.
+    Animator::UpdateAnimators(m_Animators.data(), m_Animators.size(), kStep, true, false);
+    EXPECT_EQ("", TakeEvents());
+    Animator::UpdateAnimators(m_Animators.data(), 1, kStep, false, true);
+    EXPECT_EQ("A.IK0 A.IK1", TakeEvents());
 }
 } // namespace

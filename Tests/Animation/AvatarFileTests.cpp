@@ -11,10 +11,12 @@
 
 #include "Animation/AnimationTestSupport.h"
 #include "Objects/GameObjectTestSupport.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Core/AnimationHeapAllocator.h"
 #include "Runtime/Serialization/TypeTreeUtility.h"
 #include "Support/LogCapture.h"
+#include "Support/TestGameObjects.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -696,5 +698,27 @@ TEST_F(AvatarFileTest, TheConsistencyCheckRebuildsAHumanIndexOfTheWrongLength)
     constant.m_HumanSkeletonIndexArray[0] = 5;
     avatar->CheckConsistency();
     EXPECT_EQ(5, constant.m_HumanSkeletonIndexArray[0]);
+}
+
+// A human from data without its hands and right forearm (bones 16 to 18 have no node): the animator
+// refuses the human with an error naming the avatar, and plays as without an avatar.
+TEST_F(AvatarFileTest, AnAnimatorRefusesAHumanWithoutItsRequiredBones)
+{
+    Avatar* avatar = RoundTrip(*Make("incomplete"), false, false);
+    ASSERT_NE(nullptr, avatar);
+    ASSERT_TRUE(avatar->IsHuman());
+    EXPECT_EQ(kRightLowerArm, MissingRequiredHumanBone(*avatar->GetAsset()));
+    GameObject* character = NewGameObject("Character");
+    Animator* animator = NewObject<Animator>();
+    animator->Reset();
+    character->AttachComponent(*animator);
+    LogCapture log(LogCapture::kQuietConsole);
+    animator->SetAvatar(avatar);
+    EXPECT_TRUE(log.Contains("Avatar 'incomplete' is human but lacks the required bone RightLowerArm")) << log.Text();
+    const AvatarConstant* used = animator->GetAvatarConstant();
+    ASSERT_NE(nullptr, used);
+    EXPECT_NE(avatar->GetAsset(), used);
+    EXPECT_FALSE(AvatarIsHuman(*used));
+    DeleteGameObjectTree(character);
 }
 } // namespace

@@ -98,11 +98,11 @@ inline bool BuildGenericAvatar(Avatar& avatar, const std::vector<std::string>& p
     return true;
 }
 
-// One layer of weight 1 over one machine: state s plays clip s % clips.size() and, unless it is
-// the last, leaves at its exit time for state s + 1 in a quarter-second transition. The states
-// are named names[s] (paths "Base Layer.<name>"); one float parameter "Speed".
+// Layers of weight 1 with an IK pass, all over one machine: state s plays clip s % clips.size()
+// and, unless it is the last, leaves at its exit time for state s + 1 in a quarter-second
+// transition. The states are named names[s] (paths "Base Layer.<name>"); one float parameter "Speed".
 inline bool BuildStateRowController(AnimatorController& controller, const std::vector<AnimationClip*>& clips,
-                                    const std::vector<std::string>& names)
+                                    const std::vector<std::string>& names, uint32_t layerCount = 1)
 {
     AnimationBlockAllocator& a = controller.GetAllocator();
     const uint32_t types[1] = {kFloatType};
@@ -137,11 +137,19 @@ inline bool BuildStateRowController(AnimatorController& controller, const std::v
         controller.GetTOS()[path] = pathText;
     }
     StateMachineConstant* machine = CreateStateMachineConstant(states.data(), stateCount, 0, nullptr, 0, 1, a);
-    LayerConstant* layer = CreateLayerConstant(0, 0, a);
-    if (machine == nullptr || layer == nullptr || defaults == nullptr)
+    std::vector<LayerConstant*> layers;
+    for (uint32_t l = 0; l < layerCount; ++l)
+    {
+        layers.push_back(CreateLayerConstant(0, 0, a));
+        if (layers.back() == nullptr)
+            return false;
+        layers.back()->m_DefaultWeight = 1.0f;
+        layers.back()->m_IKPass = true;
+    }
+    if (machine == nullptr || layers.empty() || defaults == nullptr)
         return false;
-    layer->m_DefaultWeight = 1.0f;
-    ControllerConstant* constant = CreateControllerConstant(1, &layer, 1, &machine, parameters, defaults, a);
+    ControllerConstant* constant =
+        CreateControllerConstant(layerCount, layers.data(), 1, &machine, parameters, defaults, a);
     if (constant == nullptr)
         return false;
     controller.AdoptConstant(constant, 0);

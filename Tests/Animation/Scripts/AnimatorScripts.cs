@@ -27,3 +27,15 @@ namespace KavraTests
         }
     }
 }
+
+namespace KavraTests
+{
+    // Logs each IK call with its layer under the behaviour's label.
+    public class IKLogger : MonoBehaviour
+    {
+        string m_Label;
+
+        void Awake() { m_Label = EventLog.pendingLabel; }
+        void OnAnimatorIK(int layer) { EventLog.Add(m_Label + ".IK" + layer); }
+    }
+}
