@@ -15,6 +15,7 @@
 #include "Runtime/Animation/Core/BlendTree.h"
 #include "Runtime/Animation/Core/StateMachine.h"
 #include "Runtime/Serialization/TypeTreeUtility.h"
+#include "Support/FuzzCorpus.h"
 #include "Support/LogCapture.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
@@ -423,5 +424,22 @@ TEST_F(AnimatorControllerFileTest, DamagedCopiesOfAFileReadWithoutFaults)
             kept += outcome.avatarConstants + outcome.controllerConstants;
         }
     EXPECT_GT(kept, 0);
+}
+
+// The fuzz target's seeds keep both constants and the animator; cut and damaged copies read without
+// a fault.
+TEST(AnimatorConstantsFuzzCorpusTest, SeedsKeepTheirConstantsAndCutOrDamagedCopiesDoNoHarm)
+{
+    const CorpusReplay files = [](const std::string& name, const std::vector<uint8_t>& bytes) {
+        LogCapture log(LogCapture::kQuietConsole);
+        AnimatorConstantsFuzz::Outcome outcome;
+        AnimatorConstantsFuzz::RunFileInput(bytes.data(), bytes.size(), &outcome);
+        EXPECT_EQ(1, outcome.avatarConstants) << name << log.Text();
+        EXPECT_EQ(1, outcome.controllerConstants) << name;
+        EXPECT_EQ(1, outcome.animators) << name;
+        ForEachCut(bytes, {0, 41, 64}, [](const uint8_t* data, size_t size) { AnimatorConstantsFuzz::RunFileInput(data, size); });
+        ForEachFlippedByte(bytes, {0, 13, 0}, [](const uint8_t* data, size_t size) { AnimatorConstantsFuzz::RunFileInput(data, size); });
+    };
+    EXPECT_GE(ReplayCorpus(KAVRA_ANIMATOR_CONSTANTS_SEED_CORPUS, files), 3u);
 }
 } // namespace
