@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Benchmarks/Animation/BenchEngine.h"
+#include "Benchmarks/Animation/BenchFrameClock.h"
 #include "Benchmarks/Animation/GodotAnimationPeer.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Foundation/PlayerLoopHooks.h"
@@ -31,14 +31,6 @@ constexpr int kAnimatorCharacters = 1000;
 constexpr int kAnimatorBones = 20;
 constexpr int kAnimatorGodotFrames = 300;
 
-template<class T>
-T* ProduceAsset(int32_t classID, const char* name)
-{
-    T* asset = static_cast<T*>(Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault));
-    asset->SetName(name);
-    return asset;
-}
-
 std::vector<std::string> ChainPaths()
 {
     std::vector<std::string> paths = {""};
@@ -53,10 +45,7 @@ std::vector<std::string> ChainPaths()
 
 struct AnimatorScene
 {
-    TimeManager* time = nullptr;
-    Object* savedTime = nullptr;
-    TimeManagerDriver::ExactFrames* frames = nullptr;
-    double now = 0.0;
+    BenchFrameClock clock{1.0 / 60.0};
     AnimationClip* clips[2] = {};
     Avatar* avatar = nullptr;
     AnimatorController* controller = nullptr;
@@ -66,23 +55,12 @@ struct AnimatorScene
 
     AnimatorScene()
     {
-        StartBenchEngineOnce();
-        SetIsWorldPlaying(true);
-        savedTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
-        time = NewObject<TimeManager>();
-        SetManagerPtrInContext(ManagerContext::kTimeManager, time);
-        frames = new TimeManagerDriver::ExactFrames(*time);
-        TimeManagerDriver::FakeNow() = 0.0;
-        time->ResetTime();
-        frames->FrameAt(0.0);
-        frames->FrameAt(1.0 / 60.0);
-        now = 1.0 / 60.0;
         const std::vector<std::string> paths = ChainPaths();
         const std::vector<std::string> bones(paths.begin() + 1, paths.end());
-        clips[0] = ProduceAsset<AnimationClip>(ClassID_AnimationClip, "Raise");
-        clips[1] = ProduceAsset<AnimationClip>(ClassID_AnimationClip, "Swing");
-        avatar = ProduceAsset<Avatar>(ClassID_Avatar, "Chain");
-        controller = ProduceAsset<AnimatorController>(ClassID_AnimatorController, "Raise and Swing");
+        clips[0] = NewAnimatorAsset<AnimationClip>("Raise");
+        clips[1] = NewAnimatorAsset<AnimationClip>("Swing");
+        avatar = NewAnimatorAsset<Avatar>("Chain");
+        controller = NewAnimatorAsset<AnimatorController>("Raise and Swing");
         built = BuildBoneTurnClip(*clips[0], bones, 0.0f, 90.0f, 2.0f) &&
                 BuildBoneTurnClip(*clips[1], bones, 90.0f, -90.0f, 2.0f, true) && BuildGenericAvatar(*avatar, paths) &&
                 BuildStateRowController(*controller, {clips[0], clips[1]}, {"Raise", "Swing"});
@@ -114,20 +92,15 @@ struct AnimatorScene
     {
         for (GameObject* root : roots)
             DeleteGameObjectTree(root);
-        delete frames;
-        SetManagerPtrInContext(ManagerContext::kTimeManager, savedTime);
-        DeleteObjectInternal(time);
         DeleteObjectInternal(controller);
         DeleteObjectInternal(avatar);
         for (AnimationClip* clip : clips)
             DeleteObjectInternal(clip);
-        SetIsWorldPlaying(false);
     }
     // The frame passes around where the legacy pass would run.
     void Frame()
     {
-        now += 1.0 / 60.0;
-        frames->FrameAt(now);
+        clock.Advance(1.0 / 60.0);
         PlayerLoopHooks& hooks = GetPlayerLoopHooks();
         hooks.animatorFrameBegin();
         hooks.animatorFrameEnd();
@@ -171,8 +144,8 @@ BENCHMARK(BM_Animator1000Characters)->UseManualTime()->Unit(benchmark::kMillisec
 void BM_AnimatorControllerLoad100States(benchmark::State& state)
 {
     StartBenchEngineOnce();
-    AnimationClip* clip = ProduceAsset<AnimationClip>(ClassID_AnimationClip, "Turn");
-    AnimatorController* source = ProduceAsset<AnimatorController>(ClassID_AnimatorController, "Hundred");
+    AnimationClip* clip = NewAnimatorAsset<AnimationClip>("Turn");
+    AnimatorController* source = NewAnimatorAsset<AnimatorController>("Hundred");
     std::vector<std::string> names;
     for (int s = 0; s < 100; ++s)
         names.push_back("State " + std::to_string(s));

@@ -16,14 +16,6 @@ const bool s_AnimationModuleAdded = AddBehaviourTestModule(&RegisterModule_Anima
 
 constexpr float kStep = 0.02f;
 
-template<class T>
-T* ProduceAsset(int32_t classID, const char* name)
-{
-    T* asset = static_cast<T*>(Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault));
-    asset->SetName(name);
-    return asset;
-}
-
 // A walker: a root and one bone, a generic avatar whose root carries the motion, a controller of one
 // state whose looping clip turns the bone and walks 2 units a second along z.
 class AnimatorScripts : public BehaviourTest
@@ -32,9 +24,9 @@ protected:
     void SetUp() override
     {
         BehaviourTest::SetUp();
-        m_Clip = ProduceAsset<AnimationClip>(ClassID_AnimationClip, "Walk");
-        m_Avatar = ProduceAsset<Avatar>(ClassID_Avatar, "Walker");
-        m_Controller = ProduceAsset<AnimatorController>(ClassID_AnimatorController, "Walking");
+        m_Clip = NewAnimatorAsset<AnimationClip>("Walk");
+        m_Avatar = NewAnimatorAsset<Avatar>("Walker");
+        m_Controller = NewAnimatorAsset<AnimatorController>("Walking");
         ASSERT_TRUE(BuildBoneTurnClip(*m_Clip, {"Bone"}, 0.0f, 30.0f, 0.0f, true, 2.0f));
         ASSERT_TRUE(BuildGenericAvatar(*m_Avatar, {"", "Bone"}, 0));
         ASSERT_TRUE(BuildStateRowController(*m_Controller, {m_Clip}, {"Walk"}));
@@ -129,13 +121,13 @@ protected:
         m_Human.Setup();
         AvatarConstant* constant = CreateAvatarConstant(m_Human.skeleton, m_Human.local, m_Human.local, m_Human.human, nullptr, -1,
                                                         XformIdentity(), m_Human.heap);
-        m_Avatar = ProduceAsset<Avatar>(ClassID_Avatar, "Hero");
+        m_Avatar = NewAnimatorAsset<Avatar>("Hero");
         m_Avatar->SetAsset(constant, {});
         DestroyAvatarConstant(constant, m_Human.heap);
         ASSERT_TRUE(m_Avatar->IsHuman());
         ASSERT_EQ(1, m_Avatar->GetHumanSkeletonIndex(kHips));
-        m_Clip = ProduceAsset<AnimationClip>(ClassID_AnimationClip, "Idle");
-        m_Controller = ProduceAsset<AnimatorController>(ClassID_AnimatorController, "Two layers");
+        m_Clip = NewAnimatorAsset<AnimationClip>("Idle");
+        m_Controller = NewAnimatorAsset<AnimatorController>("Two layers");
         ASSERT_TRUE(BuildBoneTurnClip(*m_Clip, {paths[1]}, 0.0f, 10.0f, 0.0f, true));
         ASSERT_TRUE(BuildStateRowController(*m_Controller, {m_Clip}, {"Idle"}, 2));
         m_Controller->PostLoad(kPostLoadDefault);

@@ -15,6 +15,15 @@
 #include "Runtime/Objects/GenericBinding.h"
 #include "Tools/SerializedFileWriter/AnimationClipWriter.h"
 
+// A named asset of class T made through the class registry.
+template<class T>
+T* NewAnimatorAsset(const char* name)
+{
+    T* asset = static_cast<T*>(Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    asset->SetName(name);
+    return asset;
+}
+
 // Each bone's rotation about z goes from fromDegrees to toDegrees over one second (30 samples a
 // second, four dense curves a bone), plus phase degrees per bone index. A forward speed other than 0
 // adds root motion: the clip's motion translation runs along z at that many units a second.
