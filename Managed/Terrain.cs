@@ -17,9 +17,25 @@ namespace KavraEngine
     }
 
     // The script side of a terrain: it owns one native terrain through a handle, made on first use
-    // and released when the component is destroyed.
+    // and released when the component is destroyed. The stored fields are what a level file gives
+    // the terrain (its data above all); the new native terrain takes them, and the setters keep
+    // them up to date.
     public sealed class Terrain : MonoBehaviour
     {
+        [SerializeField] TerrainData m_TerrainData;
+        [SerializeField] float m_TreeDistance = 5000.0f;
+        [SerializeField] float m_TreeBillboardDistance = 50.0f;
+        [SerializeField] float m_TreeCrossFadeLength = 5.0f;
+        [SerializeField] int m_TreeMaximumFullLODCount = 50;
+        [SerializeField] float m_DetailObjectDistance = 80.0f;
+        [SerializeField] float m_DetailObjectDensity = 1.0f;
+        [SerializeField] float m_HeightmapPixelError = 5.0f;
+        [SerializeField] int m_HeightmapMaximumLOD = 0;
+        [SerializeField] float m_BasemapDistance = 1000.0f;
+        [SerializeField] int m_LightmapIndex = -1;
+        [SerializeField] bool m_CastShadows = true;
+        [SerializeField] Material m_MaterialTemplate;
+
         IntPtr m_TerrainInstance;
 
         IntPtr InstanceObject
@@ -27,65 +43,85 @@ namespace KavraEngine
             get
             {
                 if (m_TerrainInstance == IntPtr.Zero)
+                {
                     m_TerrainInstance = Construct();
+                    ApplyStoredSettings(m_TerrainInstance);
+                }
                 return m_TerrainInstance;
             }
+        }
+
+        void ApplyStoredSettings(IntPtr terrain)
+        {
+            Internal_SetTerrainData(terrain, m_TerrainData);
+            Internal_SetTreeDistance(terrain, m_TreeDistance);
+            Internal_SetTreeBillboardDistance(terrain, m_TreeBillboardDistance);
+            Internal_SetTreeCrossFadeLength(terrain, m_TreeCrossFadeLength);
+            Internal_SetTreeMaximumFullLODCount(terrain, m_TreeMaximumFullLODCount);
+            Internal_SetDetailObjectDistance(terrain, m_DetailObjectDistance);
+            Internal_SetDetailObjectDensity(terrain, m_DetailObjectDensity);
+            Internal_SetHeightmapPixelError(terrain, m_HeightmapPixelError);
+            Internal_SetHeightmapMaximumLOD(terrain, m_HeightmapMaximumLOD);
+            Internal_SetBasemapDistance(terrain, m_BasemapDistance);
+            Internal_SetLightmapIndex(terrain, m_LightmapIndex);
+            Internal_SetCastShadows(terrain, m_CastShadows);
+            Internal_SetMaterialTemplate(terrain, m_MaterialTemplate);
         }
 
         public TerrainData terrainData
         {
             get { return Internal_GetTerrainData(InstanceObject); }
-            set { Internal_SetTerrainData(InstanceObject, value); }
+            set { m_TerrainData = value; Internal_SetTerrainData(InstanceObject, value); }
         }
         public float treeDistance
         {
             get { return Internal_GetTreeDistance(InstanceObject); }
-            set { Internal_SetTreeDistance(InstanceObject, value); }
+            set { m_TreeDistance = value; Internal_SetTreeDistance(InstanceObject, value); }
         }
         public float treeBillboardDistance
         {
             get { return Internal_GetTreeBillboardDistance(InstanceObject); }
-            set { Internal_SetTreeBillboardDistance(InstanceObject, value); }
+            set { m_TreeBillboardDistance = value; Internal_SetTreeBillboardDistance(InstanceObject, value); }
         }
         public float treeCrossFadeLength
         {
             get { return Internal_GetTreeCrossFadeLength(InstanceObject); }
-            set { Internal_SetTreeCrossFadeLength(InstanceObject, value); }
+            set { m_TreeCrossFadeLength = value; Internal_SetTreeCrossFadeLength(InstanceObject, value); }
         }
         public int treeMaximumFullLODCount
         {
             get { return Internal_GetTreeMaximumFullLODCount(InstanceObject); }
-            set { Internal_SetTreeMaximumFullLODCount(InstanceObject, value); }
+            set { m_TreeMaximumFullLODCount = value; Internal_SetTreeMaximumFullLODCount(InstanceObject, value); }
         }
         public float detailObjectDistance
         {
             get { return Internal_GetDetailObjectDistance(InstanceObject); }
-            set { Internal_SetDetailObjectDistance(InstanceObject, value); }
+            set { m_DetailObjectDistance = value; Internal_SetDetailObjectDistance(InstanceObject, value); }
         }
         public float detailObjectDensity
         {
             get { return Internal_GetDetailObjectDensity(InstanceObject); }
-            set { Internal_SetDetailObjectDensity(InstanceObject, value); }
+            set { Internal_SetDetailObjectDensity(InstanceObject, value); m_DetailObjectDensity = Internal_GetDetailObjectDensity(InstanceObject); }
         }
         public float heightmapPixelError
         {
             get { return Internal_GetHeightmapPixelError(InstanceObject); }
-            set { Internal_SetHeightmapPixelError(InstanceObject, value); }
+            set { m_HeightmapPixelError = value; Internal_SetHeightmapPixelError(InstanceObject, value); }
         }
         public int heightmapMaximumLOD
         {
             get { return Internal_GetHeightmapMaximumLOD(InstanceObject); }
-            set { Internal_SetHeightmapMaximumLOD(InstanceObject, value); }
+            set { m_HeightmapMaximumLOD = value; Internal_SetHeightmapMaximumLOD(InstanceObject, value); }
         }
         public float basemapDistance
         {
             get { return Internal_GetBasemapDistance(InstanceObject); }
-            set { Internal_SetBasemapDistance(InstanceObject, value); }
+            set { m_BasemapDistance = value; Internal_SetBasemapDistance(InstanceObject, value); }
         }
         public int lightmapIndex
         {
             get { return Internal_GetLightmapIndex(InstanceObject); }
-            set { Internal_SetLightmapIndex(InstanceObject, value); }
+            set { m_LightmapIndex = value; Internal_SetLightmapIndex(InstanceObject, value); }
         }
         public int lightmapSize
         {
@@ -95,12 +131,12 @@ namespace KavraEngine
         public bool castShadows
         {
             get { return Internal_GetCastShadows(InstanceObject); }
-            set { Internal_SetCastShadows(InstanceObject, value); }
+            set { m_CastShadows = value; Internal_SetCastShadows(InstanceObject, value); }
         }
         public Material materialTemplate
         {
             get { return Internal_GetMaterialTemplate(InstanceObject); }
-            set { Internal_SetMaterialTemplate(InstanceObject, value); }
+            set { m_MaterialTemplate = value; Internal_SetMaterialTemplate(InstanceObject, value); }
         }
         public bool drawTreesAndFoliage
         {

@@ -133,10 +133,7 @@ void HostListQuery1000Rows(benchmark::State& state)
     const NetKit::Table table = ThousandRows();
     FakeMasterServer fake;
     fake.Start();
-    fake.replyOverride = [&table](const std::string&, NetKit::Table& reply) {
-        reply = table;
-        return true;
-    };
+    fake.replyTable = &table;
     // Made directly: no manager slot, no scripts; the events reach no game object.
     MasterServerInterface* master = new MasterServerInterface(kMemBaseObject, kCreateObjectDefault);
     master->SetMasterServerAddress(fake.Address());

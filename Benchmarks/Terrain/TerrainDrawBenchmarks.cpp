@@ -7,10 +7,15 @@
 // and stitched strips in GL buffers made once per patch, the same fixed-function state, the
 // camera's matrices and the same framebuffer. Both end with glFinish and the read of one pixel.
 // Goal: the engine's frame at most 1.3x the raw one (time_ratio).
+// The splat frame (BM_TerrainSplatFrameOverRawGL) draws the same terrain without the template: its
+// two splat layers through the splat pass material of the built-in first-pass shader (all patches
+// nearer than the base-map distance); the raw side uses the same shader's GLSL as its program with
+// the same control and layer textures, uniforms and patch buffers.
 // Run: build/Benchmarks/BenchTerrain --benchmark_filter=OverRawGL
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -28,13 +33,18 @@
 #include "Runtime/Player/TerrainManagerInterface.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Serialization/AssetFileManager.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
 #include "Runtime/Terrain/NativeTerrain.h"
 #include "Runtime/Terrain/PatchIndexStrips.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Tools/SampleGame/BuiltinResourceFiles.h"
 
 namespace
 {
@@ -64,6 +74,16 @@ struct TerrainScene
     GLuint rawStrips[16] = {};
     int rawStripCounts[16] = {};
     int frame = 0;
+    // The splat frame: the layers' colours, the raw side's program, its uniforms and textures
+    // (control, two layers, white for the unused layers).
+    bool splatFrame = false;
+    static constexpr int kControlSide = 64;
+    const ColorRGBAf layerColors[2] = {ColorRGBAf(70 / 255.0f, 150 / 255.0f, 60 / 255.0f, 1.0f),
+                                       ColorRGBAf(200 / 255.0f, 180 / 255.0f, 120 / 255.0f, 1.0f)};
+    GLuint rawProgram = 0;
+    GLint rawSplatST[4] = {-1, -1, -1, -1};
+    GLuint rawTextures[4] = {};
+    Vector2f splatScale;
 
     TerrainScene()
     {
@@ -106,6 +126,9 @@ struct TerrainScene
                     0.4f + 0.3f * std::sin((float)x * 0.012f) * std::cos((float)z * 0.009f) +
                     0.02f * std::sin((float)x * 0.21f + (float)z * 0.17f);
         map.SetHeights(0, 0, kSamples, kSamples, heights.data(), false);
+        error = "the splat layers could not be made";
+        if (!AddSplats())
+            return;
 
         error = "the render texture could not be created";
         target = static_cast<RenderTexture*>(Object::Produce(ClassID_RenderTexture, 0, kMemBaseObject, kCreateObjectDefault));
@@ -134,6 +157,8 @@ struct TerrainScene
         terrain = new NativeTerrain(holder);
         terrain->m_TerrainData = PPtr<TerrainData>(data->GetInstanceID());
         terrain->m_MaterialTemplate = PPtr<Material>(material->GetInstanceID());
+        // Every patch is drawn with the splat passes, none with the base map.
+        terrain->m_BasemapDistance = 1e6f;
         terrains->AddTerrainAndSetActive(terrain);
 
         error = "the render texture has no framebuffer";
@@ -153,8 +178,159 @@ struct TerrainScene
             gGL.glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, rawStripCounts[mask] * 2, strip, GL_STATIC_DRAW_ARB);
         }
         gGL.glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+        error = "the raw splat program could not be made";
+        if (!MakeRawSplatProgram())
+            return;
         GetGfxDevice().InvalidateState();
         ok = true;
+    }
+
+    // The built-in splat shaders, found by name through a script mapper of the benchmark's own.
+    bool AddSplatShaders()
+    {
+        ScriptMapper* mapper = static_cast<ScriptMapper*>(
+            Object::AllocateAndAssignInstanceID(ScriptMapper::Factory(kMemBaseObject, kCreateObjectDefault)));
+        mapper->Reset();
+        SetManagerPtrInContext(ManagerContext::kScriptMapper, mapper);
+        for (const char* file : {"Normal-Diffuse.shader", "TerrainEngine-Splatmap-AddPass.shader",
+                                 "TerrainEngine-Splatmap-FirstPass.shader"})
+        {
+            std::string text;
+            if (!ReadBuiltinShaderText(file, text))
+                return false;
+            Shader* shader = static_cast<Shader*>(
+                Object::AllocateAndAssignInstanceID(Shader::Factory(kMemBaseObject, kCreateObjectDefault)));
+            shader->Reset();
+            if (!shader->SetScript(text))
+                return false;
+            mapper->AddShaderByOwnName(*shader);
+        }
+        return true;
+    }
+
+    static float ControlWeight(int x, int y) { return 0.5f + 0.5f * std::sin((float)x * 0.3f) * std::cos((float)y * 0.2f); }
+
+    // Two layers of solid 4 x 4 textures tiled every 50 units, weighed by a 64 x 64 control map.
+    bool AddSplats()
+    {
+        if (!AddSplatShaders())
+            return false;
+        SplatDatabase& splats = data->GetSplatDatabase();
+        splats.SetAlphamapResolution(kControlSide);
+        dynamic_array<SplatPrototype> prototypes;
+        for (const ColorRGBAf& color : layerColors)
+        {
+            Texture2D* texture = static_cast<Texture2D*>(
+                Object::AllocateAndAssignInstanceID(Texture2D::Factory(kMemBaseObject, kCreateObjectDefault)));
+            texture->Reset();
+            texture->PostLoad(kPostLoadDefault);
+            if (!texture->CreateImage(4, 4, kTexFormatRGBA32, Texture2D::kMipmapMask))
+                return false;
+            FillTextureWithColor(*texture, color);
+            SplatPrototype splat;
+            splat.texture = PPtr<Texture2D>(texture->GetInstanceID());
+            splat.tileSize = Vector2f(50.0f, 50.0f);
+            prototypes.push_back(splat);
+        }
+        splats.SetSplatPrototypes(prototypes);
+        std::vector<float> weights;
+        for (int y = 0; y < kControlSide; ++y)
+            for (int x = 0; x < kControlSide; ++x)
+                weights.insert(weights.end(), {ControlWeight(x, y), 1.0f - ControlWeight(x, y)});
+        splats.SetAlphamaps(0, 0, kControlSide, kControlSide, weights.data());
+        splatScale = Vector2f(kSize / 50.0f, kSize / 50.0f);
+        return splats.GetAlphaTexture(0) != nullptr;
+    }
+
+    // Mipmapped and bilinear as the engine's textures are by default; the control map clamps.
+    static GLuint RawTexture(int side, const std::vector<uint8_t>& rgba, bool clamp)
+    {
+        GLuint name = 0;
+        gGL.glGenTextures(1, &name);
+        gGL.glBindTexture(GL_TEXTURE_2D, name);
+        gGL.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        gGL.glGenerateMipmapEXT(GL_TEXTURE_2D);
+        gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+        gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        const GLint wrap = clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+        gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+        gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        gGL.glBindTexture(GL_TEXTURE_2D, 0);
+        return name;
+    }
+
+    static GLhandleARB CompileStage(GLenum stage, const std::string& source)
+    {
+        const GLhandleARB shader = gGL.glCreateShaderObjectARB(stage);
+        const GLcharARB* text = source.c_str();
+        gGL.glShaderSourceARB(shader, 1, &text, nullptr);
+        gGL.glCompileShaderARB(shader);
+        GLint compiled = 0;
+        gGL.glGetObjectParameterivARB(shader, GL_OBJECT_COMPILE_STATUS_ARB, &compiled);
+        return compiled ? shader : 0;
+    }
+
+    // The first-pass shader's own GLSL as a plain program, and the textures the material binds.
+    bool MakeRawSplatProgram()
+    {
+        std::string text;
+        if (!ReadBuiltinShaderText("TerrainEngine-Splatmap-FirstPass.shader", text))
+            return false;
+        const size_t begin = text.find("!!GLSL");
+        const size_t end = begin == std::string::npos ? std::string::npos : text.find("\" }", begin);
+        if (end == std::string::npos)
+            return false;
+        const std::string glsl = text.substr(begin + 6, end - begin - 6);
+        const GLhandleARB vertex = CompileStage(GL_VERTEX_SHADER_ARB, "#define VERTEX\n" + glsl);
+        const GLhandleARB fragment = CompileStage(GL_FRAGMENT_SHADER_ARB, "#define FRAGMENT\n" + glsl);
+        if (vertex == 0 || fragment == 0)
+            return false;
+        const GLhandleARB program = gGL.glCreateProgramObjectARB();
+        gGL.glAttachObjectARB(program, vertex);
+        gGL.glAttachObjectARB(program, fragment);
+        gGL.glLinkProgramARB(program);
+        GLint linked = 0;
+        gGL.glGetObjectParameterivARB(program, GL_OBJECT_LINK_STATUS_ARB, &linked);
+        if (!linked)
+            return false;
+        rawProgram = (GLuint)(uintptr_t)program;
+        std::vector<uint8_t> control;
+        for (int y = 0; y < kControlSide; ++y)
+            for (int x = 0; x < kControlSide; ++x)
+            {
+                const uint8_t w = (uint8_t)std::lround(ControlWeight(x, y) * 255.0f);
+                control.insert(control.end(), {w, (uint8_t)(255 - w), 0, 0});
+            }
+        rawTextures[0] = RawTexture(kControlSide, control, true);
+        for (int layer = 0; layer < 3; ++layer)
+        {
+            const ColorRGBAf c = layer < 2 ? layerColors[layer] : ColorRGBAf(1, 1, 1, 1);
+            std::vector<uint8_t> solid;
+            for (int i = 0; i < 16; ++i)
+                solid.insert(solid.end(), {(uint8_t)std::lround(c.r * 255), (uint8_t)std::lround(c.g * 255),
+                                           (uint8_t)std::lround(c.b * 255), 255});
+            rawTextures[1 + layer] = RawTexture(4, solid, false);
+        }
+        gGL.glUseProgramObjectARB(program);
+        const char* samplers[] = {"_Control", "_Splat0", "_Splat1", "_Splat2", "_Splat3"};
+        for (GLint unit = 0; unit < 5; ++unit)
+        {
+            const GLint at = gGL.glGetUniformLocationARB(program, samplers[unit]);
+            if (at >= 0)
+                gGL.glUniform1ivARB(at, 1, &unit);
+        }
+        const char* tiling[] = {"_Splat0_ST", "_Splat1_ST", "_Splat2_ST", "_Splat3_ST"};
+        for (int i = 0; i < 4; ++i)
+            rawSplatST[i] = gGL.glGetUniformLocationARB(program, tiling[i]);
+        gGL.glUseProgramObjectARB(0);
+        return true;
+    }
+
+    // Which frame both sides draw: the constant-colour template or the splat passes.
+    void UseSplats(bool splats)
+    {
+        splatFrame = splats;
+        terrain->m_MaterialTemplate = splats ? PPtr<Material>() : PPtr<Material>(material->GetInstanceID());
     }
 
     static Transform& GetTransformOf(GameObject& object)
@@ -226,7 +402,30 @@ struct TerrainScene
         gGL.glEnableClientState(GL_VERTEX_ARRAY);
         gGL.glDisableClientState(GL_COLOR_ARRAY);
         gGL.glDisableClientState(GL_NORMAL_ARRAY);
+        gGL.glClientActiveTextureARB(GL_TEXTURE0_ARB);
         gGL.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        if (splatFrame)
+        {
+            // The splat shaders cull back faces (the template's pass culls nothing).
+            gGL.glEnable(GL_CULL_FACE);
+            gGL.glCullFace(GL_BACK);
+            gGL.glUseProgramObjectARB((GLhandleARB)(uintptr_t)rawProgram);
+            // Units 0..4: control, the two layers, white for layers 2 and 3.
+            const GLuint units[5] = {rawTextures[0], rawTextures[1], rawTextures[2], rawTextures[3], rawTextures[3]};
+            for (int unit = 0; unit < 5; ++unit)
+            {
+                gGL.glActiveTextureARB(GL_TEXTURE0_ARB + unit);
+                gGL.glBindTexture(GL_TEXTURE_2D, units[unit]);
+            }
+            gGL.glActiveTextureARB(GL_TEXTURE0_ARB);
+            for (int i = 0; i < 4; ++i)
+            {
+                const float st[4] = {i < 2 ? splatScale.x : 1.0f, i < 2 ? splatScale.y : 1.0f, 0.0f, 0.0f};
+                if (rawSplatST[i] >= 0)
+                    gGL.glUniform4fvARB(rawSplatST[i], 1, st);
+            }
+            gGL.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        }
         const Heightmap& map = data->GetHeightmap();
         TerrainPatchVertex vertices[289];
         int drawn = 0;
@@ -247,11 +446,25 @@ struct TerrainScene
             const int mask = renderer->ComputeEdgeMask(patch);
             gGL.glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer);
             gGL.glVertexPointer(3, GL_FLOAT, sizeof(TerrainPatchVertex), nullptr);
+            if (splatFrame)
+                gGL.glTexCoordPointer(2, GL_FLOAT, sizeof(TerrainPatchVertex),
+                                      reinterpret_cast<const void*>(offsetof(TerrainPatchVertex, uv)));
             gGL.glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, rawStrips[mask]);
             gGL.glDrawElements(GL_TRIANGLE_STRIP, rawStripCounts[mask], GL_UNSIGNED_SHORT, nullptr);
             ++drawn;
         }
         gGL.glDisableClientState(GL_VERTEX_ARRAY);
+        gGL.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        if (splatFrame)
+        {
+            for (int unit = 4; unit >= 0; --unit)
+            {
+                gGL.glActiveTextureARB(GL_TEXTURE0_ARB + unit);
+                gGL.glBindTexture(GL_TEXTURE_2D, 0);
+            }
+            gGL.glUseProgramObjectARB(0);
+            gGL.glDisable(GL_CULL_FACE);
+        }
         gGL.glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
         gGL.glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
         gGL.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, (GLuint)bound);
@@ -260,7 +473,7 @@ struct TerrainScene
         return drawn;
     }
 
-    double LitPixels()
+    double LitPixels(std::vector<uint8_t>* picture = nullptr)
     {
         std::vector<uint8_t> rgba((size_t)kTargetWidth * kTargetHeight * 4);
         GLint bound = 0;
@@ -272,6 +485,8 @@ struct TerrainScene
         double lit = 0;
         for (size_t i = 0; i < rgba.size(); i += 4)
             lit += rgba[i] != 0 ? 1 : 0;
+        if (picture != nullptr)
+            picture->swap(rgba);
         return lit;
     }
 };
@@ -283,7 +498,7 @@ TerrainScene& GetTerrainScene()
 }
 
 // Both sides take turns within each iteration on the same camera position.
-void BM_TerrainFrameOverRawGL(benchmark::State& state)
+void RunFramesOverRawGL(benchmark::State& state, bool splats)
 {
     TerrainScene& scene = GetTerrainScene();
     if (!scene.ok)
@@ -291,11 +506,18 @@ void BM_TerrainFrameOverRawGL(benchmark::State& state)
         state.SkipWithError(scene.error);
         return;
     }
+    scene.UseSplats(splats);
     scene.MoveCamera();
     scene.EngineFrame();
-    const double engineLit = scene.LitPixels();
+    std::vector<uint8_t> enginePicture, rawPicture;
+    const double engineLit = scene.LitPixels(&enginePicture);
     const int patches = scene.RawFrame();
-    const double rawLit = scene.LitPixels();
+    const double rawLit = scene.LitPixels(&rawPicture);
+    // How far the two pictures' colours lie apart (0 when both draw the same).
+    double difference = 0;
+    for (size_t i = 0; i < enginePicture.size(); i += 4)
+        for (size_t c = 0; c < 3; ++c)
+            difference += std::abs((int)enginePicture[i + c] - (int)rawPicture[i + c]);
     if (engineLit == 0 || patches == 0)
     {
         state.SkipWithError("the engine drew no terrain");
@@ -321,6 +543,19 @@ void BM_TerrainFrameOverRawGL(benchmark::State& state)
     state.counters["patches"] = drawn / n;
     // The pixels the engine's picture lights over the raw one's (1 when both draw the same).
     state.counters["covered_ratio"] = rawLit > 0 ? engineLit / rawLit : 0;
+    state.counters["mean_colour_difference"] = difference / (3.0 * kTargetWidth * kTargetHeight);
 }
+
+void BM_TerrainFrameOverRawGL(benchmark::State& state)
+{
+    RunFramesOverRawGL(state, false);
+}
+
 BENCHMARK(BM_TerrainFrameOverRawGL)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+void BM_TerrainSplatFrameOverRawGL(benchmark::State& state)
+{
+    RunFramesOverRawGL(state, true);
+}
+BENCHMARK(BM_TerrainSplatFrameOverRawGL)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 } // namespace

@@ -18,25 +18,25 @@ void BitStream::SetData(const uint8_t* data, size_t length)
     m_ReadBit = 0;
 }
 
-void BitStream::WriteBit(bool bit)
-{
-    if (m_WriteBit / 8 >= m_Bytes.size())
-        m_Bytes.push_back(0);
-    uint8_t& byte = m_Bytes[m_WriteBit / 8];
-    const uint8_t mask = (uint8_t)(0x80u >> (m_WriteBit % 8));
-    byte = bit ? (uint8_t)(byte | mask) : (uint8_t)(byte & ~mask);
-    ++m_WriteBit;
-}
-
 void BitStream::WriteBitsRightAligned(const uint8_t* image, uint32_t bitCount)
 {
     const uint32_t whole = bitCount / 8;
-    for (uint32_t i = 0; i < whole; ++i)
-        for (int b = 7; b >= 0; --b)
-            WriteBit(((image[i] >> b) & 1) != 0);
-    const uint32_t rest = bitCount % 8;
-    for (int b = (int)rest - 1; b >= 0; --b)
-        WriteBit(((image[whole] >> b) & 1) != 0);
+    WriteBytes(image, whole);
+    const unsigned rest = bitCount % 8;
+    if (rest == 0)
+        return;
+    // The low rest bits of the last byte, most significant first, into at most two bytes.
+    const uint8_t bits = (uint8_t)(image[whole] << (8 - rest));
+    const unsigned shift = (unsigned)(m_WriteBit % 8);
+    const size_t at = m_WriteBit / 8;
+    const size_t needed = (m_WriteBit + rest + 7) / 8;
+    if (m_Bytes.size() < needed)
+        m_Bytes.resize(needed);
+    const uint8_t keep = (uint8_t)(0xFFu << (8 - shift));
+    m_Bytes[at] = (uint8_t)((m_Bytes[at] & keep) | (bits >> shift));
+    if (shift + rest > 8)
+        m_Bytes[at + 1] = (uint8_t)(bits << (8 - shift));
+    m_WriteBit += rest;
 }
 
 void BitStream::WriteBytes(const void* data, size_t length)
@@ -49,21 +49,59 @@ void BitStream::WriteBytes(const void* data, size_t length)
         m_WriteBit += length * 8;
         return;
     }
+    if (length == 0)
+        return;
+    // Off a byte boundary each byte straddles two: its high bits finish the current byte.
+    const unsigned shift = (unsigned)(m_WriteBit % 8);
+    const size_t at = m_WriteBit / 8;
+    m_Bytes.resize(at + length + 1);
+    uint8_t* out = m_Bytes.data() + at;
+    uint8_t carry = (uint8_t)(out[0] & (0xFFu << (8 - shift)));
     for (size_t i = 0; i < length; ++i)
-        for (int b = 7; b >= 0; --b)
-            WriteBit(((bytes[i] >> b) & 1) != 0);
+    {
+        out[i] = (uint8_t)(carry | (bytes[i] >> shift));
+        carry = (uint8_t)(bytes[i] << (8 - shift));
+    }
+    out[length] = carry;
+    m_WriteBit += length * 8;
+}
+
+uint8_t* BitStream::WriteSpace(size_t length)
+{
+    if (m_WriteBit % 8 != 0)
+        return nullptr;
+    const size_t at = m_WriteBit / 8;
+    m_Bytes.resize(at + length);
+    m_WriteBit += length * 8;
+    return m_Bytes.data() + at;
+}
+
+void BitStream::WriteNumber(uint32_t value, unsigned bits)
+{
+    // The number's bits after the current byte's written ones, in one 64-bit word, most
+    // significant first: at most five bytes change.
+    const unsigned shift = (unsigned)(m_WriteBit % 8);
+    const size_t at = m_WriteBit / 8;
+    const size_t needed = (m_WriteBit + bits + 7) / 8;
+    if (m_Bytes.size() < needed)
+        m_Bytes.resize(needed);
+    uint8_t* out = m_Bytes.data() + at;
+    const uint64_t kept = shift != 0 ? (uint64_t)(out[0] & (uint8_t)(0xFFu << (8 - shift))) << 56 : 0;
+    const uint64_t word = kept | (((uint64_t)value << (64 - bits)) >> shift);
+    const size_t count = (shift + bits + 7) / 8;
+    for (size_t i = 0; i < count; ++i)
+        out[i] = (uint8_t)(word >> (56 - 8 * i));
+    m_WriteBit += bits;
 }
 
 void BitStream::Write(uint16_t value)
 {
-    const uint8_t bytes[2] = {(uint8_t)(value >> 8), (uint8_t)value};
-    WriteBytes(bytes, 2);
+    WriteNumber(value, 16);
 }
 
 void BitStream::Write(uint32_t value)
 {
-    const uint8_t bytes[4] = {(uint8_t)(value >> 24), (uint8_t)(value >> 16), (uint8_t)(value >> 8), (uint8_t)value};
-    WriteBytes(bytes, 4);
+    WriteNumber(value, 32);
 }
 
 void BitStream::Write(uint64_t value)
@@ -88,13 +126,8 @@ bool BitStream::ReadBitsRightAligned(uint8_t* image, uint32_t bitCount)
     const uint32_t whole = bitCount / 8;
     const uint32_t rest = bitCount % 8;
     std::memset(image, 0, whole + (rest != 0 ? 1 : 0));
+    ReadBytes(image, whole);
     bool bit = false;
-    for (uint32_t i = 0; i < whole; ++i)
-        for (int b = 7; b >= 0; --b)
-        {
-            ReadBit(bit);
-            image[i] = (uint8_t)(image[i] | (bit ? 1u << b : 0u));
-        }
     for (int b = (int)rest - 1; b >= 0; --b)
     {
         ReadBit(bit);
@@ -114,17 +147,12 @@ bool BitStream::ReadBytes(void* out, size_t length)
         m_ReadBit += length * 8;
         return true;
     }
+    // Every byte read lies within the bits written, so the byte after the last is there too.
+    const unsigned shift = (unsigned)(m_ReadBit % 8);
+    const uint8_t* in = m_Bytes.data() + m_ReadBit / 8;
     for (size_t i = 0; i < length; ++i)
-    {
-        uint8_t value = 0;
-        bool bit = false;
-        for (int b = 7; b >= 0; --b)
-        {
-            ReadBit(bit);
-            value = (uint8_t)(value | (bit ? 1u << b : 0u));
-        }
-        bytes[i] = value;
-    }
+        bytes[i] = (uint8_t)((in[i] << shift) | (in[i + 1] >> (8 - shift)));
+    m_ReadBit += length * 8;
     return true;
 }
 

@@ -29,11 +29,22 @@ public:
             m_ReadBit = m_WriteBit;
     }
 
-    void WriteBit(bool bit);
+    void WriteBit(bool bit)
+    {
+        if (m_WriteBit / 8 >= m_Bytes.size())
+            m_Bytes.push_back(0);
+        uint8_t& byte = m_Bytes[m_WriteBit / 8];
+        const uint8_t mask = (uint8_t)(0x80u >> (m_WriteBit % 8));
+        byte = bit ? (uint8_t)(byte | mask) : (uint8_t)(byte & ~mask);
+        ++m_WriteBit;
+    }
     // n bits of the little-endian byte image: whole bytes first, lowest byte first, each byte most
     // significant bit first, then the low n mod 8 bits of the next byte, most significant first.
     void WriteBitsRightAligned(const uint8_t* image, uint32_t bitCount);
     void WriteBytes(const void* data, size_t length);
+    // Room for length bytes at the write position, which must be on a byte boundary (else null):
+    // the caller fills them. For writers of large byte-aligned messages.
+    uint8_t* WriteSpace(size_t length);
     void Write(uint8_t value) { WriteBytes(&value, 1); }
     void Write(bool value) { WriteBit(value); }
     void Write(uint16_t value);
@@ -61,6 +72,9 @@ public:
     const uint8_t* GetData() const { return m_Bytes.data(); }
 
 private:
+    // The low bits (16 or 32) of the value, big-endian, at any bit position.
+    void WriteNumber(uint32_t value, unsigned bits);
+
     std::vector<uint8_t> m_Bytes;
     size_t m_WriteBit = 0;
     size_t m_ReadBit = 0;

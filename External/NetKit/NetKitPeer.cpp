@@ -85,6 +85,8 @@ Peer::Peer()
 Peer::~Peer()
 {
     Shutdown(0);
+    for (Packet* packet : m_FreePackets)
+        delete packet;
     for (Plugin* plugin : m_Plugins)
         plugin->m_Peer = nullptr;
 }
@@ -363,7 +365,21 @@ void Peer::DeallocatePacket(Packet* packet)
         enet_packet_destroy(static_cast<ENetPacket*>(packet->transportPacket));
     else
         delete[] packet->data;
-    delete packet;
+    // Kept for the next packets: one allocation fewer per message.
+    if (m_FreePackets.size() < kFreePacketLimit)
+        m_FreePackets.push_back(packet);
+    else
+        delete packet;
+}
+
+Packet* Peer::NewPacket()
+{
+    if (m_FreePackets.empty())
+        return new Packet();
+    Packet* packet = m_FreePackets.back();
+    m_FreePackets.pop_back();
+    *packet = Packet();
+    return packet;
 }
 
 bool Peer::Ping(const char* host, uint16_t port, bool)
@@ -674,6 +690,18 @@ void Peer::HandleControl(Connection& connection, const uint8_t* data, size_t len
     Drop("unexpected handshake frame", connection.address);
 }
 
+bool Peer::TakeRelayedCall(const Connection& connection, uint8_t* payload, size_t size)
+{
+    if (m_Relay.IsUnassigned() || connection.address != m_Relay)
+        return false;
+    const size_t idOffset = payload[0] == ID_TIMESTAMP ? 9 : 0;
+    if (size <= idOffset || payload[idOffset] != ID_RPC)
+        return false;
+    // Parsed and checked like a call frame; a malformed one is dropped there.
+    HandleRPC(connection, payload, size);
+    return true;
+}
+
 bool Peer::CheckPayload(const Connection& connection, uint8_t* payload, size_t size)
 {
     size_t idOffset = 0;
@@ -727,6 +755,8 @@ bool Peer::HandleData(Connection& connection, ENetPacket* datagram)
             HandlePluginFrame(connection, plaintext.data() + 1, plaintext.size() - 1);
         else if (plaintext.size() >= 2 && plaintext[0] == kFrameData)
         {
+            if (TakeRelayedCall(connection, plaintext.data() + 1, plaintext.size() - 1))
+                return false;
             if (CheckPayload(connection, plaintext.data() + 1, plaintext.size() - 1))
                 QueueBytes(connection.address, connection.guid, plaintext.data() + 1, plaintext.size() - 1);
         }
@@ -740,10 +770,7 @@ bool Peer::HandleData(Connection& connection, ENetPacket* datagram)
         return false;
     }
     if (length >= 2 && data[0] == kFramePlugin)
-    {
-        HandlePluginFrame(connection, datagram->data + 1, length - 1);
-        return false;
-    }
+        return HandlePluginFrame(connection, datagram->data + 1, length - 1, datagram);
     if (length < 2 || data[0] != kFrameData)
     {
         Drop("malformed data frame", connection.address);
@@ -751,10 +778,18 @@ bool Peer::HandleData(Connection& connection, ENetPacket* datagram)
     }
     uint8_t* payload = datagram->data + 1;
     const size_t size = length - 1;
+    if (TakeRelayedCall(connection, payload, size))
+        return false;
     if (!CheckPayload(connection, payload, size))
         return false;
+    QueueInDatagram(connection, payload, size, datagram);
+    return true;
+}
+
+void Peer::QueueInDatagram(const Connection& connection, uint8_t* payload, size_t size, ENetPacket* datagram)
+{
     // The payload stays in the datagram: no copy per message.
-    Packet* packet = new Packet();
+    Packet* packet = NewPacket();
     packet->systemAddress = connection.address;
     packet->guid = connection.guid;
     packet->length = (uint32_t)size;
@@ -762,7 +797,6 @@ bool Peer::HandleData(Connection& connection, ENetPacket* datagram)
     packet->data = payload;
     packet->transportPacket = datagram;
     m_Queue.push_back(packet);
-    return true;
 }
 
 void Peer::AttachPlugin(Plugin* plugin)
@@ -813,19 +847,26 @@ bool Peer::SendPluginMessage(const uint8_t* data, size_t length, PacketReliabili
     return SendKind(kFramePlugin, data, length, reliability, orderingChannel, target, false);
 }
 
-void Peer::HandlePluginFrame(const Connection& connection, const uint8_t* data, size_t length)
+bool Peer::HandlePluginFrame(const Connection& connection, uint8_t* data, size_t length, ENetPacket* datagram)
 {
     if (!PluginOwns(data[0]))
     {
         Drop("plugin message no attached plugin takes", connection.address);
-        return;
+        return false;
     }
     for (Plugin* plugin : m_Plugins)
     {
         if (plugin->OwnsMessage(data[0]) && plugin->TakeMessage(connection.address, connection.guid, data, length))
-            return;
+            return false;
+    }
+    // A large reply (a whole table) is handed out where it arrived.
+    if (datagram != nullptr)
+    {
+        QueueInDatagram(connection, data, length, datagram);
+        return true;
     }
     QueueBytes(connection.address, connection.guid, data, length);
+    return false;
 }
 
 void Peer::Queue(uint8_t id, const Connection& connection)
@@ -835,7 +876,7 @@ void Peer::Queue(uint8_t id, const Connection& connection)
 
 void Peer::QueueBytes(const SystemAddress& address, uint64_t guid, const uint8_t* data, size_t length)
 {
-    Packet* packet = new Packet();
+    Packet* packet = NewPacket();
     packet->systemAddress = address;
     packet->guid = guid;
     packet->length = (uint32_t)length;

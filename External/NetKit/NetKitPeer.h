@@ -128,6 +128,11 @@ public:
     // The connection's data frames are sealed.
     bool IsConnectionSecure(const SystemAddress& target) const;
     void SetOccasionalPing(bool on) { m_OccasionalPing = on; }
+    // A relay (a proxy between this client and its server) passes the server's calls on as the
+    // plain bytes it received behind its prefix: data from this one connected system that holds a
+    // call is taken as a call instead of being dropped. Unassigned: no relay.
+    void SetRelay(const SystemAddress& relay) { m_Relay = relay; }
+    const SystemAddress& GetRelay() const { return m_Relay; }
     // Time without acknowledgements after which a connection counts as lost (ENet's default 5 s).
     void SetTimeoutTime(uint32_t milliseconds) { m_TimeoutMS = milliseconds; }
     void SetLogFunction(LogFunction function, void* userData)
@@ -170,6 +175,8 @@ private:
     bool HandleData(Connection& connection, ENetPacket* packet);
     // The timestamp and kit-ID checks of a payload, its timestamp moved into this peer's clock.
     bool CheckPayload(const Connection& connection, uint8_t* payload, size_t size);
+    // A data payload from the relay that is a whole call (timestamped or not): queued as a call.
+    bool TakeRelayedCall(const Connection& connection, uint8_t* payload, size_t size);
     void Queue(uint8_t id, const Connection& connection);
     friend class Plugin;
     void QueueBytes(const SystemAddress& address, uint64_t guid, const uint8_t* data, size_t length);
@@ -186,12 +193,15 @@ private:
                   uint8_t orderingChannel, const SystemAddress& target, bool broadcast);
     // Queues a received call frame's packet; its timestamp moved into this peer's clock.
     void HandleRPC(const Connection& connection, uint8_t* data, size_t length);
-    void HandlePluginFrame(const Connection& connection, const uint8_t* data, size_t length);
+    // True when the datagram (given for an unsealed frame) now holds the queued packet.
+    bool HandlePluginFrame(const Connection& connection, uint8_t* data, size_t length, ENetPacket* datagram = nullptr);
+    void QueueInDatagram(const Connection& connection, uint8_t* payload, size_t size, ENetPacket* datagram);
     bool PluginOwns(uint8_t id) const;
 
     ENetHost* m_Host = nullptr;
     uint64_t m_Guid = 0;
     SystemAddress m_BoundAddress;
+    SystemAddress m_Relay;
     uint16_t m_MaxConnections = 0;
     uint16_t m_MaxIncoming = 0;
     uint32_t m_TimeoutMS = 5000;
@@ -203,6 +213,9 @@ private:
     std::vector<Connection> m_Connections;
     std::vector<Plugin*> m_Plugins;
     std::deque<Packet*> m_Queue;
+    Packet* NewPacket();
+    static constexpr size_t kFreePacketLimit = 256;
+    std::vector<Packet*> m_FreePackets;
     std::set<std::pair<std::string, SystemAddress>> m_Logged;
     LogFunction m_Log = nullptr;
     void* m_LogUserData = nullptr;

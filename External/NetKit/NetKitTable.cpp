@@ -1,6 +1,7 @@
 #include "NetKit/NetKitTable.h"
 
 #include <cstring>
+#include <utility>
 
 namespace NetKit
 {
@@ -9,6 +10,53 @@ namespace
 constexpr uint8_t kCellNumber = 1;
 constexpr uint8_t kCellData = 2;
 
+// Reads whole bytes straight from a received buffer, without the copy a bit stream makes: a table
+// reply is large and byte-aligned throughout. Same checks and answers as the bit stream's reads.
+class ByteReader
+{
+public:
+    ByteReader(const uint8_t* data, size_t length) : m_Data(data), m_End(data + length) {}
+    size_t GetNumberOfUnreadBits() const { return (size_t)(m_End - m_Data) * 8; }
+    bool ReadBytes(void* out, size_t length)
+    {
+        if ((size_t)(m_End - m_Data) < length)
+            return false;
+        if (length != 0)
+            std::memcpy(out, m_Data, length);
+        m_Data += length;
+        return true;
+    }
+    bool Read(uint8_t& value) { return ReadBytes(&value, 1); }
+    bool Read(uint16_t& value)
+    {
+        uint8_t bytes[2];
+        if (!ReadBytes(bytes, 2))
+            return false;
+        value = (uint16_t)((bytes[0] << 8) | bytes[1]);
+        return true;
+    }
+    bool Read(uint32_t& value)
+    {
+        uint8_t bytes[4];
+        if (!ReadBytes(bytes, 4))
+            return false;
+        value = ((uint32_t)bytes[0] << 24) | ((uint32_t)bytes[1] << 16) | ((uint32_t)bytes[2] << 8) | bytes[3];
+        return true;
+    }
+    bool Read(uint64_t& value)
+    {
+        uint32_t high = 0, low = 0;
+        if (GetNumberOfUnreadBits() < 64 || !Read(high) || !Read(low))
+            return false;
+        value = ((uint64_t)high << 32) | low;
+        return true;
+    }
+
+private:
+    const uint8_t* m_Data;
+    const uint8_t* m_End;
+};
+
 void WriteShortString(BitStream& out, const std::string& text)
 {
     const size_t length = text.size() < 255 ? text.size() : 255;
@@ -16,7 +64,8 @@ void WriteShortString(BitStream& out, const std::string& text)
     out.WriteBytes(text.data(), length);
 }
 
-bool ReadShortString(BitStream& in, std::string& text)
+template<class Reader>
+bool ReadShortString(Reader& in, std::string& text)
 {
     uint8_t length = 0;
     if (!in.Read(length) || in.GetNumberOfUnreadBits() < (size_t)length * 8)
@@ -76,7 +125,10 @@ void WriteCell(const Cell& cell, BitStream& out)
     }
 }
 
-bool ReadCell(BitStream& in, Cell& cell)
+namespace
+{
+template<class Reader>
+bool ReadCellFrom(Reader& in, Cell& cell)
 {
     cell.Clear();
     uint8_t flags = 0;
@@ -102,36 +154,108 @@ bool ReadCell(BitStream& in, Cell& cell)
     }
     return true;
 }
+} // namespace
+
+bool ReadCell(BitStream& in, Cell& cell)
+{
+    return ReadCellFrom(in, cell);
+}
+
+size_t SerializedTableSize(const Table& table)
+{
+    size_t size = 2 + 4;
+    for (const Table::Column& column : table.columns)
+        size += 2 + (column.name.size() < 255 ? column.name.size() : 255);
+    for (const Table::Row& row : table.rows)
+    {
+        size += 6;
+        for (const Cell& cell : row.cells)
+            size += 1 + (cell.hasNumber ? 8 : 0) + (cell.hasData ? 4 + cell.c.size() : 0);
+    }
+    return size;
+}
+
+namespace
+{
+// Big-endian numbers and bytes into space already made.
+uint8_t* Put16(uint8_t* at, uint16_t value)
+{
+    at[0] = (uint8_t)(value >> 8);
+    at[1] = (uint8_t)value;
+    return at + 2;
+}
+uint8_t* Put32(uint8_t* at, uint32_t value)
+{
+    at[0] = (uint8_t)(value >> 24);
+    at[1] = (uint8_t)(value >> 16);
+    at[2] = (uint8_t)(value >> 8);
+    at[3] = (uint8_t)value;
+    return at + 4;
+}
+uint8_t* PutBytes(uint8_t* at, const void* data, size_t length)
+{
+    if (length != 0)
+        std::memcpy(at, data, length);
+    return at + length;
+}
+} // namespace
 
 void SerializeTable(const Table& table, BitStream& out)
 {
-    out.Write((uint16_t)table.columns.size());
+    // Byte-aligned (a reply follows its ID byte): the whole table goes into space made at once.
+    const size_t size = SerializedTableSize(table);
+    uint8_t* at = out.WriteSpace(size);
+    if (at == nullptr)
+    {
+        BitStream aligned;
+        SerializeTable(table, aligned);
+        out.WriteBytes(aligned.GetData(), aligned.GetNumberOfBytesUsed());
+        return;
+    }
+    at = Put16(at, (uint16_t)table.columns.size());
     for (const Table::Column& column : table.columns)
     {
-        WriteShortString(out, column.name);
-        out.Write((uint8_t)column.type);
+        const size_t length = column.name.size() < 255 ? column.name.size() : 255;
+        *at++ = (uint8_t)length;
+        at = PutBytes(at, column.name.data(), length);
+        *at++ = (uint8_t)column.type;
     }
-    out.Write((uint32_t)table.rows.size());
+    at = Put32(at, (uint32_t)table.rows.size());
     for (const Table::Row& row : table.rows)
     {
-        out.Write(row.rowID);
-        out.Write((uint16_t)row.cells.size());
+        at = Put32(at, row.rowID);
+        at = Put16(at, (uint16_t)row.cells.size());
         for (const Cell& cell : row.cells)
-            WriteCell(cell, out);
+        {
+            *at++ = (uint8_t)((cell.hasNumber ? kCellNumber : 0) | (cell.hasData ? kCellData : 0));
+            if (cell.hasNumber)
+            {
+                uint64_t bits = 0;
+                std::memcpy(&bits, &cell.i, sizeof(bits));
+                at = Put32(at, (uint32_t)(bits >> 32));
+                at = Put32(at, (uint32_t)bits);
+            }
+            if (cell.hasData)
+            {
+                at = Put32(at, (uint32_t)cell.c.size());
+                at = PutBytes(at, cell.c.data(), cell.c.size());
+            }
+        }
     }
 }
 
-bool DeserializeTable(const uint8_t* data, size_t length, Table& table)
+bool ReadTableRows(const uint8_t* data, size_t length, std::vector<Table::Column>& columns,
+                   const std::function<void(Table::Row& row)>& visit)
 {
-    table = Table();
-    BitStream in(data, length);
+    columns.clear();
+    ByteReader in(data, length);
     uint16_t columnCount = 0;
     // A column takes at least two bytes, a row at least six: counts beyond the bytes are refused
     // before anything is reserved.
     if (!in.Read(columnCount) || in.GetNumberOfUnreadBits() / 16 < columnCount)
         return false;
-    table.columns.resize(columnCount);
-    for (Table::Column& column : table.columns)
+    columns.resize(columnCount);
+    for (Table::Column& column : columns)
     {
         uint8_t type = 0;
         if (!ReadShortString(in, column.name) || !in.Read(type) || type > BINARY)
@@ -141,8 +265,8 @@ bool DeserializeTable(const uint8_t* data, size_t length, Table& table)
     uint32_t rowCount = 0;
     if (!in.Read(rowCount) || in.GetNumberOfUnreadBits() / 48 < rowCount)
         return false;
-    table.rows.resize(rowCount);
-    for (Table::Row& row : table.rows)
+    Table::Row row;
+    for (uint32_t index = 0; index < rowCount; ++index)
     {
         uint16_t cellCount = 0;
         if (!in.Read(row.rowID) || !in.Read(cellCount) || cellCount > columnCount ||
@@ -151,11 +275,18 @@ bool DeserializeTable(const uint8_t* data, size_t length, Table& table)
         row.cells.resize(cellCount);
         for (Cell& cell : row.cells)
         {
-            if (!ReadCell(in, cell))
+            if (!ReadCellFrom(in, cell))
                 return false;
         }
+        visit(row);
     }
     return in.GetNumberOfUnreadBits() < 8;
+}
+
+bool DeserializeTable(const uint8_t* data, size_t length, Table& table)
+{
+    table = Table();
+    return ReadTableRows(data, length, table.columns, [&table](Table::Row& row) { table.rows.push_back(std::move(row)); });
 }
 
 void WriteQueryRequest(BitStream& out, const uint8_t version[3], const std::string& table)

@@ -4,6 +4,7 @@
 // replies travel as plugin frames, so only a peer with the plugin attached takes them.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,8 +77,14 @@ struct Table
 // (32 bits), each row's ID (32 bits), cell count (16 bits) and cells. A cell: flags (1 number,
 // 2 data), the number as 64-bit IEEE bits, the data's length (32 bits) and bytes.
 void SerializeTable(const Table& table, BitStream& out);
+// The bytes SerializeTable writes for the table.
+size_t SerializedTableSize(const Table& table);
 // False for anything truncated, oversized or unknown; nothing is read past the bytes.
 bool DeserializeTable(const uint8_t* data, size_t length, Table& table);
+// The same reading, each row handed to the visitor as it is read (one row object, reused: its
+// cells are the visitor's to take) instead of kept. A false result may come after some rows.
+bool ReadTableRows(const uint8_t* data, size_t length, std::vector<Table::Column>& columns,
+                   const std::function<void(Table::Row& row)>& visit);
 void WriteCell(const Cell& cell, BitStream& out);
 bool ReadCell(BitStream& in, Cell& cell);
 

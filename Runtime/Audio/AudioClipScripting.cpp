@@ -60,6 +60,12 @@ bool JoinScripting(void* domain)
     return Thread::CurrentThreadIsMainThread() ||
            ScriptingAttachCurrentThreadUntilExit(static_cast<MonoDomain*>(domain));
 }
+
+// Between blocks the kit thread waits in native code; the collector must not wait for it.
+struct RestAfterCall
+{
+    ~RestAfterCall() { ScriptingRestUntilNextCall(); }
+};
 } // namespace
 
 FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD::Sound* sound, void* data, unsigned int length)
@@ -67,6 +73,7 @@ FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD::Sound* sound, void* data, uns
     AudioClip* clip = ClipOfSound(sound);
     if (clip == nullptr || clip->m_ReaderMethod == nullptr || data == nullptr || !JoinScripting(clip->m_ScriptDomain))
         return FMOD_OK;
+    RestAfterCall rest;
     MonoObject* wrapper = static_cast<MonoObject*>(clip->GetCachedScriptingObject());
     MonoArray* array = GetScriptPCMReaderArray(length / 4);
     if (wrapper == nullptr || array == nullptr)
@@ -88,6 +95,7 @@ FMOD_RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD::Sound* sound, int, uns
     AudioClip* clip = ClipOfSound(sound);
     if (clip == nullptr || clip->m_SetPositionMethod == nullptr || !JoinScripting(clip->m_ScriptDomain))
         return FMOD_OK;
+    RestAfterCall rest;
     MonoObject* wrapper = static_cast<MonoObject*>(clip->GetCachedScriptingObject());
     if (wrapper == nullptr)
         return FMOD_OK;

@@ -191,6 +191,7 @@ FMOD_RESULT ScriptAudioFilterUnit::ReadCallback(FMOD_DSP_STATE* state, float* in
             if (exception == nullptr)
                 std::memcpy(outBuffer, data, count * sizeof(float));
         }
+        ScriptingRestUntilNextCall();
     }
     filter->m_Busy = false;
     return FMOD_OK;

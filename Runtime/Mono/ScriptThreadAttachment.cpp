@@ -64,16 +64,38 @@ bool ScriptingDetachCurrentThread()
     return true;
 }
 
+// Exported by the runtime, not declared in its installed headers.
+extern "C" void* mono_threads_enter_gc_safe_region_unbalanced(void** stackdata);
+extern "C" void mono_threads_exit_gc_safe_region_unbalanced(void* cookie, void** stackdata);
+
 namespace
 {
+// The collector's safe mode, entered by a thread attached until exit between its calls. Not
+// instrumented: the runtime copies the stack between the marker and its own frames.
+__attribute__((no_sanitize_address)) void* EnterSafeRegion()
+{
+    void* stackdata = nullptr;
+    return mono_threads_enter_gc_safe_region_unbalanced(&stackdata);
+}
+__attribute__((no_sanitize_address)) void ExitSafeRegion(void* cookie)
+{
+    void* stackdata = nullptr;
+    mono_threads_exit_gc_safe_region_unbalanced(cookie, &stackdata);
+}
+
 // Runs on the thread's way out, before the runtime's own per-thread clean-up.
 struct AttachedUntilExit
 {
     bool attached = false;
+    bool resting = false;
+    void* cookie = nullptr;
     ~AttachedUntilExit()
     {
-        if (attached && GetScriptRootDomain() != nullptr)
-            ScriptingDetachCurrentThread();
+        if (!attached || GetScriptRootDomain() == nullptr)
+            return;
+        if (resting)
+            ExitSafeRegion(cookie);
+        ScriptingDetachCurrentThread();
     }
 };
 thread_local AttachedUntilExit t_AttachedUntilExit;
@@ -86,7 +108,21 @@ bool ScriptingAttachCurrentThreadUntilExit(MonoDomain* domain)
     AttachedUntilExit& attachment = t_AttachedUntilExit;
     if (!attachment.attached)
         attachment.attached = ScriptingAttachCurrentThread(domain) != nullptr;
+    else if (attachment.resting)
+    {
+        ExitSafeRegion(attachment.cookie);
+        attachment.resting = false;
+    }
     return attachment.attached;
+}
+
+void ScriptingRestUntilNextCall()
+{
+    AttachedUntilExit& attachment = t_AttachedUntilExit;
+    if (Thread::CurrentThreadIsMainThread() || !attachment.attached || attachment.resting)
+        return;
+    attachment.cookie = EnterSafeRegion();
+    attachment.resting = true;
 }
 
 bool IsCurrentThreadAttachedToScripting()
@@ -121,7 +157,6 @@ ScriptThreadAttachmentSlot GetScriptThreadAttachmentSlot(int index)
     return result;
 }
 
-// Exported by the runtime, not declared in its installed headers.
 extern "C" void* mono_threads_enter_gc_unsafe_region(void** stackdata);
 extern "C" void mono_threads_exit_gc_unsafe_region(void* cookie, void** stackdata);
 

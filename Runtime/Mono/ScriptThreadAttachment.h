@@ -24,6 +24,11 @@ void* ScriptingAttachCurrentThread(MonoDomain* domain);
 // runtime and its slot (unless the runtime has shut down by then). True on the main thread and on
 // an attached thread; false when no slot was free.
 bool ScriptingAttachCurrentThreadUntilExit(MonoDomain* domain);
+// Such a thread going back to native work that never reaches one of the runtime's safe points (the
+// mixer waiting for its next block) lets the collector run without it until its next
+// ScriptingAttachCurrentThreadUntilExit: a collection would otherwise wait for it forever. Does
+// nothing on the main thread or an unattached one.
+void ScriptingRestUntilNextCall();
 
 // Makes the calling thread the runtime's main thread (mono_thread_set_main). Between runtime calls
 // an embedding thread may sit in the collector's safe mode; this call takes a runtime lock without

@@ -466,50 +466,57 @@ void MasterServerInterface::ProcessPacket(NetKit::Packet& packet)
 
 void MasterServerInterface::ReadHostList(const NetKit::Packet& packet)
 {
-    NetKit::Table table;
-    // A reply that does not parse changes nothing: the last good list stays.
-    if (!NetKit::DeserializeTable(packet.data + 1, packet.length - 1, table))
-    {
-        DropPacket("host list that does not parse", packet);
-        BroadcastNetworkMessageWithInt(kOnMasterServerEvent, 4);
-        return;
-    }
-    m_HostList.clear();
-    for (const NetKit::Table::Row& row : table.rows)
-    {
-        const std::vector<NetKit::Cell>& cells = row.cells;
+    // Rows become hosts as they are read; the list and the messages about bad rows wait for the
+    // whole reply to parse: one that does not changes nothing, and the last good list stays.
+    std::vector<HostData> hosts;
+    hosts.reserve(m_HostList.size());
+    std::vector<std::string> problems;
+    std::vector<NetKit::Table::Column> columns;
+    const bool parsed = NetKit::ReadTableRows(packet.data + 1, packet.length - 1, columns, [&](NetKit::Table::Row& row) {
+        std::vector<NetKit::Cell>& cells = row.cells;
         // The address cell's length is the sender's claim: it must match the bytes it carries.
         if (cells.size() < kReplyCells || !TextPresent(cells[5]) || cells[9].i <= 0 || !cells[9].hasData ||
             (size_t)cells[9].i != cells[9].c.size() || (int32_t)cells[10].i == 0 || !TextPresent(cells[12]))
         {
-            ErrorString("Received malformed data in the host list from the master server\n");
-            continue;
+            problems.push_back("Received malformed data in the host list from the master server\n");
+            return;
         }
-        HostData host;
+        HostData& host = hosts.emplace_back();
         host.useNat = (int32_t)cells[4].i;
         host.gameType = m_GameType;
-        host.gameName = cells[5].c;
+        // The row is the reader's scratch: its texts move into the host.
+        host.gameName = std::move(cells[5].c);
         host.connectedPlayers = (int32_t)cells[6].i;
         host.playerLimit = (int32_t)cells[7].i;
         host.passwordProtected = cells[8].i != 0;
         const size_t length = cells[9].c.size();
         if (length % kLocalAddressSize != 0)
-            ErrorStringFormat("Malformed data inside IP information packet. Size was %f", (double)length);
+            problems.push_back(FormatString("Malformed data inside IP information packet. Size was %f", (double)length));
         else
         {
+            host.IP.reserve(length / kLocalAddressSize);
             for (size_t offset = 0; offset < length; offset += kLocalAddressSize)
             {
                 const char* entry = cells[9].c.data() + offset;
                 if (entry[0] == 0)
                     break;
-                host.IP.push_back(std::string(entry, strnlen(entry, kLocalAddressSize)));
+                host.IP.emplace_back(entry, strnlen(entry, kLocalAddressSize));
             }
         }
         host.port = (int32_t)cells[10].i;
-        host.comment = cells[11].hasData ? cells[11].c : std::string();
-        host.guid = cells[12].c;
-        m_HostList.push_back(host);
+        if (cells[11].hasData)
+            host.comment = std::move(cells[11].c);
+        host.guid = std::move(cells[12].c);
+    });
+    if (!parsed)
+    {
+        DropPacket("host list that does not parse", packet);
+        BroadcastNetworkMessageWithInt(kOnMasterServerEvent, 4);
+        return;
     }
+    for (const std::string& problem : problems)
+        ErrorString(problem.c_str());
+    m_HostList.swap(hosts);
     BroadcastNetworkMessageWithInt(kOnMasterServerEvent, 4);
 }
 

@@ -292,6 +292,8 @@ int32_t NetworkManager::ClientConnect(const std::string& ip, int32_t remotePort,
             return -2;
         }
         InfoLevel("Sent connect request to proxy at %s\n", m_ProxyAddress.ToString().c_str());
+        // The proxy passes the server's calls on as the bytes it got behind their prefix.
+        m_Peer->SetRelay(m_ProxyAddress);
         m_ServerAddress.SetFromString(ip.c_str());
         m_ServerAddress.port = (uint16_t)remotePort;
         if (!password.empty())
@@ -359,6 +361,7 @@ void NetworkManager::Disconnect(int32_t blockTimeMs, bool fullReset)
     m_PingedAddresses.clear();
     m_UsedInitIndices.clear();
     m_ConnectedProxy = NetKit::SystemAddress();
+    m_Peer->SetRelay(NetKit::SystemAddress());
     m_InitRequestTarget = NetKit::SystemAddress();
     m_AwaitingInitReply = false;
     m_LoggedDrops.clear();

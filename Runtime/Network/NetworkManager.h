@@ -288,7 +288,7 @@ private:
     void RegisterClient(const NetKit::SystemAddress& relayedAddress);
     int32_t AllocateInitIndex();
     void ApplyInitReply();
-    void ReceiveRemoveRPCs();
+    void ReceiveRemoveRPCs(const NetKit::SystemAddress& sender, const uint8_t* data, size_t length);
     void HandleStateMessage(const NetKit::SystemAddress& sender);
     void RemovePlayer(const NetKit::SystemAddress& address);
     void HandleRelayedByProxy();

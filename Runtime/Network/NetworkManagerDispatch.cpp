@@ -312,7 +312,7 @@ void NetworkManager::DispatchType(uint8_t type)
         ApplyInitReply();
         return;
     case kRemoveRPCs:
-        ReceiveRemoveRPCs();
+        ReceiveRemoveRPCs(sender, packet.data, packet.length);
         return;
     case kInitRequest:
         if (!IsServer())
@@ -458,15 +458,14 @@ void NetworkManager::ApplyInitReply()
     InfoLevel("Set player ID to %d\n", localIndex);
 }
 
-void NetworkManager::ReceiveRemoveRPCs()
+void NetworkManager::ReceiveRemoveRPCs(const NetKit::SystemAddress& sender, const uint8_t* data, size_t length)
 {
-    const NetKit::SystemAddress sender = m_Packet->systemAddress;
     if (!IsServer())
     {
         DropPacket("buffered-call removal to a peer that is not a server", sender);
         return;
     }
-    NetKit::BitStream stream(m_Packet->data, m_Packet->length);
+    NetKit::BitStream stream(data, length);
     stream.IgnoreBytes(1);
     int32_t player = 0;
     NetworkViewID viewID;
@@ -620,6 +619,13 @@ void NetworkManager::HandleRelayedByProxy()
         FullLevel("State update from client %s, through proxy", client.ToString().c_str());
         HandleStateMessage(client);
         return;
+    case kRemoveRPCs:
+        // A relayed client's removal request, checked as the client's own.
+    {
+        const size_t from = m_Packet->data[7] == NetKit::ID_TIMESTAMP ? 16 : 7;
+        ReceiveRemoveRPCs(client, m_Packet->data + from, m_Packet->length - from);
+        return;
+    }
     case kInitRequest:
     {
         if (GetPlayer(client) != nullptr)

@@ -115,9 +115,12 @@ NetworkViewID NetworkManager::AllocateViewID()
     {
         m_ViewIDAllocator.AddRequestedBatches(needed);
         NetKit::BitStream empty;
+        // Behind the proxy the request goes to it with the prefix that relays it to the server.
+        const uint8_t prefix = kProxyToServer;
         for (int32_t i = 0; i < needed; ++i)
             if (!m_Peer->RPC(kRequestViewIDBatch, &empty, NetKit::HIGH_PRIORITY, NetKit::RELIABLE_ORDERED, 0,
-                             m_ServerAddress, false, nullptr))
+                             m_UseProxy ? m_ProxyAddress : m_ServerAddress, false, nullptr,
+                             m_UseProxy ? &prefix : nullptr, m_UseProxy ? 1 : 0))
                 ErrorString("Failed to request view id batch");
     }
     else if (needed > 0 && IsServer())
@@ -155,8 +158,8 @@ void NetworkManager::HandleRequestViewIDBatch(const NetKit::SystemAddress& sende
     const uint32_t batch = m_ViewIDAllocator.AssignBatch(player);
     NetKit::BitStream stream;
     stream.Write(batch);
-    if (m_Peer->RPC(kReceiveViewIDBatch, &stream, NetKit::HIGH_PRIORITY, NetKit::RELIABLE_ORDERED, 0, sender, false,
-                    nullptr))
+    // A relayed requester is answered through the proxy.
+    if (SendRPCTo(kReceiveViewIDBatch, stream, NetKit::HIGH_PRIORITY, *row, nullptr))
         FullLevel("Sent batch %d of size %d to %d\n", (int)batch, (int)size, player);
     else
         ErrorLevel("Failed to send RPC batch to client!");

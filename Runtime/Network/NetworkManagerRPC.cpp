@@ -181,11 +181,14 @@ void NetworkManager::RemoveRPCs(int32_t player, const NetworkViewID& viewID, uin
     if (IsClient())
     {
         m_ScratchStream.Reset();
+        // Behind the proxy the request goes to it with the prefix that relays it to the server.
+        if (m_UseProxy)
+            m_ScratchStream.Write((uint8_t)kProxyToServer);
         m_ScratchStream.Write((uint8_t)kRemoveRPCs);
         m_ScratchStream.Write(player);
         viewID.Write(m_ScratchStream);
         m_ScratchStream.Write(groupMask);
-        if (SendToAddress(m_ScratchStream, m_ServerAddress))
+        if (SendToAddress(m_ScratchStream, m_UseProxy ? m_ProxyAddress : m_ServerAddress))
             InfoLevel("Sent remove RPCs player command to server");
         else
             ErrorLevel("Failed to send remove RPCs command to network");

@@ -46,6 +46,7 @@ public:
     void RemoveFromManager() override;
 
     Component* GetObserved() const;
+    int32_t GetObservedInstanceID() const { return m_Observed.GetInstanceID(); }
     void SetObserved(Component* component);
     int32_t GetStateSynchronization() const { return m_StateSynchronization; }
     // The list membership follows at the next add to the manager.
@@ -112,6 +113,9 @@ private:
     int32_t m_Group = 0;
     int32_t m_StateSynchronization = kReliableDeltaCompressed;
     std::vector<uint8_t> m_LastSentState;
+    // The buffer the next sent image is packed into (it and the last one swap): no allocation
+    // per send.
+    std::vector<uint8_t> m_SpareSentState;
     std::vector<uint8_t> m_LastReceivedState;
     std::vector<bool> m_InitialStateSent;
     std::vector<bool> m_Scope;

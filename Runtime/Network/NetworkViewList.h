@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 // An intrusive list of network views: each view carries its links, so joining, leaving and moving
 // between the manager's lists allocate nothing. A list that goes first leaves its links unlinked.
 class NetworkView;
@@ -62,9 +64,13 @@ public:
     };
     Iterator begin() const { return Iterator(m_Head.next); }
     Iterator end() const { return Iterator(const_cast<NetworkViewLink*>(&m_Head)); }
+    // Counts the links that left: a walk over a copy of the list sees whether its copy went stale.
+    uint32_t GetRemovalCount() const { return m_Removals; }
 
 private:
+    friend struct NetworkViewLink;
     NetworkViewLink m_Head;
+    uint32_t m_Removals = 0;
 };
 
 inline void NetworkViewLink::Unlink()
@@ -74,5 +80,6 @@ inline void NetworkViewLink::Unlink()
     previous->next = next;
     next->previous = previous;
     previous = next = nullptr;
+    ++list->m_Removals;
     list = nullptr;
 }

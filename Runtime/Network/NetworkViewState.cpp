@@ -1,7 +1,9 @@
 // State synchronisation of one network view: which players get an initial or an update packet,
 // the packet's header, and packing or applying the observed component's values (rigidbody,
 // transform, legacy animation or a script's own OnSerializeNetworkView).
+#include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "NetKit/NetKitBitStream.h"
 #include "Runtime/Foundation/LogAssert.h"
@@ -206,9 +208,31 @@ void NetworkView::SendToRows(const std::vector<StateRecipient>& rows, const NetK
 void NetworkView::SendState(const NetKit::SystemAddress& address, bool broadcast)
 {
     NetworkManager& manager = GetNetworkManager();
+    // The recipients and the stream are kept between sends: a pass over many views allocates
+    // nothing. A send inside another (a script packs its state in between) takes its own.
+    static std::vector<StateRecipient> s_Updates, s_Initials;
+    static NetKit::BitStream s_Stream;
+    static bool s_InUse = false;
+    std::vector<StateRecipient> ownUpdates, ownInitials;
+    NetKit::BitStream ownStream;
+    const bool nested = s_InUse;
+    s_InUse = true;
+    struct Release
+    {
+        bool nested;
+        ~Release()
+        {
+            if (!nested)
+                s_InUse = false;
+        }
+    } release{nested};
+    std::vector<StateRecipient>& updates = nested ? ownUpdates : s_Updates;
+    std::vector<StateRecipient>& initials = nested ? ownInitials : s_Initials;
+    NetKit::BitStream& stream = nested ? ownStream : s_Stream;
+    updates.clear();
+    initials.clear();
     // Only what sending needs is taken from the rows: a script packing its state may change the
     // table, and this runs for every view at every interval.
-    std::vector<StateRecipient> updates, initials;
     for (const ConnectedPlayer& row : manager.GetConnectedPlayerRows())
     {
         const bool selected = broadcast ? row.address != address : row.address == address;
@@ -230,10 +254,11 @@ void NetworkView::SendState(const NetKit::SystemAddress& address, bool broadcast
         }
     }
     const bool delta = m_StateSynchronization == kReliableDeltaCompressed;
-    NetKit::BitStream stream;
+    const bool logging = manager.GetDebugLevel() >= 2;
     if (!updates.empty())
     {
-        std::vector<uint8_t> image;
+        std::vector<uint8_t>& image = m_SpareSentState;
+        image.clear();
         bool changed;
         if (delta)
         {
@@ -245,14 +270,16 @@ void NetworkView::SendState(const NetKit::SystemAddress& address, bool broadcast
         if (changed)
         {
             SendToRows(updates, stream, delta, false);
-            manager.FullLevel("Sending generic state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
-                              m_ViewID.ToString().c_str());
+            if (logging)
+                manager.FullLevel("Sending generic state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
+                                  m_ViewID.ToString().c_str());
             m_LastSentState.swap(image);
         }
     }
     if (!initials.empty())
     {
-        std::vector<uint8_t> image;
+        std::vector<uint8_t>& image = m_SpareSentState;
+        image.clear();
         if (delta)
         {
             image.reserve(m_LastSentState.size());
@@ -261,8 +288,9 @@ void NetworkView::SendState(const NetKit::SystemAddress& address, bool broadcast
         else
             PackState(stream, nullptr, nullptr, 0, kStateInitial);
         SendToRows(initials, stream, true, true);
-        manager.FullLevel("Sending generic initial state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
-                          m_ViewID.ToString().c_str());
+        if (logging)
+            manager.FullLevel("Sending generic initial state update, broadcast %s, view ID '%s'\n",
+                              broadcast ? "on" : "off", m_ViewID.ToString().c_str());
         m_LastSentState.swap(image);
     }
 }
@@ -314,7 +342,8 @@ NetworkView::ReceiveResult NetworkView::ReceiveState(NetKit::BitStream& stream, 
     }
     if (!finite)
         return kStateNotFinite;
-    manager.FullLevel("Received state update for view ID %s\n", m_ViewID.ToString().c_str());
+    if (manager.GetDebugLevel() >= 2)
+        manager.FullLevel("Received state update for view ID %s\n", m_ViewID.ToString().c_str());
     if (delta)
         m_LastReceivedState.swap(image);
     return kStateApplied;
@@ -322,18 +351,39 @@ NetworkView::ReceiveResult NetworkView::ReceiveState(NetKit::BitStream& stream, 
 
 void SendNetworkViewStates(NetworkManager& manager)
 {
-    // The list can change while scripts pack their state: walk a copy.
+    // The list can change while scripts pack their state: walk a copy, and once a view has left
+    // the list (a script destroyed it) keep only the copied views still in it.
+    const NetworkViewList& synced = manager.GetSyncedViews();
     std::vector<NetworkView*> views;
-    for (NetworkView& view : manager.GetSyncedViews())
+    for (NetworkView& view : synced)
         views.push_back(&view);
+    uint32_t removals = synced.GetRemovalCount();
     const NetKit::SystemAddress server = manager.GetServerAddress();
-    for (NetworkView* view : views)
+    // Finding each observed object is a look-up that misses the cache: the next ones are fetched
+    // while this one packs.
+    constexpr size_t kPrefetchAhead = 8;
+    for (size_t i = 0; i < views.size() && i < kPrefetchAhead; ++i)
+        Object::PrefetchInstanceID(views[i]->GetObservedInstanceID());
+    for (size_t i = 0; i < views.size(); ++i)
     {
+        NetworkView* view = views[i];
+        if (i + kPrefetchAhead < views.size())
+            Object::PrefetchInstanceID(views[i + kPrefetchAhead]->GetObservedInstanceID());
         if (!manager.GetSendingGroupEnabled(view->GetGroup()))
             continue;
         if (manager.IsServer())
             view->BroadcastState();
         else if (manager.IsClient() && manager.IsViewIDMine(view->GetViewID()))
             view->SendState(server, false);
+        if (synced.GetRemovalCount() != removals)
+        {
+            removals = synced.GetRemovalCount();
+            std::unordered_set<const NetworkView*> present;
+            for (const NetworkView& member : synced)
+                present.insert(&member);
+            const auto rest = std::remove_if(views.begin() + (std::ptrdiff_t)i + 1, views.end(),
+                                             [&present](NetworkView* other) { return present.count(other) == 0; });
+            views.erase(rest, views.end());
+        }
     }
 }

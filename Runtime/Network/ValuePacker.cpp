@@ -74,9 +74,15 @@ void ValuePacker::ReadPrevious(T& value)
 void ValuePacker::AppendNew(const void* data, size_t length)
 {
     const size_t end = (size_t)m_NewWritePosition + length;
-    if (m_NewState->size() < end)
-        m_NewState->resize(end, 0);
-    std::memcpy(m_NewState->data() + m_NewWritePosition, data, length);
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    if (m_NewState->size() == m_NewWritePosition)
+        m_NewState->insert(m_NewState->end(), bytes, bytes + length);
+    else
+    {
+        if (m_NewState->size() < end)
+            m_NewState->resize(end, 0);
+        std::memcpy(m_NewState->data() + m_NewWritePosition, data, length);
+    }
     m_NewWritePosition = (uint32_t)end;
 }
 

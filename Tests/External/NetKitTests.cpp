@@ -81,6 +81,66 @@ TEST(NetKitBitStream, RightAlignedFieldsTakeWholeBytesThenTheLowBits)
     }
 }
 
+// Every field at every bit offset, against the same bits written one by one; then read back
+// from that offset. Also after the written bits were cut (a call's exact count), where the bytes
+// beyond the cut held other bits.
+TEST(NetKitBitStream, FieldsAtAnyBitOffsetMatchTheirBitsOneByOne)
+{
+    const uint8_t bytes[5] = {0xA5, 0x3C, 0xFF, 0x01, 0x80};
+    const uint8_t image[3] = {0xCD, 0xAB, 0x5A};
+    for (int cut = 0; cut < 2; ++cut)
+        for (uint32_t offset = 0; offset < 16; ++offset)
+        {
+            BitStream stream, reference;
+            if (cut != 0)
+            {
+                // Ones beyond the write position, which the fields must not show through.
+                for (int i = 0; i < 64; ++i)
+                    stream.WriteBit(true);
+                stream.SetWriteBits(0);
+            }
+            for (uint32_t i = 0; i < offset; ++i)
+            {
+                stream.WriteBit(i % 3 == 0);
+                reference.WriteBit(i % 3 == 0);
+            }
+            stream.WriteBytes(bytes, sizeof(bytes));
+            stream.Write((uint16_t)0xBEEF);
+            stream.Write((uint32_t)0x89ABCDEFu);
+            stream.WriteBitsRightAligned(image, 21);
+            stream.WriteBit(true);
+            auto bitsOf = [&reference](uint64_t value, int count) {
+                for (int b = count - 1; b >= 0; --b)
+                    reference.WriteBit(((value >> b) & 1) != 0);
+            };
+            for (uint8_t byte : bytes)
+                bitsOf(byte, 8);
+            bitsOf(0xBEEF, 16);
+            bitsOf(0x89ABCDEFu, 32);
+            bitsOf(image[0], 8);
+            bitsOf(image[1], 8);
+            bitsOf(image[2] & 0x1F, 5);
+            reference.WriteBit(true);
+            ASSERT_EQ(reference.GetNumberOfBitsUsed(), stream.GetNumberOfBitsUsed()) << offset;
+            EXPECT_EQ(Bytes(reference), Bytes(stream)) << "offset " << offset << " cut " << cut;
+
+            ASSERT_TRUE(stream.IgnoreBits(offset));
+            uint8_t back[5] = {};
+            uint16_t shortValue = 0;
+            uint32_t longValue = 0;
+            uint8_t field[3] = {};
+            bool last = false;
+            ASSERT_TRUE(stream.ReadBytes(back, sizeof(back)) && stream.Read(shortValue) && stream.Read(longValue) &&
+                        stream.ReadBitsRightAligned(field, 21) && stream.ReadBit(last));
+            EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 5), std::vector<uint8_t>(back, back + 5)) << offset;
+            EXPECT_EQ(0xBEEF, shortValue);
+            EXPECT_EQ(0x89ABCDEFu, longValue);
+            EXPECT_EQ((std::vector<uint8_t>{0xCD, 0xAB, 0x1A}), std::vector<uint8_t>(field, field + 3));
+            EXPECT_TRUE(last);
+            EXPECT_EQ(0u, stream.GetNumberOfUnreadBits());
+        }
+}
+
 TEST(NetKitBitStream, ShortReadsFailAndLeaveTheReadPosition)
 {
     const uint8_t three[3] = {1, 2, 3};
@@ -324,6 +384,56 @@ TEST_F(NetKitPeers, KitIdsFromARemoteSystemAreDroppedAndLoggedOnce)
     ASSERT_EQ(2u, log.size());
     EXPECT_NE(std::string::npos, log[0].find("kit message ID from a remote system"));
     EXPECT_NE(std::string::npos, log[1].find("truncated timestamp"));
+}
+
+// A relay passes a server's call on as the plain bytes it received behind its prefix: the one
+// system named as the relay may send calls so, timestamped or not; malformed ones and the same
+// bytes from anyone else are dropped, and other kit IDs stay refused even from the relay.
+TEST_F(NetKitPeers, OnlyTheNamedRelayPassesCallsAsPlainData)
+{
+    StartServer(2);
+    std::vector<std::string> log;
+    client.SetLogFunction([](const char* text, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(text); },
+                          &log);
+    Connect(client);
+    ASSERT_FALSE(WaitFor(client, ID_CONNECTION_REQUEST_ACCEPTED).empty());
+    const SystemAddress relay = lastSender;
+    ASSERT_FALSE(WaitFor(server, ID_NEW_INCOMING_CONNECTION).empty());
+    const SystemAddress toClient = lastSender;
+    const uint8_t call[] = {ID_RPC, 4, 'E', 'c', 'h', 'o', 0, 0, 0, 8, 0x5A};
+    const uint8_t stamped[] = {ID_TIMESTAMP, 0, 0, 0, 0, 0, 0, 0, 9, ID_RPC, 4, 'E', 'c', 'h', 'o', 0, 0, 0, 0};
+    const uint8_t malformed[] = {ID_RPC, 9, 'E'};
+    const uint8_t marker[] = {200};
+    auto sendAll = [&] {
+        for (const auto& [data, size] : {std::pair<const uint8_t*, size_t>{call, sizeof(call)}, {stamped, sizeof(stamped)},
+                                        {malformed, sizeof(malformed)}, {marker, sizeof(marker)}})
+            server.Send(data, size, HIGH_PRIORITY, RELIABLE_ORDERED, 0, toClient, false);
+    };
+
+    sendAll();
+    ASSERT_FALSE(WaitFor(client, 200).empty());
+    EXPECT_TRUE(seen.empty());
+    ASSERT_EQ(1u, log.size());
+    EXPECT_NE(std::string::npos, log[0].find("kit message ID from a remote system"));
+
+    client.SetRelay(relay);
+    EXPECT_EQ(relay, client.GetRelay());
+    sendAll();
+    const std::vector<uint8_t> first = WaitFor(client, ID_RPC);
+    EXPECT_EQ(std::vector<uint8_t>(call, call + sizeof(call)), first);
+    EXPECT_EQ(relay, lastSender);
+    const std::vector<uint8_t> second = WaitFor(client, ID_TIMESTAMP);
+    ASSERT_EQ(sizeof(stamped), second.size());
+    EXPECT_EQ(ID_RPC, second[9]);
+    ASSERT_FALSE(WaitFor(client, 200).empty());
+    EXPECT_TRUE(seen.empty());
+    ASSERT_EQ(2u, log.size());
+    EXPECT_NE(std::string::npos, log[1].find("malformed remote procedure call"));
+    const uint8_t notice[] = {ID_DISCONNECTION_NOTIFICATION, 0};
+    server.Send(notice, sizeof(notice), HIGH_PRIORITY, RELIABLE_ORDERED, 0, toClient, false);
+    server.Send(marker, sizeof(marker), HIGH_PRIORITY, RELIABLE_ORDERED, 0, toClient, false);
+    ASSERT_FALSE(WaitFor(client, 200).empty());
+    EXPECT_TRUE(seen.empty());
 }
 
 TEST_F(NetKitPeers, TimestampsArriveInTheReceiversClock)

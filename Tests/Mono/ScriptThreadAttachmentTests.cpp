@@ -5,6 +5,8 @@
 #include <mutex>
 #include <thread>
 
+#include <mono/metadata/mono-gc.h>
+
 #include "Mono/ScriptTestEnvironment.h"
 #include "Runtime/Foundation/Thread.h"
 #include "Runtime/Mono/ManagedInvocation.h"
@@ -281,4 +283,40 @@ TEST_F(ScriptThreadAttachmentTest, ThrowingCallOnAWorkerIsLoggedBeforeItDetaches
     EXPECT_EQ(LogType::Exception, log.Entries()[0].Type());
     EXPECT_EQ(5, log.Entries()[0].instanceID);
     EXPECT_EQ(0u, log.Entries()[0].text.find("InvalidOperationException: handler failed 3"));
+}
+
+// A thread attached until it ends (the audio mixer) calls managed code now and then and waits in
+// native code in between, where it never reaches one of the runtime's safe points. Resting after
+// each call lets a full collection on the main thread run while it waits; its next call takes it
+// out of the rest again, and it leaves its slot when it ends.
+TEST_F(ScriptThreadAttachmentTest, AThreadRestingBetweenCallsDoesNotHoldUpACollection)
+{
+    MonoClass* handlers = GetScriptTestClass("KavraTests", "Handlers");
+    ScriptMethod* count = GetScriptTestMethodCache().FindMethod(handlers, "CountThreadCall", 0);
+    ASSERT_NE(nullptr, count);
+    SetStaticInt(handlers, "ThreadCalls", 0);
+    {
+        Worker mixer;
+        auto callAndRest = [&] {
+            ASSERT_TRUE(ScriptingAttachCurrentThreadUntilExit(GetScriptRootDomain()));
+            ManagedInvocation call(count);
+            call.Invoke(nullptr);
+            ScriptingRestUntilNextCall();
+            // Resting twice is harmless.
+            ScriptingRestUntilNextCall();
+        };
+        for (int round = 1; round <= 3; ++round)
+        {
+            mixer.Run(callAndRest);
+            EXPECT_EQ(1, UsedSlots());
+            // The mixer now waits for its next step; the collection must not wait for it.
+            mono_gc_collect(mono_gc_max_generation());
+            EXPECT_EQ(round, GetStaticInt(handlers, "ThreadCalls"));
+        }
+        EXPECT_TRUE(mixer.Attached());
+    }
+    // The main thread neither attaches nor rests.
+    ScriptingRestUntilNextCall();
+    EXPECT_TRUE(ScriptingAttachCurrentThreadUntilExit(GetScriptRootDomain()));
+    mono_gc_collect(mono_gc_max_generation());
 }

@@ -36,7 +36,7 @@
 #include "Support/LevelLoading.h"
 #include "Support/LogCapture.h"
 #include "Support/NavMeshTestTiles.h"
-#include "Support/StoredTerrain.h"
+#include "Tools/SerializedFileWriter/StoredTerrain.h"
 #include "Support/TempFiles.h"
 #include "Support/TestGameObjects.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"

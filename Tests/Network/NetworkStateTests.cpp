@@ -3,6 +3,7 @@
 // a client that is refused (another owner's view, values that are not finite).
 #include "Network/NetworkTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -312,6 +313,34 @@ TEST_F(NetworkStateTest, AScriptPacksItsOwnStateAndReceivesTheOwnersState)
     EXPECT_EQ("Serialize(r,7,2.5,4,yo," + ownedView->GetViewID().ToString() + ",t,1)",
               WaitEvents("Serialize(r"));
     DestroyGameObject(owned);
+}
+
+TEST_F(NetworkStateTest, AViewDestroyedByAnotherViewsScriptDuringThePassIsNotSent)
+{
+    StartWithView(NetworkView::kReliableDeltaCompressed, true);
+    MonoBehaviour* script = AddBehaviour(*go, "DestroyingStateScript", "destroying");
+    ASSERT_NE(nullptr, script);
+    view->SetObserved(script);
+    // Later in the pass than the destroying view.
+    GameObject* victim = CreateGameObject("victim", "Transform", nullptr);
+    NetworkView* victimView = AddComponent<NetworkView>(*victim);
+    victimView->SetViewID(manager->AllocateViewID());
+    const NetworkViewID victimID = victimView->GetViewID();
+    SetStaticString("DestroyingStateScript", "victim", "victim");
+    EXPECT_EQ("Destroyed", WaitEvents("Destroyed"));
+    EXPECT_EQ(nullptr, manager->FindView(victimID));
+    // The pass went on without the destroyed view, and the next passes too: the destroying
+    // view's state keeps coming, the victim's never came.
+    Pump(300);
+    NetKit::BitStream header;
+    header.Write((uint8_t)kStateInitial);
+    victimID.Write(header);
+    const std::vector<uint8_t> victimHeader = Body(header);
+    for (const auto& entry : rawInbox)
+        EXPECT_FALSE(entry.first.size() >= 9 + victimHeader.size() &&
+                     std::equal(victimHeader.begin(), victimHeader.end(), entry.first.begin() + 9))
+            << "the destroyed view's state went out";
+    DestroyGameObject(go);
 }
 
 TEST_F(NetworkStateTest, AScriptThatPacksNothingSendsOnlyTheInitialHeader)

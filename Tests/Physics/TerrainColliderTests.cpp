@@ -32,7 +32,7 @@
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Support/LogCapture.h"
-#include "Support/StoredTerrain.h"
+#include "Tools/SerializedFileWriter/StoredTerrain.h"
 #include "Support/TestGameObjects.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 

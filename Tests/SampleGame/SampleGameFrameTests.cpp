@@ -7,6 +7,7 @@
 // the floor lit from straight above, mixed with the fog colour by the squared exponential of the
 // density times the depth. Level 2: the cloth flag on its pole in front of the camera's clear
 // colour. Level 3: the first particle of its cone system, white where its logged position projects.
+// Level 7: the terrain's two splats where points on its hill and around it project.
 // The run without a display and the window run under Xvfb give the same pixels.
 #include <gtest/gtest.h>
 
@@ -337,7 +338,7 @@ void ExpectTheSmokePuff(const DecodedPNG& png)
 struct Frames
 {
     PlayerProcess::Run run;
-    DecodedPNG level0, level1, level2, level3, level4;
+    DecodedPNG level0, level1, level2, level3, level4, level7;
 };
 
 // The sample game run without batch mode (a window when DISPLAY is set), asked for its screenshots.
@@ -354,6 +355,7 @@ Frames RunForScreenshots(const TempFolder& folder)
     frames.level2 = DecodePNG(folder.Path("first-level2.png"));
     frames.level3 = DecodePNG(folder.Path("first-level3.png"));
     frames.level4 = DecodePNG(folder.Path("first-level4.png"));
+    frames.level7 = DecodePNG(folder.Path("first-level7.png"));
     return frames;
 }
 
@@ -382,6 +384,52 @@ void ExpectTheProceduralChecker(const DecodedPNG& png)
     EXPECT_NEAR(corner.b, 26, 2);
 }
 
+// Level 7: the terrain, 40 x 40 metres centred on the origin, a paraboloid hill 3.2 m high over its
+// middle 15 m of radius; unlit splats, sand (200, 180, 120) where the 1.25 m control texels' centres
+// lie within 8 m of the middle and grass (70, 150, 60) elsewhere, seen by a 60-degree camera at
+// (0, 18, -32) pitched 30 degrees down, which clears to (115, 153, 204). Points well inside either
+// region, away from the pillar on the hilltop and the agent, project to pixels of that splat's colour (the patch levels move the surface by a few
+// pixels, not across a region); the top of the screen looks over the far edge at the sky.
+double TerrainHillHeight(double x, double z)
+{
+    return 3.2 * std::max(0.0, 1.0 - (x * x + z * z) / 225.0);
+}
+
+void ExpectTheTerrain(const DecodedPNG& png)
+{
+    ASSERT_EQ(640, png.width);
+    const Vec3 eye{0, 18, -32};
+    const double pitch = 30.0 * kPi / 180.0;
+    const Vec3 forward{0, -std::sin(pitch), std::cos(pitch)}, up{0, std::cos(pitch), std::sin(pitch)}, right{1, 0, 0};
+    struct Point
+    {
+        double x, z;
+        bool sand;
+    };
+    const Point points[] = {{-5, -3, true},    {5, -4, true},     {-5.5, 2, true},  {5, 3, true},
+                            {-15, -12, false}, {14, -14, false}, {-16, 10, false}, {15, 12, false}};
+    for (const Point& p : points)
+    {
+        const Vec3 d = Vec3{p.x, TerrainHillHeight(p.x, p.z), p.z} - eye;
+        const double depth = Dot(d, forward);
+        const double ndcX = Dot(d, right) / (depth * kTanHalfFov * kWidth / kHeight);
+        const double ndcY = Dot(d, up) / (depth * kTanHalfFov);
+        const int px = (int)std::lround((ndcX + 1.0) * 0.5 * kWidth), py = (int)std::lround((1.0 - ndcY) * 0.5 * kHeight);
+        const RGB got = PixelAt(png, px, py);
+        const RGB want = p.sand ? RGB{200, 180, 120} : RGB{70, 150, 60};
+        EXPECT_NEAR(got.r, want.r, 2) << p.x << ", " << p.z << " at pixel " << px << ", " << py;
+        EXPECT_NEAR(got.g, want.g, 2) << p.x << ", " << p.z << " at pixel " << px << ", " << py;
+        EXPECT_NEAR(got.b, want.b, 2) << p.x << ", " << p.z << " at pixel " << px << ", " << py;
+    }
+    for (int x : {5, 320, 635})
+    {
+        const RGB sky = PixelAt(png, x, 5);
+        EXPECT_NEAR(sky.r, 115, 2) << x;
+        EXPECT_NEAR(sky.g, 153, 2) << x;
+        EXPECT_NEAR(sky.b, 204, 2) << x;
+    }
+}
+
 void ExpectTheLevelsLog(const Frames& frames, const TempFolder& folder)
 {
     EXPECT_EQ(frames.run.status, 0) << frames.run.log << frames.run.output;
@@ -395,6 +443,7 @@ void ExpectTheLevelsLog(const Frames& frames, const TempFolder& folder)
         "Screenshot requested: " + folder.Path("first-level1.png"),
         "Screenshot requested: " + folder.Path("first-level2.png"),
         "Loading level 3 after the crate landed in level 2",
+        "Screenshot requested: " + folder.Path("first-level7.png"),
         "Player exits with status 0",
     }));
     EXPECT_EQ(frames.run.log.find("Exception"), std::string::npos) << frames.run.log;
@@ -415,6 +464,7 @@ TEST(SampleGameFrames, WithoutADisplayTheLevelsShowTheLightingFormulas)
     ExpectTheFirstParticle(frames.level3, frames.run.log);
     ExpectTheSmokePuff(frames.level3);
     ExpectTheProceduralChecker(frames.level4);
+    ExpectTheTerrain(frames.level7);
 
     // The sun's part by itself: the sunlit and the shadowed floor on light cells differ by the
     // texel times the sun's red (1) times the cosine of the sun's angle to the floor's normal.
@@ -441,6 +491,7 @@ TEST(SampleGameFrames, TheWindowRunShowsTheSameFrames)
     ExpectTheFirstParticle(window.level3, window.run.log);
     ExpectTheSmokePuff(window.level3);
     ExpectTheProceduralChecker(window.level4);
+    ExpectTheTerrain(window.level7);
 
     // And the same picture as the run without a display, away from what moves with the frame time
     // (the spinning cube, the bending arm, the trail): the whole of level 1, and level 0 below the

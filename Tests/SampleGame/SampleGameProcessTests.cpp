@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -43,7 +44,7 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
         // coroutine's wait, the load of level 1.
         "Run count: 1",
         "Hello from the Kavra sample game",
-        "Level 0 started: 0 of 7 levels, 1 child (Spinner)",
+        "Level 0 started: 0 of 8 levels, 1 child (Spinner)",
         "First Update in level 0",
         "Tick 1",
         "Tick 2",
@@ -57,8 +58,8 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
         // landed; that level's script loads the procedural level, which loads the door level, whose
         // door's clip event loads the audio level the second time it fires; that one loads itself
         // once more after its filter heard the clip (a level load after the mixer thread ran the
-        // script), then quits once the filter heard it again: the scripts' quit notice, then the
-        // shutdown in its order.
+        // script), then loads the terrain level once the filter heard it again; that one quits when
+        // its agent has arrived: the scripts' quit notice, then the shutdown in its order.
         "Loading level 2 after 5 frames in level 1",
         "Crate OnCollisionEnter: hit Floor",
         "Loading level 3 after the crate landed in level 2",
@@ -76,8 +77,13 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
         "UnloadTime:",
         "Audio level: Speaker plays its clip",
         "Audio level: the first block of sound has RMS ",
+        "Loading level 7 after ",
         " frames in level 6",
-        "OnApplicationQuit in level 6",
+        // The terrain level: its agent walks over the hill and the game quits.
+        "Terrain level: Terrain shows Hill, 129 x 129 heights",
+        "Terrain level: agent arrived at ",
+        "Quitting after ",
+        "OnApplicationQuit in level 7",
         "Player quitting",
         "Engine shut down",
         "Script runtime shut down",
@@ -98,10 +104,10 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
         "Loading level 2 after 5 frames in level 1",
     }));
     // Each step once: the repeating invoke was cancelled after its third call, the level loaded once,
-    // the quit notice went out once; seven level changes (the audio level's reload among them).
+    // the quit notice went out once; eight level changes (the audio level's reload among them).
     EXPECT_EQ(CountOf(run.log, "Tick "), 3u) << run.log;
     EXPECT_EQ(CountOf(run.log, "OnLevelWasLoaded"), 1u) << run.log;
-    EXPECT_EQ(CountOf(run.log, "UnloadTime:"), 7u) << run.log;
+    EXPECT_EQ(CountOf(run.log, "UnloadTime:"), 8u) << run.log;
     EXPECT_EQ(CountOf(run.log, "Door event "), 2u) << run.log;
     // The door level's characters, played by Animators: the animator's first pass (OnAnimatorMove)
     // follows Update for a frame animator and FixedUpdate for one that animates with physics; the
@@ -127,8 +133,11 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
     // keys in batch mode), logged once.
     EXPECT_TRUE(PlayerProcess::HoldsInOrder(run.log, {"Level 0 started", "Spin axis: 0\n", "Tick 1"}));
     EXPECT_EQ(CountOf(run.log, "Spin axis: "), 1u) << run.log;
-    // No script or engine error on the way.
+    // No script or engine error on the way; the door's and the pillar's carved tiles fit their
+    // meshes (room for the polygons they are cut into).
     EXPECT_EQ(run.log.find("Exception"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("refused a cut tile"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("Navigation mesh tile refused"), std::string::npos) << run.log;
     EXPECT_EQ(run.log.find("Aborting batchmode"), std::string::npos) << run.log;
 }
 
@@ -223,6 +232,108 @@ TEST(SampleGameProcess, TheCrateLandsOnTheFloorInTheLastLevel)
     EXPECT_EQ(run.log.find("the crate never landed"), std::string::npos) << run.log;
 }
 
+// The terrain level, the last: a 129 x 129 terrain written by the data writer over 40 x 40 metres
+// centred on the origin, its hill 3.2 (1 - r^2 / 225) metres high within 15 m of the middle. Its
+// script logs the active terrain, a ray cast down onto its collider, the path's corners from the
+// agent's start (-8, z -6) over the hill to (8, z 6), around the pillar that carves the hilltop,
+// then each second the agent's position with the terrain height under it. The agent stands on the terrain all the way (its heights come from the
+// heightmap, not from the flat navigation polygon under it), and arrives within the time its speed
+// and acceleration allow for the path's length.
+double HillHeight(double x, double z)
+{
+    return 3.2 * std::max(0.0, 1.0 - (x * x + z * z) / 225.0);
+}
+
+TEST(SampleGameProcess, TheTerrainLevelsAgentWalksOverTheRenderedHill)
+{
+    TempFolder folder;
+    const PlayerProcess::Run run = RunPlayer(folder, folder.Path("Player.log"));
+    EXPECT_EQ(run.status, 0) << run.log;
+    ASSERT_TRUE(PlayerProcess::HoldsInOrder(run.log, {
+        "Loading level 7 after ",
+        "Terrain level: Terrain shows Hill, 129 x 129 heights over (40.000, 8.000, 40.000), 2 splats, at (-20.000, 0.000, -20.000)",
+        "Terrain level: height at the hilltop 3.200",
+        "Terrain level: a ray down onto the hilltop hits Terrain at 3.2",
+        "Terrain level: path found, ",
+        "Terrain level: agent at ",
+        "Terrain level: agent arrived at ",
+        "Quitting after ",
+        "OnApplicationQuit in level 7",
+    })) << run.log;
+    // Around the pillar: its 3 x 3 metre box on the hilltop, grown by the agent's radius of 0.5,
+    // is carved out of the square polygon, so the path turns at corners of that 4 x 4 hole (on the
+    // flat polygon, height 0) between the agent's start and the target.
+    std::vector<std::array<float, 3>> corners;
+    const size_t pathAt = run.log.find("Terrain level: path found, ");
+    const char* cursor = strstr(run.log.c_str() + pathAt, "corners: ");
+    ASSERT_NE(nullptr, cursor) << run.log.substr(pathAt, 200);
+    cursor += strlen("corners: ");
+    for (;;)
+    {
+        std::array<float, 3> c;
+        int used = 0;
+        ASSERT_EQ(3, sscanf(cursor, "(%f, %f, %f)%n", &c[0], &c[1], &c[2], &used)) << cursor;
+        corners.push_back(c);
+        cursor += used;
+        if (strncmp(cursor, ", (", 3) != 0)
+            break;
+        cursor += 2;
+    }
+    float length = 0.0f, speed = 0.0f;
+    ASSERT_EQ(2, sscanf(cursor, "; length %f, speed %f", &length, &speed)) << cursor;
+    ASSERT_GE(corners.size(), 3u);
+    EXPECT_NEAR(-8.0f, corners.front()[0], 0.01f);
+    EXPECT_NEAR(-6.0f, corners.front()[2], 0.01f);
+    EXPECT_NEAR(HillHeight(-8, -6), corners.front()[1], 0.01);
+    EXPECT_NEAR(8.0f, corners.back()[0], 0.01f);
+    EXPECT_NEAR(6.0f, corners.back()[2], 0.01f);
+    EXPECT_NEAR(HillHeight(8, 6), corners.back()[1], 0.01);
+    for (size_t i = 1; i + 1 < corners.size(); ++i)
+    {
+        EXPECT_NEAR(2.0f, std::max(std::fabs(corners[i][0]), std::fabs(corners[i][2])), 0.01f) << i;
+        EXPECT_NEAR(0.0f, corners[i][1], 0.01f) << i;
+    }
+    float sum = 0.0f;
+    for (size_t i = 1; i < corners.size(); ++i)
+        sum += std::sqrt((corners[i][0] - corners[i - 1][0]) * (corners[i][0] - corners[i - 1][0]) +
+                         (corners[i][1] - corners[i - 1][1]) * (corners[i][1] - corners[i - 1][1]) +
+                         (corners[i][2] - corners[i - 1][2]) * (corners[i][2] - corners[i - 1][2]));
+    EXPECT_NEAR(sum, length, 0.01f);
+    EXPECT_GT(length, 20.0f);
+    EXPECT_EQ(8.0f, speed);
+
+    // Every report: the agent's height is the terrain's under it, which is the hill's formula there.
+    size_t reports = 0;
+    for (size_t at = run.log.find("Terrain level: agent "); at != std::string::npos; at = run.log.find("Terrain level: agent ", at + 1))
+    {
+        float x, y, z, ground;
+        const char* line = run.log.c_str() + at;
+        const bool arrived = strncmp(line, "Terrain level: agent arrived", 28) == 0;
+        ASSERT_EQ(4, sscanf(line, arrived ? "Terrain level: agent arrived at (%f, %f, %f), terrain height %f"
+                                          : "Terrain level: agent at (%f, %f, %f), terrain height %f",
+                            &x, &y, &z, &ground))
+            << run.log.substr(at, 120);
+        EXPECT_NEAR(ground, y, 0.01f) << run.log.substr(at, 120);
+        EXPECT_NEAR(HillHeight(x, z), ground, 0.01) << run.log.substr(at, 120);
+        // Never inside the pillar's hole.
+        EXPECT_GT(std::max(std::fabs(x), std::fabs(z)), 1.9f) << run.log.substr(at, 120);
+        if (arrived)
+        {
+            EXPECT_NEAR(8.0f, x, 0.1f);
+            EXPECT_NEAR(6.0f, z, 0.1f);
+            float seconds = 0.0f;
+            const size_t after = run.log.find(", after ", at);
+            ASSERT_EQ(1, sscanf(run.log.c_str() + after, ", after %f s", &seconds));
+            // Accelerating at 40 to the speed of 8 loses a fifth of a second at each end; one more
+            // second for the path request and the frames around it.
+            EXPECT_LE(seconds, length / speed + 2.0f * 8.0f / 40.0f + 1.0f);
+        }
+        ++reports;
+    }
+    EXPECT_GE(reports, 2u) << run.log;
+    EXPECT_EQ(run.log.find("the agent did not arrive"), std::string::npos) << run.log;
+}
+
 // The particle level, reached from the crate level: its cone system (seed 7, ten particles a second,
 // each living two seconds, start speed 1) plays on load; after 30 frames of 1/30 s its script reads
 // the count and the first particle back. Nothing has died yet, so the count is the rate times the
@@ -239,7 +350,7 @@ TEST(SampleGameProcess, TheParticleLevelPlaysItsConeSystemInTheFrames)
         "Particle level: Sparks is playing",
         " particles after 30 frames",
         "Loading level 4 after 39 frames in level 3",
-        "OnApplicationQuit in level 6",
+        "OnApplicationQuit in level 7",
         "Player exits with status 0",
     })) << run.log;
     int count = -1;
@@ -301,7 +412,7 @@ TEST(SampleGameProcess, TheAudioLevelPlaysItsClipThroughTheSoundDevice)
         "Audio level: loading level 6 again after ",
         "Audio level: Speaker plays its clip",
         "Audio level: the first block of sound has RMS ",
-        "OnApplicationQuit in level 6",
+        "OnApplicationQuit in level 7",
         "Player exits with status 0",
     })) << run.log;
     std::vector<float> clip(48000);

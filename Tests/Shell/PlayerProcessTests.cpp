@@ -186,7 +186,7 @@ TEST(PlayerProcess, LogFileChoices)
         const PlayerRun run = RunPlayer(KAVRA_SAMPLE_GAME_DATA, {"-cleanedLogFile", cleaned}, work);
         EXPECT_EQ(run.status, 0) << run.log;
         const std::string text = ReadText(cleaned);
-        EXPECT_TRUE(HoldsInOrder(text, {"Run count: 1", "Hello from the Kavra sample game", "OnApplicationQuit in level 6"}));
+        EXPECT_TRUE(HoldsInOrder(text, {"Run count: 1", "Hello from the Kavra sample game", "OnApplicationQuit in level 7"}));
         EXPECT_EQ(text.find("(Filename:"), std::string::npos) << text;
     }
     // "-LOGFILE": switches are read ignoring case.

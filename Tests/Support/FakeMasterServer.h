@@ -58,6 +58,8 @@ public:
 
     // The reply to every query: the stored rows of the type, or the test's own table.
     std::function<bool(const std::string& type, NetKit::Table& table)> replyOverride;
+    // The one table every query gets, sent without a copy (a large reply measured as it goes out).
+    const NetKit::Table* replyTable = nullptr;
     bool answerRowUpdates = true;
 
     std::vector<NetKit::UpdateRowRequest> updates;
@@ -162,6 +164,11 @@ private:
                 return;
             queries.push_back(request);
             NetKit::Table table;
+            if (replyTable != nullptr)
+            {
+                m_Tables.SendReply(*replyTable, packet.systemAddress);
+                return;
+            }
             if (replyOverride)
             {
                 if (!replyOverride(request.table, table))

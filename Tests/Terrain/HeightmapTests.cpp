@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Runtime/Terrain/Heightmap.h"
-#include "Support/StoredTerrain.h"
+#include "Tools/SerializedFileWriter/StoredTerrain.h"
 
 namespace
 {

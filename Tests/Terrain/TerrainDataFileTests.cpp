@@ -22,7 +22,7 @@
 #include "Runtime/Gfx/TextureFormat.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Support/LogCapture.h"
-#include "Support/StoredTerrain.h"
+#include "Tools/SerializedFileWriter/StoredTerrain.h"
 #include "Support/TestGameObjects.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 

@@ -12,7 +12,7 @@
 #include "Runtime/Terrain/PatchIndexStrips.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
-#include "Support/StoredTerrain.h"
+#include "Tools/SerializedFileWriter/StoredTerrain.h"
 
 namespace
 {

@@ -165,6 +165,14 @@ TEST_F(TerrainScripts, ArraysShorterThanTheirExtentRaiseAndWriteNothing)
     EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
 }
 
+// The body of the array calls' fuzz target (Fuzz/TerrainArrayCalls.cs) on every compiler: generated
+// inputs through the four array entry points with arrays shorter and longer than their extents.
+TEST_F(TerrainScripts, TheArrayCallsFuzzBodySurvivesGeneratedInputs)
+{
+    LogCapture log(LogCapture::kQuietConsole);
+    EXPECT_EQ("300 inputs, some calls refused", Probe("ArrayCallsOnGeneratedInputs", "TerrainDataProbe"));
+}
+
 TEST_F(TerrainScripts, TerrainDataSettingsRoundTrip)
 {
     LogCapture log(LogCapture::kQuietConsole);

@@ -19,7 +19,7 @@
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Shaders/MaterialPropertyBlock.h"
 #include "Support/LogCapture.h"
-#include "Support/StoredTerrain.h"
+#include "Tools/SerializedFileWriter/StoredTerrain.h"
 #include "Support/TestGameObjects.h"
 #include "Support/UnlitColorShader.h"
 

@@ -7,7 +7,9 @@
 // sharedassets3.assets (its script asset), level3 (level 4: a quad with a procedural material) and
 // sharedassets4.assets (its script asset), level4 (level 5: a door animated by its legacy Animation,
 // whose clip event reaches its script) and sharedassets5.assets, level5 (level 6: a speaker playing a
-// WAV clip through its script's audio filter, loaded twice) and sharedassets6.assets (its script asset). "empty": mainData with the managers and a level without
+// WAV clip through its script's audio filter, loaded twice) and sharedassets6.assets (its script asset),
+// level6 (level 7: a navigation agent walking over a terrain's hill) and sharedassets7.assets (its
+// script asset and the engine's terrain script). "empty": mainData with the managers and a level without
 // objects, and an empty sharedassets0.assets. "levelload": a first level whose script loads level 1,
 // 1,000 roots with 49 children each (50,000 game objects and their transforms) and a script on the
 // first root that reports its first Update and quits. "physics2d": mainData with the managers and
@@ -20,10 +22,12 @@
 // Every game gets the built-in resource files (in the
 // folder above the data folder and in the data folder's "Resources"). The build copies the
 // assemblies into "Managed".
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,6 +64,8 @@
 #include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Physics/TerrainCollider.h"
+#include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Particles/Legacy/EllipsoidParticleEmitter.h"
 #include "Runtime/Particles/Legacy/ParticleAnimator.h"
 #include "Runtime/Particles/Legacy/ParticleRenderer.h"
@@ -94,6 +100,7 @@
 #include "Tools/SerializedFileWriter/NavMeshTileSetWriter.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tools/SerializedFileWriter/StoredScriptBehaviour.h"
+#include "Tools/SerializedFileWriter/StoredTerrain.h"
 
 namespace
 {
@@ -276,6 +283,9 @@ struct ScriptAsset
 {
     const char* className;
     int32_t executionOrder;
+    // An engine script class (the terrain's, say) names its own namespace and assembly.
+    const char* nameSpace = kNamespace;
+    const char* assembly = kGameAssembly;
 };
 
 std::vector<MonoScript*> AddScripts(SerializedFileWriter& writer, const std::vector<ScriptAsset>& scripts)
@@ -285,7 +295,7 @@ std::vector<MonoScript*> AddScripts(SerializedFileWriter& writer, const std::vec
     for (const ScriptAsset& asset : scripts)
     {
         MonoScript* script = NewObject<MonoScript>(ClassID_MonoScript);
-        script->Init("", asset.className, kNamespace, kGameAssembly, false);
+        script->Init("", asset.className, asset.nameSpace, asset.assembly, false);
         script->SetName(asset.className);
         script->SetExecutionOrder(asset.executionOrder);
         writer.AddObject(pathID++, ClassID_MonoScript, *script);
@@ -563,6 +573,18 @@ public:
         Remember(asset, [this, asset](int32_t pathID) { return m_Writer.AddObject(pathID, asset->GetClassID(), *asset); });
         return asset;
     }
+    // A record stored in the level's file in a layout of its own rather than by a live engine
+    // object (the terrain data, say): the instance ID that stands for it in references.
+    template<class T>
+    int32_t AddStoredAsset(int32_t classID, T record)
+    {
+        const int32_t instanceID = m_NextFakeID--;
+        auto stored = std::make_shared<T>(std::move(record));
+        m_Stored.push_back({instanceID, [this, classID, stored](int32_t pathID) {
+                                return m_Writer.AddObject(pathID, classID, *stored);
+                            }});
+        return instanceID;
+    }
     // An object of another file (fileID: its index in the externals) that the level refers to.
     int32_t ExternalReference(int32_t fileID, int32_t pathID)
     {
@@ -579,6 +601,20 @@ public:
         {
             pathIDs.push_back(m_NextPathID++);
             m_Writer.MapReference(object->GetInstanceID(), 0, pathIDs.back());
+        }
+        std::vector<int32_t> storedPathIDs;
+        for (const StoredEntry& stored : m_Stored)
+        {
+            storedPathIDs.push_back(m_NextPathID++);
+            m_Writer.MapReference(stored.instanceID, 0, storedPathIDs.back());
+        }
+        for (size_t i = 0; i < m_Stored.size(); ++i)
+        {
+            if (!m_Stored[i].write(storedPathIDs[i]))
+            {
+                fprintf(stderr, "kavra-sample-game: could not write a stored record\n");
+                return false;
+            }
         }
         for (size_t i = 0; i < m_Objects.size(); ++i)
         {
@@ -602,6 +638,11 @@ public:
     }
 
 private:
+    struct StoredEntry
+    {
+        int32_t instanceID;
+        std::function<bool(int32_t)> write;
+    };
     struct BehaviourEntry
     {
         Object* placeholder;
@@ -634,6 +675,7 @@ private:
     std::vector<Object*> m_Assets;
     std::vector<GameObject*> m_Roots;
     std::vector<BehaviourEntry> m_Behaviours;
+    std::vector<StoredEntry> m_Stored;
 };
 
 FileIdentifier External(const char* path)
@@ -716,7 +758,8 @@ void AddFloorNavigation(SceneWriter& scene, const Vector3f& centre)
     grid.origin[2] = z0;
     grid.tileWidth = grid.tileDepth = 10.0f;
     grid.maxTiles = 1;
-    grid.maxPolygons = 2;
+    // Room for the polygons a carving obstacle cuts the two into (the door level's door).
+    grid.maxPolygons = 64;
     const std::vector<uint8_t> set = BuildNavMeshTileSet(grid, {{1u << 1, tile.Build()}});
     NavMesh* mesh = scene.AddAsset<NavMesh>("NavMesh");
     mesh->SetMeshData(set.data(), set.size());
@@ -1300,11 +1343,11 @@ bool WriteProceduralLevel(const std::string& folder)
     return scene.Write() && WriteFile(level, folder, "level3");
 }
 
-// Level 6 (in "level5", its script in sharedassets6.assets), the last: a "Speaker" whose script filters the
+// Level 6 (in "level5", its script in sharedassets6.assets): a "Speaker" whose script filters the
 // sound of its audio source, which plays a stored WAV clip "Tone" on awake: one second of a 440 Hz
 // cosine of amplitude 0.5, 16-bit mono at 48 kHz (sample i = round(16383.5 cos(2 pi 440 i / 48000))).
 // The script logs the RMS of the first block of sound, loads its level once more (the level load after
-// the mixer thread ran the script's filter), logs the RMS again and quits.
+// the mixer thread ran the script's filter), logs the RMS again and loads the terrain level.
 bool WriteAudioLevel(const std::string& folder)
 {
     if (!WriteScriptsFile(folder, "sharedassets6.assets", {{"AudioLevel", 0}}))
@@ -1324,11 +1367,225 @@ bool WriteAudioLevel(const std::string& folder)
     GameObject* speaker = scene.AddGameObject("Speaker");
     // The filter first: it exists when the source starts playing on awake.
     scene.AddBehaviour(*speaker, 1, 1,
-                       std::move(StoredScriptBehaviour().Float("secondsBeforeGivingUp", 5.0f).Int("nextLevel", -1).Int("reloads", 1)));
+                       std::move(StoredScriptBehaviour().Float("secondsBeforeGivingUp", 5.0f).Int("nextLevel", 7).Int("reloads", 1)));
     AudioSource* source = scene.AddComponent<AudioSource>(*speaker);
     source->SetAudioClip(clip);
     source->SetPlayOnAwake(true);
     return scene.Write() && WriteFile(level, folder, "level5");
+}
+
+// The terrain level's ground: a 129 x 129 heightmap over 40 x 8 x 40 metres centred on the origin
+// (the game object at (-20, 0, -20)) whose normalized height is a paraboloid hill,
+// 0.4 (1 - r^2 / 48^2) within 48 samples of the middle sample (64, 64) and 0 beyond (3.2 m high, 15 m
+// across its foot); two unlit splats, "Grass" (70, 150, 60) and "Sand" (200, 180, 120), weighed by a
+// 32 x 32 control texture whose texels lie on the sand where their centres are within 8 m of the
+// middle and on the grass elsewhere. The end-to-end test mirrors these numbers.
+constexpr int32_t kTerrainSide = 129;
+const Vector3f kTerrainSize(40.0f, 8.0f, 40.0f);
+const Vector3f kTerrainOrigin(-20.0f, 0.0f, -20.0f);
+constexpr int kTerrainControlSide = 32;
+constexpr float kTerrainSandRadius = 8.0f;
+
+float TerrainHillSample(int x, int z)
+{
+    const float dx = (float)(x - 64), dz = (float)(z - 64);
+    return 0.4f * std::max(0.0f, 1.0f - (dx * dx + dz * dz) / (48.0f * 48.0f));
+}
+
+// The ground's world height at (x, z), on the heightmap's two triangles per cell (as the terrain
+// interpolates it), for the writer's own placements.
+float TerrainHillHeight(float worldX, float worldZ)
+{
+    const float step = kTerrainSize.x / (float)(kTerrainSide - 1);
+    const float fx = (worldX - kTerrainOrigin.x) / step, fz = (worldZ - kTerrainOrigin.z) / step;
+    const int x = std::clamp((int)std::floor(fx), 0, kTerrainSide - 2), z = std::clamp((int)std::floor(fz), 0, kTerrainSide - 2);
+    const float u = fx - (float)x, v = fz - (float)z;
+    const float h00 = TerrainHillSample(x, z), h10 = TerrainHillSample(x + 1, z), h01 = TerrainHillSample(x, z + 1),
+                h11 = TerrainHillSample(x + 1, z + 1);
+    const float h = u > v ? h00 + (h10 - h00) * u + (h11 - h10) * v : h00 + (h11 - h01) * u + (h01 - h00) * v;
+    return kTerrainOrigin.y + h * kTerrainSize.y;
+}
+
+Texture2D* AddSolidTexture(SceneWriter& scene, const char* name, const ColorRGBAf& color)
+{
+    Texture2D* texture = scene.AddAsset<Texture2D>(name);
+    if (!texture->CreateImage(4, 4, kTexFormatRGBA32, Texture2D::kMipmapMask))
+        return nullptr;
+    FillTextureWithColor(*texture, color);
+    return texture;
+}
+
+// The terrain data of the terrain level, stored with its splat and control textures in the level's
+// file; returns the instance ID that stands for it (0 when a texture could not be made). Trees and
+// detail layers go into the stored record here too.
+int32_t AddTerrainLevelData(SceneWriter& scene)
+{
+    StoredTerrain terrain = MakeStoredTerrain(kTerrainSide, kTerrainSize, TerrainHillSample);
+    terrain.name = "Hill";
+    Texture2D* grass = AddSolidTexture(scene, "Grass", ColorRGBAf(70 / 255.0f, 150 / 255.0f, 60 / 255.0f, 1.0f));
+    Texture2D* sand = AddSolidTexture(scene, "Sand", ColorRGBAf(200 / 255.0f, 180 / 255.0f, 120 / 255.0f, 1.0f));
+    Texture2D* control = scene.AddAsset<Texture2D>("Control");
+    if (grass == nullptr || sand == nullptr ||
+        !control->CreateImage(kTerrainControlSide, kTerrainControlSide, kTexFormatRGBA32, 0))
+        return 0;
+    const float texel = kTerrainSize.x / (float)kTerrainControlSide;
+    for (int y = 0; y < kTerrainControlSide; ++y)
+        for (int x = 0; x < kTerrainControlSide; ++x)
+        {
+            const float dx = ((float)x + 0.5f) * texel + kTerrainOrigin.x, dz = ((float)y + 0.5f) * texel + kTerrainOrigin.z;
+            const bool onSand = dx * dx + dz * dz < kTerrainSandRadius * kTerrainSandRadius;
+            control->SetPixel(0, x, y, onSand ? ColorRGBAf(0, 1, 0, 0) : ColorRGBAf(1, 0, 0, 0));
+        }
+    for (Texture2D* layer : {grass, sand})
+    {
+        SplatPrototype splat;
+        splat.texture = PPtr<Texture2D>(layer->GetInstanceID());
+        terrain.splats.m_Splats.push_back(splat);
+    }
+    terrain.splats.m_AlphaTextures.push_back(PPtr<Texture2D>(control->GetInstanceID()));
+    terrain.splats.m_AlphamapResolution = kTerrainControlSide;
+    terrain.splats.m_BaseMapResolution = 64;
+    return scene.AddStoredAsset(ClassID_TerrainData, std::move(terrain));
+}
+
+// The terrain's game object: the engine's terrain script (path 2 of the level's first external)
+// with the stored terrain data and settings, and a terrain collider over the same data.
+void AddTerrainObject(SceneWriter& scene, int32_t terrainData)
+{
+    GameObject* ground = scene.AddGameObject("Terrain");
+    TransformOf(*ground).SetLocalPosition(kTerrainOrigin);
+    scene.AddBehaviour(*ground, 1, 2,
+                       std::move(StoredScriptBehaviour()
+                                     .Reference("m_TerrainData", "TerrainData", terrainData)
+                                     .Float("m_TreeDistance", 5000.0f)
+                                     .Float("m_TreeBillboardDistance", 50.0f)
+                                     .Float("m_TreeCrossFadeLength", 5.0f)
+                                     .Int("m_TreeMaximumFullLODCount", 50)
+                                     .Float("m_DetailObjectDistance", 80.0f)
+                                     .Float("m_DetailObjectDensity", 1.0f)
+                                     .Float("m_HeightmapPixelError", 5.0f)
+                                     .Int("m_HeightmapMaximumLOD", 0)
+                                     .Float("m_BasemapDistance", 1000.0f)
+                                     .Int("m_LightmapIndex", -1)
+                                     .Bool("m_CastShadows", true)
+                                     .Reference("m_MaterialTemplate", "Material", 0)));
+    scene.AddComponent<TerrainCollider>(*ground)->SetTerrainData(TerrainDataReference(terrainData));
+}
+
+// The terrain level's navigation: one tile over the whole terrain whose single square polygon lies
+// at height 0, flagged to take its heights from the heightmap, which the mesh names with the
+// terrain's position.
+void AddTerrainNavigation(SceneWriter& scene, int32_t terrainData)
+{
+    NavMeshTileBuilder tile;
+    tile.detailMeshes = false;
+    const float x0 = kTerrainOrigin.x, x1 = kTerrainOrigin.x + kTerrainSize.x;
+    const float z0 = kTerrainOrigin.z, z1 = kTerrainOrigin.z + kTerrainSize.z;
+    tile.AddVertex(x0, 0.0f, z0);
+    tile.AddVertex(x0, 0.0f, z1);
+    tile.AddVertex(x1, 0.0f, z1);
+    tile.AddVertex(x1, 0.0f, z0);
+    tile.polygons.push_back({{0, 1, 2, 3}, {0, 0, 0, 0}});
+    TileGridParameters grid = {};
+    grid.origin[0] = x0;
+    grid.origin[1] = 0.0f;
+    grid.origin[2] = z0;
+    grid.tileWidth = kTerrainSize.x;
+    grid.tileDepth = kTerrainSize.z;
+    grid.maxTiles = 1;
+    // Room for the polygons the pillar cuts the square into.
+    grid.maxPolygons = 64;
+    const std::vector<uint8_t> set = BuildNavMeshTileSet(grid, {{1u << 1, tile.Build()}});
+    NavMesh* mesh = scene.AddAsset<NavMesh>("NavMesh");
+    HeightmapData heightmap;
+    heightmap.position = kTerrainOrigin;
+    heightmap.terrainData = PPtr<Object>(terrainData);
+    mesh->GetHeightmaps().push_back(heightmap);
+    mesh->SetMeshData(set.data(), set.size());
+    scene.AddAsset<NavMeshSettings>("NavMeshSettings")->SetNavMesh(mesh);
+}
+
+// A grey pillar on the hilltop, 3 x 6 x 3 metres from 3 m below the top, that carves its box out of
+// the navigation mesh (the agent's footprint added), so that paths across the hill go around it.
+void AddTerrainPillar(SceneWriter& scene, int32_t diffuseShader, int32_t cubeMesh)
+{
+    GameObject* pillar = scene.AddGameObject("Pillar");
+    TransformOf(*pillar).SetLocalPosition(Vector3f(0.0f, TerrainHillHeight(0.0f, 0.0f), 0.0f));
+    TransformOf(*pillar).SetLocalScale(Vector3f(3.0f, 6.0f, 3.0f));
+    Material* grey = scene.AddAsset<Material>("Pillar");
+    grey->SetShaderReference(PPtr<Shader>(diffuseShader));
+    grey->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = ColorRGBAf(0.6f, 0.6f, 0.65f, 1.0f);
+    scene.AddComponent<MeshFilter>(*pillar)->SetSharedMesh(PPtr<Mesh>(cubeMesh));
+    MeshRenderer* renderer = scene.AddComponent<MeshRenderer>(*pillar);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(PPtr<Material>(grey), 0);
+    scene.AddComponent<NavMeshObstacle>(*pillar)->SetCarving(true);
+}
+
+// Level 7 (in "level6", its scripts in sharedassets7.assets: the level's script, then the engine's
+// terrain script), the last: the terrain above, seen by a main camera at (0, 18, -32) pitched 30
+// degrees down (60 degrees of view, clearing to (115, 153, 204)), a sun, a carving pillar on the
+// hilltop and a red box "Walker" with a navigation agent (speed 8) standing on the ground at
+// (-8, z -6); its script walks it over the hill, around the pillar, to (8, 6) and quits when it
+// arrives.
+bool WriteTerrainLevel(const std::string& folder)
+{
+    if (!WriteScriptsFile(folder, "sharedassets7.assets",
+                          {{"TerrainLevel", 0}, {"Terrain", 0, "KavraEngine", "KavraEngine.dll"}}))
+        return false;
+    SerializedFileWriter level;
+    level.AddExternal(External("sharedassets7.assets"));
+    level.AddExternal(External(kDefaultResourcesReferencePath));
+    level.AddExternal(External(kBuiltinExtraReferencePath));
+    SceneWriter scene(level, 1);
+    const int32_t terrainData = AddTerrainLevelData(scene);
+    if (terrainData == 0)
+        return false;
+    AddTerrainObject(scene, terrainData);
+    AddTerrainNavigation(scene, terrainData);
+
+    GameObject* view = scene.AddGameObject("Main Camera");
+    view->SetTag(kMainCameraTag);
+    TransformOf(*view).SetLocalPosition(Vector3f(0.0f, 18.0f, -32.0f));
+    TransformOf(*view).SetLocalRotation(EulerToQuaternion(Vector3f(30.0f, 0.0f, 0.0f) * (3.14159265f / 180.0f)));
+    Camera* camera = scene.AddComponent<Camera>(*view);
+    camera->SetClearFlags(Camera::kClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(115 / 255.0f, 153 / 255.0f, 204 / 255.0f, 0.0f));
+
+    GameObject* sun = scene.AddGameObject("Sun");
+    TransformOf(*sun).SetLocalRotation(EulerToQuaternion(Vector3f(50.0f, -30.0f, 0.0f) * (3.14159265f / 180.0f)));
+    Light* light = scene.AddComponent<Light>(*sun);
+    light->SetType(kLightDirectional);
+
+    const int32_t diffuse = scene.ExternalReference(3, FindBuiltinShaderFileID("Diffuse"));
+    const int32_t cubeMesh = scene.ExternalReference(2, FindBuiltinResourceFileID("Mesh", "Cube.fbx"));
+    AddTerrainPillar(scene, diffuse, cubeMesh);
+
+    const Vector3f start(-8.0f, TerrainHillHeight(-8.0f, -6.0f), -6.0f);
+    GameObject* walker = scene.AddGameObject("Walker");
+    TransformOf(*walker).SetLocalPosition(start);
+    Material* red = scene.AddAsset<Material>("Walker");
+    red->SetShaderReference(PPtr<Shader>(diffuse));
+    red->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = ColorRGBAf(0.9f, 0.1f, 0.1f, 1.0f);
+    // The box's mesh is a unit cube: one unit above the ground, its centre half a unit up.
+    GameObject* body = scene.AddGameObject("Body", walker);
+    TransformOf(*body).SetLocalPosition(Vector3f(0.0f, 0.5f, 0.0f));
+    scene.AddComponent<MeshFilter>(*body)->SetSharedMesh(PPtr<Mesh>(cubeMesh));
+    MeshRenderer* renderer = scene.AddComponent<MeshRenderer>(*body);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(PPtr<Material>(red), 0);
+    NavMeshAgent* agent = scene.AddComponent<NavMeshAgent>(*walker);
+    agent->Reset();
+    agent->SetSpeed(8.0f);
+    agent->SetAcceleration(40.0f);
+    agent->SetAngularSpeed(720.0f);
+    scene.AddBehaviour(*walker, 1, 1,
+                       std::move(StoredScriptBehaviour()
+                                     .Float("targetX", 8.0f)
+                                     .Float("targetZ", 6.0f)
+                                     .Float("secondsBeforeGivingUp", 20.0f)
+                                     .Int("nextLevel", -1)));
+    return scene.Write() && WriteFile(level, folder, "level6");
 }
 
 // Level 0: "Game" (run counter, the level script) with a spinning child. Level 1: "Level1" with the
@@ -1340,7 +1597,7 @@ bool WriteSampleGame(const std::string& folder)
     game.productName = "Kavra Sample";
     game.levels = {"Assets/Level0.scene", "Assets/Level1.scene", "Assets/Crate.scene", "Assets/Particles.scene",
                    "Assets/Procedural.scene", "Assets/Door.scene",
-                   "Assets/Audio.scene"};
+                   "Assets/Audio.scene", "Assets/Terrain.scene"};
     game.assemblies = {"KavraEngine.dll", "", kGameAssembly};
 
     enum
@@ -1452,7 +1709,7 @@ bool WriteSampleGame(const std::string& folder)
             return false;
     }
     return WriteCrateLevel(folder) && WriteParticleLevel(folder) && WriteProceduralLevel(folder) &&
-           WriteDoorLevel(folder) && WriteAudioLevel(folder);
+           WriteDoorLevel(folder) && WriteAudioLevel(folder) && WriteTerrainLevel(folder);
 }
 
 Transform& TransformOf(GameObject& gameObject)

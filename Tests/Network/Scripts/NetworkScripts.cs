@@ -44,6 +44,25 @@ namespace KavraTests
         }
     }
 
+    // Destroys the named game object at once the first time it packs, then packs one int.
+    public class DestroyingStateScript : MonoBehaviour
+    {
+        public static string victim = "";
+
+        void OnSerializeNetworkView(BitStream stream, NetworkMessageInfo info)
+        {
+            int value = 5;
+            stream.Serialize(ref value);
+            GameObject found = victim.Length > 0 ? GameObject.Find(victim) : null;
+            if (found != null)
+            {
+                victim = "";
+                Object.DestroyImmediate(found);
+                EventLog.Add("Destroyed");
+            }
+        }
+    }
+
     // Packs nothing.
     public class SilentStateScript : MonoBehaviour
     {

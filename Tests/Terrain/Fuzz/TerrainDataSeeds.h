@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Support/FuzzSeedProgram.h"
-#include "Support/StoredTerrain.h"
+#include "Tools/SerializedFileWriter/StoredTerrain.h"
 
 namespace TerrainDataSeeds
 {

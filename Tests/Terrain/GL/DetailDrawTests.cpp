@@ -25,7 +25,7 @@
 #include "Runtime/Terrain/NativeTerrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Support/LogCapture.h"
-#include "Support/StoredTerrain.h"
+#include "Tools/SerializedFileWriter/StoredTerrain.h"
 #include "Terrain/GL/TerrainGLTest.h"
 #include "Tools/SampleGame/BuiltinResourceFiles.h"
 

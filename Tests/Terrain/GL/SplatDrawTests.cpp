@@ -31,7 +31,7 @@
 #include "Runtime/Terrain/TerrainRenderer.h"
 #include "Runtime/Textures/TexturesModule.h"
 #include "Support/LogCapture.h"
-#include "Support/StoredTerrain.h"
+#include "Tools/SerializedFileWriter/StoredTerrain.h"
 #include "Support/UnlitColorShader.h"
 #include "Tools/SampleGame/BuiltinResourceFiles.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"

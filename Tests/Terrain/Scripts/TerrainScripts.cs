@@ -270,6 +270,21 @@ namespace KavraTests
             KavraEngine.Object.DestroyImmediate(data);
         }
 
+        // The array calls' fuzz driver on generated inputs (random lengths and bytes): none may
+        // crash or leave a height outside 0..1; the calls whose arrays fall short raise.
+        void ArrayCallsOnGeneratedInputs()
+        {
+            System.Random random = new System.Random(81);
+            int refused = 0, inputs = 0;
+            for (; inputs < 300; ++inputs)
+            {
+                byte[] input = new byte[random.Next(1, 400)];
+                random.NextBytes(input);
+                refused += KavraFuzz.TerrainArrayCalls.Run(input);
+            }
+            EventLog.Add(inputs + " inputs, " + (refused > 0 ? "some" : "no") + " calls refused");
+        }
+
         void Settings()
         {
             TerrainData data = new TerrainData();

@@ -10,6 +10,7 @@ namespace KavraSample
         int m_Reports;
         float m_LastY = -1000.0f;
         bool m_Asked;
+        float m_PingPongStart;
 
         static string Format(Vector3 v)
         {
@@ -24,10 +25,35 @@ namespace KavraSample
         {
             Debug.Log("Net " + (Network.isServer ? "server" : "client") + ": cube instantiated by player " + info.sender +
                       " at " + Format(transform.position));
+            if (Network.isClient && NetLevel.pingPongCount > 0)
+            {
+                m_PingPongStart = Time.realtimeSinceStartup;
+                View().RPC("Ping", RPCMode.Server, 1);
+            }
+        }
+
+        // The round trips: the server answers each ping to its sender, the client sends the next.
+        [RPC]
+        void Ping(int n, NetworkMessageInfo info) { View().RPC("Pong", info.sender, n); }
+
+        [RPC]
+        void Pong(int n)
+        {
+            if (n < NetLevel.pingPongCount)
+            {
+                View().RPC("Ping", RPCMode.Server, n + 1);
+                return;
+            }
+            float ms = (Time.realtimeSinceStartup - m_PingPongStart) * 1000.0f;
+            Debug.Log("Net client: rpc_round_trips=" + n + " ms=" + ms.ToString("0.0", CultureInfo.InvariantCulture));
+            Network.Disconnect();
+            Application.Quit();
         }
 
         void Update()
         {
+            if (NetLevel.pingPongCount > 0)
+                return;
             if (Network.isServer && !m_Asked && transform.position.y > 1.5f)
             {
                 m_Asked = true;

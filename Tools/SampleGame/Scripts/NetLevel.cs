@@ -8,12 +8,16 @@ namespace KavraSample
     // the port, instantiates the networked cube when the client joins, moves it and calls the
     // client's RPC; "client" connects, logs the cube's synchronised position and answers the call.
     // Both quit after a few frames once their part is done, or when the time is up.
+    // With KAVRA_NET_PINGPONG set to a count, the cube is only the carrier of that many RPC round
+    // trips the client starts (the speed comparison with other engines): the client reports their
+    // time and quits, the server quits when the client has gone.
     public class NetLevel : MonoBehaviour
     {
         public float secondsBeforeGivingUp = 20.0f;
 
         public static NetLevel instance;
         public static bool answered;
+        public static int pingPongCount;
         string m_Role;
         int m_Port;
         float m_Started;
@@ -28,6 +32,18 @@ namespace KavraSample
             string port = Environment.GetEnvironmentVariable("KAVRA_NET_PORT");
             m_Port = string.IsNullOrEmpty(port) ? 25001 : int.Parse(port, CultureInfo.InvariantCulture);
             m_Started = Time.realtimeSinceStartup;
+            string pingPong = Environment.GetEnvironmentVariable("KAVRA_NET_PINGPONG");
+            if (!string.IsNullOrEmpty(pingPong))
+            {
+                pingPongCount = int.Parse(pingPong, CultureInfo.InvariantCulture);
+                // The round trips wait on frames: as many frames as the player allows (no
+                // vertical sync, which would hold the frames to the screen's rate).
+                QualitySettings.vSyncCount = 0;
+                Application.targetFrameRate = 1000;
+                string seconds = Environment.GetEnvironmentVariable("KAVRA_NET_SECONDS");
+                if (!string.IsNullOrEmpty(seconds))
+                    secondsBeforeGivingUp = float.Parse(seconds, CultureInfo.InvariantCulture);
+            }
             if (m_Role == "client")
             {
                 Debug.Log("Net client connects to 127.0.0.1:" + m_Port);
@@ -51,6 +67,16 @@ namespace KavraSample
 
         void OnConnectedToServer() { Debug.Log("Net client connected to the server"); }
 
+        void OnPlayerDisconnected(NetworkPlayer player)
+        {
+            if (pingPongCount > 0)
+            {
+                Debug.Log("Net server quits");
+                Network.Disconnect();
+                Application.Quit();
+            }
+        }
+
         void OnFailedToConnect(NetworkConnectionError error)
         {
             Debug.Log("Net " + m_Role + " failed to connect: " + error);
@@ -71,7 +97,7 @@ namespace KavraSample
                 Application.Quit();
                 return;
             }
-            if (m_Role == "server" && m_Cube != null)
+            if (m_Role == "server" && m_Cube != null && pingPongCount == 0)
             {
                 // The cube climbs while the client watches; the client's answer ends the run.
                 Vector3 p = m_Cube.transform.position;

@@ -1,7 +1,7 @@
 #pragma once
-// A terrain data record laid out as the terrain reads it, for the data writer: heights, patch
-// errors and min/max computed by the real heightmap from a height function, and the splat, detail
-// and tree records. Tests change fields to make hostile files.
+// A terrain data record laid out as the terrain reads it, for the data writer (the sample game and
+// the tests): heights, patch errors and min/max computed by the real heightmap from a height
+// function, and the splat, detail and tree records. Tests change fields to make hostile files.
 #include <cstdint>
 #include <string>
 #include <vector>
