@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Benchmarks/Animation/BenchEngine.h"
+#include "Benchmarks/Animation/BenchFrameClock.h"
 #include "Benchmarks/Animation/GodotAnimationPeer.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationManager.h"
@@ -70,27 +70,13 @@ AnimationClip* MakeLegacyClip(const char* name, float phase)
 // 1,000 cross-fading components on a controllable clock.
 struct LegacyScene
 {
-    TimeManager* time = nullptr;
-    Object* savedTime = nullptr;
-    TimeManagerDriver::ExactFrames* frames = nullptr;
-    double now = 0.0;
+    BenchFrameClock clock{0.02};
     AnimationClip* clips[2] = {};
     std::vector<GameObject*> roots;
     std::vector<Animation*> animations;
 
     LegacyScene()
     {
-        StartBenchEngineOnce();
-        SetIsWorldPlaying(true);
-        savedTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
-        time = NewObject<TimeManager>();
-        SetManagerPtrInContext(ManagerContext::kTimeManager, time);
-        frames = new TimeManagerDriver::ExactFrames(*time);
-        TimeManagerDriver::FakeNow() = 0.0;
-        time->ResetTime();
-        frames->FrameAt(0.0);
-        frames->FrameAt(0.02);
-        now = 0.02;
         clips[0] = MakeLegacyClip("a", 0.0f);
         clips[1] = MakeLegacyClip("b", 1.0f);
         for (int i = 0; i < kComponents; ++i)
@@ -124,17 +110,12 @@ struct LegacyScene
     {
         for (GameObject* root : roots)
             DeleteGameObjectTree(root);
-        delete frames;
-        SetManagerPtrInContext(ManagerContext::kTimeManager, savedTime);
-        DeleteObjectInternal(time);
         for (AnimationClip* clip : clips)
             DeleteObjectInternal(clip);
-        SetIsWorldPlaying(false);
     }
     void Frame()
     {
-        now += 1.0 / 60.0;
-        frames->FrameAt(now);
+        clock.Advance(1.0 / 60.0);
         GetAnimationManagerPtr()->Update();
     }
 };

@@ -3,6 +3,7 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationEventFiring.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Core/HumanoidCurveTable.h"
@@ -27,6 +28,8 @@ void RegisterAnimationClasses()
                                    nullptr, nullptr);
     Object::RegisterClassCallbacks(ClassID_AnimatorController, &AnimatorController::RegisterClass,
                                    &AnimatorController::InitializeClass, nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_Animator, &Animator::RegisterClass, &Animator::InitializeClass, nullptr,
+                                   &Animator::CleanupClass);
 }
 
 typedef void ScriptOperationGroup();

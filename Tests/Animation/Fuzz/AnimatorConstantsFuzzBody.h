@@ -1,11 +1,13 @@
 #pragma once
 #include <cstring>
-// The controller and avatar fuzz body: arbitrary bytes opened as a serialized file of avatars and
-// animator controllers (read by whichever reader the file asks for), and every constant kept walked
-// to its leaves through its counts and indices. Nothing may crash or read outside a block.
+// The controller and avatar fuzz body: arbitrary bytes opened as a serialized file of avatars,
+// animator controllers and animators (read by whichever reader the file asks for), every constant
+// kept walked to its leaves through its counts and indices, and each animator's stored fields and
+// references taken. Nothing may crash or read outside a block.
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Core/BlendTree.h"
@@ -18,6 +20,7 @@ struct Outcome
 {
     int avatars = 0, avatarConstants = 0;
     int controllers = 0, controllerConstants = 0;
+    int animators = 0;
     uint64_t checksum = 0; // every value visited, so that nothing is optimised away
 };
 
@@ -124,6 +127,15 @@ inline void UseController(AnimatorController& controller, Outcome& o)
             o.checksum += c->m_Values->m_ValueArray[i].m_ID;
 }
 
+inline void UseAnimator(Animator& animator, Outcome& o)
+{
+    ++o.animators;
+    // References of a file read alone resolve to nothing; the stored values are whatever came.
+    o.checksum += uint32_t(animator.GetCullingMode()) + animator.GetApplyRootMotion() + animator.GetAnimatePhysics() +
+                  animator.GetHasTransformHierarchy() + (animator.GetAvatar() != nullptr) +
+                  (animator.GetRuntimeAnimatorController() != nullptr) + animator.IsInitialized();
+}
+
 inline void Initialize()
 {
     AnimatorController::InitializeClass();
@@ -136,6 +148,7 @@ inline int RunFileInput(const uint8_t* data, size_t size, Outcome* out = nullptr
     file.ReadEach<Avatar>(ClassID_Avatar, "Avatar", [&](Avatar& avatar) { UseAvatar(avatar, outcome); });
     file.ReadEach<AnimatorController>(ClassID_AnimatorController, "AnimatorController",
                                       [&](AnimatorController& controller) { UseController(controller, outcome); });
+    file.ReadEach<Animator>(ClassID_Animator, "Animator", [&](Animator& animator) { UseAnimator(animator, outcome); });
     if (out != nullptr)
         *out = outcome;
     return 0;
