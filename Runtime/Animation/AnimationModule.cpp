@@ -2,7 +2,7 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/AnimationEventFiring.h"
+#include "Runtime/Animation/AnimationScriptBindings.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Core/HumanoidCurveTable.h"
@@ -36,7 +36,7 @@ typedef void ScriptOperationGroup();
 ScriptOperationGroup* const kScriptOperationGroups[] = {
     nullptr,                          // (empty)
     nullptr,                          // Animator, AnimationInfo
-    &RegisterAnimationEventBindings,  // AnimationEvent, AnimationClip, AnimationCurve, Animation, AnimationState
+    &RegisterLegacyAnimationScriptBindings, // AnimationEvent, AnimationClip, AnimationCurve, Animation, AnimationState
     nullptr,                          // AvatarBuilder
     nullptr,                          // Avatar, HumanTrait
     nullptr,                          // AnimatorOverrideController
