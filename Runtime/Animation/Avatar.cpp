@@ -5,6 +5,7 @@
 
 #include "Runtime/Animation/AvatarConstantTransfer.h"
 #include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Objects/BuiltinMessages.h"
 #include "Runtime/Objects/ObjectSerializeDefines.h"
 
 KAVRA_IMPLEMENT_SERIALIZE(Avatar)
@@ -108,6 +109,8 @@ Avatar::Avatar(MemoryLabel label, ObjectCreationMode mode)
 
 Avatar::~Avatar()
 {
+    NotifyObjectUsers(kOnDidModifyAvatar);
+    m_ObjectUsers.Clear();
     ReleaseConstant();
 }
 

@@ -16,6 +16,19 @@
 
 namespace animtest
 {
+// The IEEE CRC-32 bit by bit, as a yardstick for the table-driven one.
+inline uint32_t BitwiseCrc32(const std::string& text)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char c : text)
+    {
+        crc ^= c;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ ((crc & 1u) != 0 ? 0xEDB88320u : 0u);
+    }
+    return ~crc;
+}
+
 inline AnimationClip* NewClip(const char* name = "clip")
 {
     AnimationClip* clip = static_cast<AnimationClip*>(

@@ -3,6 +3,8 @@
 // game-object active state, the Animator's own values), reads and writes through the bound values.
 #include <gtest/gtest.h>
 
+#include "Animation/AnimationTestSupport.h"
+
 #include <cstring>
 #include <string>
 
@@ -15,18 +17,7 @@
 
 namespace
 {
-// The IEEE CRC-32 bit by bit, as a yardstick for the table-driven one.
-uint32_t BitwiseCrc32(const std::string& text)
-{
-    uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char c : text)
-    {
-        crc ^= c;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ ((crc & 1u) != 0 ? 0xEDB88320u : 0u);
-    }
-    return ~crc;
-}
+using animtest::BitwiseCrc32;
 
 TEST(AnimatorBindingHash, NamesAndContinuedPathsAreTheCrcOfTheJoinedText)
 {

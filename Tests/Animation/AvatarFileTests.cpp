@@ -12,6 +12,7 @@
 #include "Animation/AnimationTestSupport.h"
 #include "Objects/GameObjectTestSupport.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Core/AnimationHeapAllocator.h"
 #include "Runtime/Serialization/TypeTreeUtility.h"
 #include "Support/LogCapture.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
@@ -487,5 +488,213 @@ TEST_F(AvatarFileTest, HostileCountsAndSizesAreBounded)
     ASSERT_NE(nullptr, hostileAvatar);
     EXPECT_EQ(nullptr, hostileAvatar->GetAsset());
     EXPECT_TRUE(log.Contains("Avatar 'counts'")) << log.Text();
+}
+
+// The human queries of a fresh, a generic and a humanoid avatar.
+TEST(AvatarQueryTest, AFreshAvatarAnswersEveryQueryWithItsDefault)
+{
+    Avatar* avatar = NewAvatar("fresh");
+    EXPECT_FALSE(avatar->IsValid());
+    EXPECT_FALSE(avatar->IsHuman());
+    EXPECT_FALSE(avatar->HasRootMotion());
+    EXPECT_EQ(1.0f, avatar->GetHumanScale());
+    for (int32_t bone : {0, 5, 24, 53, 54, -1})
+    {
+        EXPECT_EQ(-1, avatar->GetHumanSkeletonIndex(bone));
+        EXPECT_EQ(0.0f, avatar->GetAxisLength(bone));
+        EXPECT_FALSE(avatar->HasCollider(bone));
+        const Quaternionf pre = avatar->GetPreRotation(bone);
+        EXPECT_EQ(0.0f, pre.x);
+        EXPECT_EQ(1.0f, pre.w);
+        const Vector3f sign = avatar->GetLimitSign(bone);
+        EXPECT_EQ(1.0f, sign.x);
+        EXPECT_EQ(1.0f, sign.y);
+        EXPECT_EQ(1.0f, sign.z);
+    }
+    EXPECT_EQ(0.0f, avatar->GetLeftFeetBottomHeight());
+    avatar->SetParameter(0, 3.0f); // nothing to change, nothing read
+    avatar->SetMuscleMinMax(19, -40.0f, 60.0f);
+    DeleteObjectInternal(avatar);
+}
+
+TEST_F(AvatarFileTest, AGenericAvatarFromDataIsValidButNotHuman)
+{
+    Avatar* loaded = RoundTrip(*Make("generic", false), false, false);
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_TRUE(loaded->IsValid());
+    EXPECT_FALSE(loaded->IsHuman());
+    EXPECT_TRUE(loaded->HasRootMotion());
+    for (int32_t bone = 0; bone < 24; ++bone)
+        EXPECT_FALSE(loaded->HasCollider(bone));
+    EXPECT_EQ(-1, loaded->GetHumanSkeletonIndex(0));
+}
+
+TEST_F(AvatarFileTest, HumanBonesMapToTheirNodesAndAxes)
+{
+    Avatar* avatar = RoundTrip(*Make("human"), false, false);
+    ASSERT_NE(nullptr, avatar);
+    ASSERT_TRUE(avatar->IsHuman());
+    EXPECT_EQ(1.25f, avatar->GetHumanScale());
+    struct Case
+    {
+        int32_t bone, node;
+        float axisLength;
+    };
+    // Nodes 0..2 carry axes of length 0.5 + index; the left hand's bones are their own index, the
+    // right hand's first bone is node 14.
+    const Case cases[] = {{0, 0, 0.5f}, {2, 2, 2.5f}, {3, 3, 0.0f}, {15, 15, 0.0f}, {16, -1, 0.0f}, {23, -1, 0.0f},
+                          {24, 0, 0.5f}, {25, 1, 1.5f}, {38, 14, 0.0f}, {39, 14, 0.0f}, {40, 1, 1.5f}, {53, 14, 0.0f},
+                          {54, -1, 0.0f}, {-3, -1, 0.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.bone);
+        EXPECT_EQ(c.node, avatar->GetHumanSkeletonIndex(c.bone));
+        EXPECT_EQ(c.axisLength, avatar->GetAxisLength(c.bone));
+    }
+    EXPECT_EQ(-1.0f, avatar->GetLimitSign(1).y);
+    EXPECT_EQ(1.0f, avatar->GetLimitSign(1).x);
+    EXPECT_TRUE(avatar->HasCollider(3));
+    EXPECT_EQ(0, avatar->GetColliderIndex(3));
+    EXPECT_FALSE(avatar->HasCollider(4));
+    EXPECT_EQ(-1, avatar->GetColliderIndex(30));
+    // Both feet nodes (5, 6) have no axes.
+    EXPECT_EQ(0.0f, avatar->GetLeftFeetBottomHeight());
+    EXPECT_EQ(0.0f, avatar->GetRightFeetBottomHeight());
+}
+
+TEST_F(AvatarFileTest, AMissingLeftHandIsNotLookedUpInTheRightOne)
+{
+    Avatar* avatar = Make("right only");
+    Human& human = *const_cast<AvatarConstant*>(avatar->GetAsset())->m_Human;
+    human.m_LeftHand = nullptr;
+    EXPECT_EQ(-1, avatar->GetHumanSkeletonIndex(24));
+    EXPECT_EQ(14, avatar->GetHumanSkeletonIndex(39));
+}
+
+TEST_F(AvatarFileTest, MuscleLimitsAndParametersChangeTheSharedConstant)
+{
+    Avatar* avatar = Make("limits");
+    const Axes& axes = avatar->GetAsset()->m_Human->m_Skeleton->m_AxesArray[1];
+    const float4 before = axes.m_Limit.m_Min;
+    // Muscle 19 is the second degree of freedom of bone 1 (node 1, axes 1).
+    avatar->SetMuscleMinMax(19, -40.0f, 60.0f);
+    EXPECT_EQ(-40.0f * 0.017453292f, axes.m_Limit.m_Min.y());
+    EXPECT_EQ(60.0f * 0.017453292f, axes.m_Limit.m_Max.y());
+    EXPECT_EQ(before.x(), axes.m_Limit.m_Min.x());
+    EXPECT_EQ(before.z(), axes.m_Limit.m_Min.z());
+    // Out of range, a muscle of a bone without axes (head, node 10): nothing changes.
+    const std::vector<uint8_t> snapshot((const uint8_t*)&axes, (const uint8_t*)&axes + sizeof(Axes));
+    for (int32_t muscle : {92, 200, -1, 9})
+        avatar->SetMuscleMinMax(muscle, 10.0f, 20.0f);
+    EXPECT_EQ(0, memcmp(snapshot.data(), &axes, sizeof(Axes)));
+
+    const Human& human = *avatar->GetAsset()->m_Human;
+    const float* const fields[] = {&human.m_ArmTwist,   &human.m_ForeArmTwist, &human.m_UpperLegTwist, &human.m_LegTwist,
+                                   &human.m_ArmStretch, &human.m_LegStretch,   &human.m_FeetSpacing};
+    for (int32_t id = 0; id < 7; ++id)
+    {
+        avatar->SetParameter(id, 10.0f + (float)id);
+        EXPECT_EQ(10.0f + (float)id, *fields[id]) << id;
+    }
+    const float scale = human.m_Scale;
+    avatar->SetParameter(7, 99.0f);
+    avatar->SetParameter(-1, 99.0f);
+    EXPECT_EQ(scale, human.m_Scale);
+    for (const float* field : fields)
+        EXPECT_NE(99.0f, *field);
+}
+
+TEST_F(AvatarFileTest, MuscleSpaceRotations)
+{
+    Avatar* avatar = Make("rotations");
+    Skeleton& skeleton = *avatar->GetAsset()->m_Human->m_Skeleton;
+    // Axes 0..2 have types 0, 1, 2 and pass-through limits (min 1, max -1); a fourth of type 3 on node 3.
+    skeleton.m_Node[3].m_AxesId = 0;
+    const float kTol = 2e-6f;
+    auto expectQ = [&](const Quaternionf& q, float x, float y, float z, float w, float tol) {
+        const float sign = q.w * w + q.x * x + q.y * y + q.z * z < 0.0f ? -1.0f : 1.0f;
+        EXPECT_NEAR(x, sign * q.x, tol);
+        EXPECT_NEAR(y, sign * q.y, tol);
+        EXPECT_NEAR(z, sign * q.z, tol);
+        EXPECT_NEAR(w, sign * q.w, tol);
+    };
+    for (int32_t bone : {0, 1, 2})
+        expectQ(avatar->GetZYRoll(bone, Vector3f(0, 0, 0)), 0, 0, 0, 1, 0.0f);
+    // A muscle value along x is an angle along x: the rotation of 0.5 rad about x (the half tangent
+    // is a close rational fit of tan).
+    expectQ(avatar->GetZYRoll(1, Vector3f(0.5f, 0, 0)), std::sin(0.25f), 0, 0, std::cos(0.25f), 2e-4f);
+    // No axes: identity.
+    expectQ(avatar->GetZYRoll(10, Vector3f(0.5f, 0.5f, 0.5f)), 0, 0, 0, 1, 0.0f);
+
+    for (uint32_t type : {0u, 1u, 2u, 3u})
+    {
+        SCOPED_TRACE(type);
+        skeleton.m_AxesArray[0].m_Type = type;
+        // Same parent and bone rotation: the local rotation is the identity and nothing is removed.
+        const Quaternionf parent(0.2f, -0.3f, 0.1f, 0.9f);
+        const float n = std::sqrt(0.04f + 0.09f + 0.01f + 0.81f);
+        expectQ(avatar->GetZYPostQ(0, parent, parent), 0.2f / n, -0.3f / n, 0.1f / n, 0.9f / n, kTol);
+        // A pure twist (about x) is dropped entirely.
+        expectQ(avatar->GetZYPostQ(0, Quaternionf::identity(), Quaternionf(std::sin(0.2f), 0, 0, std::cos(0.2f))), 0, 0, 0, 1,
+                2e-4f);
+    }
+    // Euler decomposition keeps a rotation about z as it is.
+    skeleton.m_AxesArray[0].m_Type = 3;
+    expectQ(avatar->GetZYPostQ(0, Quaternionf::identity(), Quaternionf(0, 0, std::sin(0.2f), std::cos(0.2f))), 0, 0,
+            std::sin(0.2f), std::cos(0.2f), 1e-5f);
+    expectQ(avatar->GetZYPostQ(10, Quaternionf(0, 1, 0, 0), Quaternionf(0, 1, 0, 0)), 0, 0, 0, 1, 0.0f);
+}
+
+TEST_F(AvatarFileTest, SetAssetCopiesTheConstantIntoOneBlockThatRoundTrips)
+{
+    AnimationHeapAllocator heap(kMemAnimation);
+    AnimationBlockAllocator source(4096);
+    AvatarConstant* constant = MakeHumanConstant(source);
+    Avatar* avatar = NewAvatar("built");
+    m_Made.push_back(avatar);
+    Avatar::TOSMap tos = {{1000, "hips"}, {8919, "hips/spine"}};
+    avatar->SetAsset(constant, tos);
+    ASSERT_NE(nullptr, avatar->GetAsset());
+    ASSERT_NE(constant, avatar->GetAsset());
+    ExpectConstantsEqual(*constant, *avatar->GetAsset());
+    EXPECT_TRUE(avatar->GetTOS() == tos);
+    // One block, the blob and its alignment room; the size is this machine's layout, a multiple of 16 covering at
+    // least the constant record and the records it reaches.
+    EXPECT_EQ(1u, avatar->GetAllocator().GetBlockCount());
+    EXPECT_EQ(avatar->GetAvatarSize() + 15, avatar->GetAllocator().GetFirstBlock()->capacity);
+    EXPECT_EQ(0u, avatar->GetAvatarSize() % 16);
+    EXPECT_GT(avatar->GetAvatarSize(), sizeof(AvatarConstant) + sizeof(Human) + 2 * sizeof(Skeleton));
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(avatar->GetAsset()) % 16);
+    // The source may go: the copy is self-contained.
+    source.Release();
+    Avatar* loaded = RoundTrip(*avatar, false, false);
+    ASSERT_NE(nullptr, loaded);
+    ExpectConstantsEqual(*avatar->GetAsset(), *loaded->GetAsset());
+    EXPECT_EQ(avatar->GetAvatarSize(), loaded->GetAvatarSize());
+
+    // Again, from its own constant and its own table: the old blocks go, the new blob is the only one.
+    avatar->SetAsset(avatar->GetAsset(), avatar->GetTOS());
+    EXPECT_EQ(1u, avatar->GetAllocator().GetBlockCount());
+    ExpectConstantsEqual(*loaded->GetAsset(), *avatar->GetAsset());
+    EXPECT_TRUE(avatar->GetTOS() == tos);
+    avatar->SetAsset(nullptr, tos);
+    EXPECT_FALSE(avatar->IsValid());
+    EXPECT_EQ(0u, avatar->GetAvatarSize());
+}
+
+TEST_F(AvatarFileTest, TheConsistencyCheckRebuildsAHumanIndexOfTheWrongLength)
+{
+    Avatar* avatar = Make("repair");
+    AvatarConstant& constant = *const_cast<AvatarConstant*>(avatar->GetAsset());
+    constant.m_HumanSkeletonIndexCount = 10;
+    avatar->CheckConsistency();
+    ASSERT_EQ(16u, constant.m_HumanSkeletonIndexCount);
+    // Both skeletons carry the same IDs, so node i of the human is node i of the avatar.
+    for (int32_t i = 0; i < 16; ++i)
+        EXPECT_EQ(i, constant.m_HumanSkeletonIndexArray[i]);
+    // A matching count is left as it is.
+    constant.m_HumanSkeletonIndexArray[0] = 5;
+    avatar->CheckConsistency();
+    EXPECT_EQ(5, constant.m_HumanSkeletonIndexArray[0]);
 }
 } // namespace
