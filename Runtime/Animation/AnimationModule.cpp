@@ -4,6 +4,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationScriptBindings.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Core/HumanoidCurveTable.h"
 #include "Runtime/Objects/ModuleClassRegistration.h"
@@ -12,6 +13,7 @@
 namespace
 {
 void CleanupAnimationClipClass() {}
+void CleanupOverrideControllerClass() {}
 
 void RegisterAnimationClasses()
 {
@@ -27,6 +29,8 @@ void RegisterAnimationClasses()
                                    nullptr, nullptr);
     Object::RegisterClassCallbacks(ClassID_AnimatorController, &AnimatorController::RegisterClass,
                                    &AnimatorController::InitializeClass, nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_AnimatorOverrideController, &AnimatorOverrideController::RegisterClass,
+                                   &AnimatorOverrideController::InitializeClass, nullptr, &CleanupOverrideControllerClass);
 }
 
 typedef void ScriptOperationGroup();

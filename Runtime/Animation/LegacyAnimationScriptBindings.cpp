@@ -5,7 +5,7 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationScriptBindings.h"
-#include "Runtime/Animation/SampleAnimation.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
