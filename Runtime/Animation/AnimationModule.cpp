@@ -41,9 +41,9 @@ ScriptOperationGroup* const kScriptOperationGroups[] = {
     nullptr,                          // (empty)
     nullptr,                          // Animator, AnimationInfo
     &RegisterLegacyAnimationScriptBindings, // AnimationEvent, AnimationClip, AnimationCurve, Animation, AnimationState
-    nullptr,                          // AvatarBuilder
-    nullptr,                          // Avatar, HumanTrait
-    nullptr,                          // AnimatorOverrideController
+    &RegisterAvatarBuilderBindings,   // AvatarBuilder
+    &RegisterAvatarAndHumanTraitBindings, // Avatar, HumanTrait
+    &RegisterAnimatorOverrideControllerBindings, // AnimatorOverrideController
 };
 
 void RegisterAnimationScriptOperations()

@@ -35,6 +35,15 @@ MonoObject* GetAnimationStateWrapper(AnimationState* state);
 void RegisterAnimationClipScriptBindings();
 void RegisterLegacyAnimationComponentBindings();
 
+struct HumanDescription;
+// The managed HumanDescription's unboxed data (of the engine assembly's class) into the native one.
+void ConvertManagedHumanDescription(const void* data, HumanDescription& description);
+
+// The avatar builder's two calls; Avatar with HumanTrait; AnimatorOverrideController.
+void RegisterAvatarBuilderBindings();
+void RegisterAvatarAndHumanTraitBindings();
+void RegisterAnimatorOverrideControllerBindings();
+
 // AnimationEvent, AnimationClip, AnimationCurve, Animation, AnimationState and
 // GameObject.SampleAnimation: the animation module's registration calls this once.
 void RegisterLegacyAnimationScriptBindings();

@@ -140,20 +140,19 @@ PPtr<AnimationClip> AnimatorOverrideController::GetClip(const std::string& name,
     return returnEffectiveClip ? entry->GetEffectiveClip() : entry->m_OverrideClip;
 }
 
-PPtr<AnimationClip> AnimatorOverrideController::GetClip(AnimationClip* originalClip, bool returnEffectiveClip) const
+PPtr<AnimationClip> AnimatorOverrideController::GetClip(PPtr<AnimationClip> originalClip, bool returnEffectiveClip) const
 {
-    if (originalClip == nullptr)
+    const AnimationClip* original = Live(originalClip);
+    if (original == nullptr)
         return PPtr<AnimationClip>();
-    return GetClip(std::string(originalClip->GetName()), returnEffectiveClip);
+    return GetClip(std::string(original->GetName()), returnEffectiveClip);
 }
 
-void AnimatorOverrideController::SetClip(const std::string& name, AnimationClip* overrideClip)
+void AnimatorOverrideController::SetClip(const std::string& name, PPtr<AnimationClip> value)
 {
     AnimationClip* original = FindOriginalClip(name);
     if (original == nullptr)
         return;
-    PPtr<AnimationClip> value;
-    value.SetInstanceID(overrideClip != nullptr ? overrideClip->GetInstanceID() : 0);
     AnimationClipOverride* entry = const_cast<AnimationClipOverride*>(FindOverride(original->GetInstanceID()));
     if (entry != nullptr)
         entry->m_OverrideClip = value;
@@ -168,20 +167,20 @@ void AnimatorOverrideController::SetClip(const std::string& name, AnimationClip*
     NotifyObjectUsers(kOnDidModifyAnimatorController);
 }
 
-void AnimatorOverrideController::SetClip(AnimationClip* originalClip, AnimationClip* overrideClip)
+void AnimatorOverrideController::SetClip(PPtr<AnimationClip> originalClip, PPtr<AnimationClip> overrideClip)
 {
-    if (originalClip == nullptr)
+    const AnimationClip* original = Live(originalClip);
+    if (original == nullptr)
         return;
-    SetClip(std::string(originalClip->GetName()), overrideClip);
+    SetClip(std::string(original->GetName()), overrideClip);
 }
 
-void AnimatorOverrideController::SetAnimatorController(RuntimeAnimatorController* controller)
+void AnimatorOverrideController::SetAnimatorController(PPtr<RuntimeAnimatorController> controller)
 {
-    const int32_t id = controller != nullptr ? controller->GetInstanceID() : 0;
-    if (id == m_Controller.GetInstanceID())
+    if (controller.GetInstanceID() == m_Controller.GetInstanceID())
         return;
     m_ControllerNode.Clear();
-    m_Controller.SetInstanceID(id);
+    m_Controller = controller;
     if (RuntimeAnimatorController* live = GetLiveController())
         live->GetObjectUsers().AddUser(m_ControllerNode);
     ClearClipBindings();

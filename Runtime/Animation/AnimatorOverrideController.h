@@ -52,7 +52,8 @@ public:
     AnimationClipVector GetAnimationClipsToRegister() const override { return GetOverrideClips(); }
 
     PPtr<RuntimeAnimatorController> GetAnimatorController() const { return m_Controller; }
-    void SetAnimatorController(RuntimeAnimatorController* controller);
+    // Stores the reference as given (a dead one too: it then counts as no base).
+    void SetAnimatorController(PPtr<RuntimeAnimatorController> controller);
     // The base's clips; empty without a live base.
     AnimationClipVector GetOriginalClips() const;
     // Per base clip, the stored override of its first entry (even when 0 or gone), else the clip.
@@ -60,11 +61,11 @@ public:
     // By the first base clip of that name: the entry's override (effective: or the original when
     // the override is gone); null without a base clip of that name or without an entry for it.
     PPtr<AnimationClip> GetClip(const std::string& name, bool returnEffectiveClip) const;
-    PPtr<AnimationClip> GetClip(AnimationClip* originalClip, bool returnEffectiveClip) const;
+    PPtr<AnimationClip> GetClip(PPtr<AnimationClip> originalClip, bool returnEffectiveClip) const;
     // Sets the override of the first base clip of that name (nothing without one), then drops the
     // bindings and tells the users.
-    void SetClip(const std::string& name, AnimationClip* overrideClip);
-    void SetClip(AnimationClip* originalClip, AnimationClip* overrideClip);
+    void SetClip(const std::string& name, PPtr<AnimationClip> overrideClip);
+    void SetClip(PPtr<AnimationClip> originalClip, PPtr<AnimationClip> overrideClip);
     const Overrides& GetOverrides() const { return m_Clips; }
 
     AnimationSetBindings* BuildClipBindings();
