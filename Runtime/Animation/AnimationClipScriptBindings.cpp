@@ -38,6 +38,16 @@ int32_t ManagedFieldOffset::Get(MonoObject* object)
     return m_Offset;
 }
 
+void CreateObjectForScript(MonoObject* self, int32_t classID)
+{
+    Object* object = Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault);
+    if (object == nullptr)
+        return;
+    object->Reset();
+    ConnectManagedWrapperToObject(self, object);
+    object->PostLoad(kPostLoadCreated);
+}
+
 namespace
 {
 ManagedFieldOffset s_RecordField("m_Ptr");
@@ -167,12 +177,7 @@ AnimationClip& ClipSelf(MonoObject* self)
 
 void AnimationClip_Internal_CreateAnimationClip(MonoObject* self)
 {
-    Object* object = Object::Produce(ClassID_AnimationClip, 0, kMemBaseObject, kCreateObjectDefault);
-    if (object == nullptr)
-        return;
-    object->Reset();
-    ConnectManagedWrapperToObject(self, object);
-    object->PostLoad(kPostLoadCreated);
+    CreateObjectForScript(self, ClassID_AnimationClip);
 }
 
 float ClipRangeValue(MonoObject* self, bool stop)
@@ -369,62 +374,60 @@ void AnimationCurve_set_preWrapMode(MonoObject* self, int32_t mode) { CurveSelf(
 int32_t AnimationCurve_get_postWrapMode(MonoObject* self) { return CurveSelf(self).GetPostInfinity(); }
 void AnimationCurve_set_postWrapMode(MonoObject* self, int32_t mode) { CurveSelf(self).SetPostInfinity(mode); }
 
-#define KAVRA_CALL(klass, name) {"KavraEngine." #klass "::" #name, (const void*)&klass##_##name}
 const InternalCallEntry kAnimationClipScriptBindings[] = {
-    KAVRA_CALL(AnimationEvent, Create),
-    KAVRA_CALL(AnimationEvent, Destroy),
-    KAVRA_CALL(AnimationEvent, get_data),
-    KAVRA_CALL(AnimationEvent, set_data),
+    KAVRA_ANIMATION_CALL(AnimationEvent, Create),
+    KAVRA_ANIMATION_CALL(AnimationEvent, Destroy),
+    KAVRA_ANIMATION_CALL(AnimationEvent, get_data),
+    KAVRA_ANIMATION_CALL(AnimationEvent, set_data),
     // The string parameter is the data field under its other name.
     {"KavraEngine.AnimationEvent::get_stringParameter", (const void*)&AnimationEvent_get_data},
     {"KavraEngine.AnimationEvent::set_stringParameter", (const void*)&AnimationEvent_set_data},
-    KAVRA_CALL(AnimationEvent, get_floatParameter),
-    KAVRA_CALL(AnimationEvent, set_floatParameter),
-    KAVRA_CALL(AnimationEvent, get_intParameter),
-    KAVRA_CALL(AnimationEvent, set_intParameter),
-    KAVRA_CALL(AnimationEvent, get_objectReferenceParameter),
-    KAVRA_CALL(AnimationEvent, set_objectReferenceParameter),
-    KAVRA_CALL(AnimationEvent, get_functionName),
-    KAVRA_CALL(AnimationEvent, set_functionName),
-    KAVRA_CALL(AnimationEvent, get_time),
-    KAVRA_CALL(AnimationEvent, set_time),
-    KAVRA_CALL(AnimationEvent, get_messageOptions),
-    KAVRA_CALL(AnimationEvent, set_messageOptions),
-    KAVRA_CALL(AnimationEvent, get_animationState),
+    KAVRA_ANIMATION_CALL(AnimationEvent, get_floatParameter),
+    KAVRA_ANIMATION_CALL(AnimationEvent, set_floatParameter),
+    KAVRA_ANIMATION_CALL(AnimationEvent, get_intParameter),
+    KAVRA_ANIMATION_CALL(AnimationEvent, set_intParameter),
+    KAVRA_ANIMATION_CALL(AnimationEvent, get_objectReferenceParameter),
+    KAVRA_ANIMATION_CALL(AnimationEvent, set_objectReferenceParameter),
+    KAVRA_ANIMATION_CALL(AnimationEvent, get_functionName),
+    KAVRA_ANIMATION_CALL(AnimationEvent, set_functionName),
+    KAVRA_ANIMATION_CALL(AnimationEvent, get_time),
+    KAVRA_ANIMATION_CALL(AnimationEvent, set_time),
+    KAVRA_ANIMATION_CALL(AnimationEvent, get_messageOptions),
+    KAVRA_ANIMATION_CALL(AnimationEvent, set_messageOptions),
+    KAVRA_ANIMATION_CALL(AnimationEvent, get_animationState),
 
-    KAVRA_CALL(AnimationClip, Internal_CreateAnimationClip),
-    KAVRA_CALL(AnimationClip, get_length),
-    KAVRA_CALL(AnimationClip, get_startTime),
-    KAVRA_CALL(AnimationClip, get_stopTime),
-    KAVRA_CALL(AnimationClip, get_frameRate),
-    KAVRA_CALL(AnimationClip, set_frameRate),
-    KAVRA_CALL(AnimationClip, SetCurve),
-    KAVRA_CALL(AnimationClip, INTERNAL_CALL_EnsureQuaternionContinuity),
-    KAVRA_CALL(AnimationClip, INTERNAL_CALL_ClearCurves),
-    KAVRA_CALL(AnimationClip, get_wrapMode),
-    KAVRA_CALL(AnimationClip, set_wrapMode),
-    KAVRA_CALL(AnimationClip, AddEvent),
-    KAVRA_CALL(AnimationClip, INTERNAL_get_localBounds),
-    KAVRA_CALL(AnimationClip, INTERNAL_set_localBounds),
+    KAVRA_ANIMATION_CALL(AnimationClip, Internal_CreateAnimationClip),
+    KAVRA_ANIMATION_CALL(AnimationClip, get_length),
+    KAVRA_ANIMATION_CALL(AnimationClip, get_startTime),
+    KAVRA_ANIMATION_CALL(AnimationClip, get_stopTime),
+    KAVRA_ANIMATION_CALL(AnimationClip, get_frameRate),
+    KAVRA_ANIMATION_CALL(AnimationClip, set_frameRate),
+    KAVRA_ANIMATION_CALL(AnimationClip, SetCurve),
+    KAVRA_ANIMATION_CALL(AnimationClip, INTERNAL_CALL_EnsureQuaternionContinuity),
+    KAVRA_ANIMATION_CALL(AnimationClip, INTERNAL_CALL_ClearCurves),
+    KAVRA_ANIMATION_CALL(AnimationClip, get_wrapMode),
+    KAVRA_ANIMATION_CALL(AnimationClip, set_wrapMode),
+    KAVRA_ANIMATION_CALL(AnimationClip, AddEvent),
+    KAVRA_ANIMATION_CALL(AnimationClip, INTERNAL_get_localBounds),
+    KAVRA_ANIMATION_CALL(AnimationClip, INTERNAL_set_localBounds),
 
-    KAVRA_CALL(AnimationCurve, Cleanup),
-    KAVRA_CALL(AnimationCurve, Evaluate),
-    KAVRA_CALL(AnimationCurve, AddKey),
-    KAVRA_CALL(AnimationCurve, INTERNAL_CALL_AddKey_Internal),
-    KAVRA_CALL(AnimationCurve, INTERNAL_CALL_MoveKey),
-    KAVRA_CALL(AnimationCurve, RemoveKey),
-    KAVRA_CALL(AnimationCurve, get_length),
-    KAVRA_CALL(AnimationCurve, SetKeys),
-    KAVRA_CALL(AnimationCurve, GetKey_Internal),
-    KAVRA_CALL(AnimationCurve, GetKeys),
-    KAVRA_CALL(AnimationCurve, SmoothTangents),
-    KAVRA_CALL(AnimationCurve, get_preWrapMode),
-    KAVRA_CALL(AnimationCurve, set_preWrapMode),
-    KAVRA_CALL(AnimationCurve, get_postWrapMode),
-    KAVRA_CALL(AnimationCurve, set_postWrapMode),
-    KAVRA_CALL(AnimationCurve, Init),
+    KAVRA_ANIMATION_CALL(AnimationCurve, Cleanup),
+    KAVRA_ANIMATION_CALL(AnimationCurve, Evaluate),
+    KAVRA_ANIMATION_CALL(AnimationCurve, AddKey),
+    KAVRA_ANIMATION_CALL(AnimationCurve, INTERNAL_CALL_AddKey_Internal),
+    KAVRA_ANIMATION_CALL(AnimationCurve, INTERNAL_CALL_MoveKey),
+    KAVRA_ANIMATION_CALL(AnimationCurve, RemoveKey),
+    KAVRA_ANIMATION_CALL(AnimationCurve, get_length),
+    KAVRA_ANIMATION_CALL(AnimationCurve, SetKeys),
+    KAVRA_ANIMATION_CALL(AnimationCurve, GetKey_Internal),
+    KAVRA_ANIMATION_CALL(AnimationCurve, GetKeys),
+    KAVRA_ANIMATION_CALL(AnimationCurve, SmoothTangents),
+    KAVRA_ANIMATION_CALL(AnimationCurve, get_preWrapMode),
+    KAVRA_ANIMATION_CALL(AnimationCurve, set_preWrapMode),
+    KAVRA_ANIMATION_CALL(AnimationCurve, get_postWrapMode),
+    KAVRA_ANIMATION_CALL(AnimationCurve, set_postWrapMode),
+    KAVRA_ANIMATION_CALL(AnimationCurve, Init),
 };
-#undef KAVRA_CALL
 static_assert(sizeof(kAnimationClipScriptBindings) / sizeof(kAnimationClipScriptBindings[0]) == 19 + 14 + 16,
               "AnimationEvent 19, AnimationClip 14, AnimationCurve 16");
 } // namespace

@@ -27,6 +27,13 @@ void* GetManagedRecordPointer(MonoObject* object);
 // A native address, not a managed reference: no write barrier.
 void SetManagedRecordPointer(MonoObject* object, void* record);
 
+// A table entry for the internal call Class::name bound to the function Class_name.
+#define KAVRA_ANIMATION_CALL(klass, name) {"KavraEngine." #klass "::" #name, (const void*)&klass##_##name}
+
+// A new engine object of the class made for a script's constructor: reset, linked to the managed
+// object that asked for it, then woken as a created object.
+void CreateObjectForScript(MonoObject* self, int32_t classID);
+
 // The state's managed wrapper (made on first use and kept through the state's GC handle); null for
 // no state.
 MonoObject* GetAnimationStateWrapper(AnimationState* state);

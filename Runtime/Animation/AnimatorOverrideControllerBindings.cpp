@@ -33,12 +33,7 @@ MonoObject* WrapperOf(const PPtr<T>& reference)
 
 void AnimatorOverrideController_Internal_CreateAnimationSet(MonoObject* self)
 {
-    Object* object = Object::Produce(ClassID_AnimatorOverrideController, 0, kMemBaseObject, kCreateObjectDefault);
-    if (object == nullptr)
-        return;
-    object->Reset();
-    ConnectManagedWrapperToObject(self, object);
-    object->PostLoad(kPostLoadCreated);
+    CreateObjectForScript(self, ClassID_AnimatorOverrideController);
 }
 
 MonoObject* AnimatorOverrideController_get_runtimeAnimatorController(MonoObject* self)
@@ -83,19 +78,17 @@ MonoArray* AnimatorOverrideController_GetOverrideClips(MonoObject* self)
     return PPtrVectorToScriptingArray(OverrideSelf(self).GetOverrideClips(), ClassID_AnimationClip);
 }
 
-#define KAVRA_CALL(klass, name) {"KavraEngine." #klass "::" #name, (const void*)&klass##_##name}
 const InternalCallEntry kAnimatorOverrideControllerBindings[] = {
-    KAVRA_CALL(AnimatorOverrideController, Internal_CreateAnimationSet),
-    KAVRA_CALL(AnimatorOverrideController, get_runtimeAnimatorController),
-    KAVRA_CALL(AnimatorOverrideController, set_runtimeAnimatorController),
-    KAVRA_CALL(AnimatorOverrideController, Internal_GetClipByName),
-    KAVRA_CALL(AnimatorOverrideController, Internal_SetClipByName),
-    KAVRA_CALL(AnimatorOverrideController, Internal_GetClip),
-    KAVRA_CALL(AnimatorOverrideController, Internal_SetClip),
-    KAVRA_CALL(AnimatorOverrideController, GetOriginalClips),
-    KAVRA_CALL(AnimatorOverrideController, GetOverrideClips),
+    KAVRA_ANIMATION_CALL(AnimatorOverrideController, Internal_CreateAnimationSet),
+    KAVRA_ANIMATION_CALL(AnimatorOverrideController, get_runtimeAnimatorController),
+    KAVRA_ANIMATION_CALL(AnimatorOverrideController, set_runtimeAnimatorController),
+    KAVRA_ANIMATION_CALL(AnimatorOverrideController, Internal_GetClipByName),
+    KAVRA_ANIMATION_CALL(AnimatorOverrideController, Internal_SetClipByName),
+    KAVRA_ANIMATION_CALL(AnimatorOverrideController, Internal_GetClip),
+    KAVRA_ANIMATION_CALL(AnimatorOverrideController, Internal_SetClip),
+    KAVRA_ANIMATION_CALL(AnimatorOverrideController, GetOriginalClips),
+    KAVRA_ANIMATION_CALL(AnimatorOverrideController, GetOverrideClips),
 };
-#undef KAVRA_CALL
 static_assert(sizeof(kAnimatorOverrideControllerBindings) / sizeof(kAnimatorOverrideControllerBindings[0]) == 9,
               "the override controller binds 9 calls");
 } // namespace

@@ -294,37 +294,35 @@ MonoObject* AvatarBuilder_BuildGenericAvatar(MonoObject* gameObject, MonoString*
     return BuildAvatar(avatar, target, native, options);
 }
 
-#define KAVRA_CALL(klass, name) {"KavraEngine." #klass "::" #name, (const void*)&klass##_##name}
 const InternalCallEntry kAvatarBindings[] = {
-    KAVRA_CALL(Avatar, get_isValid),
-    KAVRA_CALL(Avatar, get_isHuman),
-    KAVRA_CALL(Avatar, SetMuscleMinMax),
-    KAVRA_CALL(Avatar, SetParameter),
-    KAVRA_CALL(Avatar, GetAxisLength),
-    KAVRA_CALL(Avatar, GetPreRotation),
-    KAVRA_CALL(Avatar, GetPostRotation),
-    KAVRA_CALL(Avatar, INTERNAL_CALL_GetZYPostQ),
-    KAVRA_CALL(Avatar, INTERNAL_CALL_GetZYRoll),
-    KAVRA_CALL(Avatar, GetLimitSign),
-    KAVRA_CALL(HumanTrait, get_MuscleCount),
-    KAVRA_CALL(HumanTrait, get_MuscleName),
-    KAVRA_CALL(HumanTrait, get_BoneCount),
-    KAVRA_CALL(HumanTrait, get_BoneName),
-    KAVRA_CALL(HumanTrait, MuscleFromBone),
-    KAVRA_CALL(HumanTrait, BoneFromMuscle),
-    KAVRA_CALL(HumanTrait, RequiredBone),
-    KAVRA_CALL(HumanTrait, get_RequiredBoneCount),
-    KAVRA_CALL(HumanTrait, HasCollider),
-    KAVRA_CALL(HumanTrait, GetMuscleDefaultMin),
-    KAVRA_CALL(HumanTrait, GetMuscleDefaultMax),
+    KAVRA_ANIMATION_CALL(Avatar, get_isValid),
+    KAVRA_ANIMATION_CALL(Avatar, get_isHuman),
+    KAVRA_ANIMATION_CALL(Avatar, SetMuscleMinMax),
+    KAVRA_ANIMATION_CALL(Avatar, SetParameter),
+    KAVRA_ANIMATION_CALL(Avatar, GetAxisLength),
+    KAVRA_ANIMATION_CALL(Avatar, GetPreRotation),
+    KAVRA_ANIMATION_CALL(Avatar, GetPostRotation),
+    KAVRA_ANIMATION_CALL(Avatar, INTERNAL_CALL_GetZYPostQ),
+    KAVRA_ANIMATION_CALL(Avatar, INTERNAL_CALL_GetZYRoll),
+    KAVRA_ANIMATION_CALL(Avatar, GetLimitSign),
+    KAVRA_ANIMATION_CALL(HumanTrait, get_MuscleCount),
+    KAVRA_ANIMATION_CALL(HumanTrait, get_MuscleName),
+    KAVRA_ANIMATION_CALL(HumanTrait, get_BoneCount),
+    KAVRA_ANIMATION_CALL(HumanTrait, get_BoneName),
+    KAVRA_ANIMATION_CALL(HumanTrait, MuscleFromBone),
+    KAVRA_ANIMATION_CALL(HumanTrait, BoneFromMuscle),
+    KAVRA_ANIMATION_CALL(HumanTrait, RequiredBone),
+    KAVRA_ANIMATION_CALL(HumanTrait, get_RequiredBoneCount),
+    KAVRA_ANIMATION_CALL(HumanTrait, HasCollider),
+    KAVRA_ANIMATION_CALL(HumanTrait, GetMuscleDefaultMin),
+    KAVRA_ANIMATION_CALL(HumanTrait, GetMuscleDefaultMax),
 };
 static_assert(sizeof(kAvatarBindings) / sizeof(kAvatarBindings[0]) == 21, "Avatar 10, HumanTrait 11");
 
 const InternalCallEntry kAvatarBuilderBindings[] = {
-    KAVRA_CALL(AvatarBuilder, BuildHumanAvatar),
-    KAVRA_CALL(AvatarBuilder, BuildGenericAvatar),
+    KAVRA_ANIMATION_CALL(AvatarBuilder, BuildHumanAvatar),
+    KAVRA_ANIMATION_CALL(AvatarBuilder, BuildGenericAvatar),
 };
-#undef KAVRA_CALL
 } // namespace
 
 void ConvertManagedHumanDescription(const void* data, HumanDescription& description)
