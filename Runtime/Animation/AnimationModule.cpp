@@ -3,6 +3,7 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationScriptBindings.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Animation/Avatar.h"
@@ -31,6 +32,8 @@ void RegisterAnimationClasses()
                                    &AnimatorController::InitializeClass, nullptr, nullptr);
     Object::RegisterClassCallbacks(ClassID_AnimatorOverrideController, &AnimatorOverrideController::RegisterClass,
                                    &AnimatorOverrideController::InitializeClass, nullptr, &CleanupOverrideControllerClass);
+    Object::RegisterClassCallbacks(ClassID_Animator, &Animator::RegisterClass, &Animator::InitializeClass, nullptr,
+                                   &Animator::CleanupClass);
 }
 
 typedef void ScriptOperationGroup();

@@ -48,7 +48,7 @@ void RuntimeAnimatorController::RegisterAnimationClipUsers()
         if (clip.GetInstanceID() == 0)
             continue;
         // Resolves through the asset files when the clip is not loaded yet.
-        if (AnimationClip* resolved = clip)
+        if (AnimationClip* resolved = CastInstanceIDToObject<AnimationClip>(clip.GetInstanceID()))
             resolved->AddUser(m_DependencyList);
     }
 }
@@ -89,26 +89,32 @@ void AnimatorController::ForwardMotionModified()
     ReleaseClipBindings();
 }
 
+RuntimeAnimatorController::AnimationClipVector AnimatorController::GetAnimationClips() const
+{
+    return m_AnimationClips;
+}
+
+RuntimeAnimatorController::AnimationClipVector AnimatorController::GetAnimationClipsToRegister() const
+{
+    return m_AnimationClips;
+}
+
 std::string AnimatorController::StringFromID(uint32_t id) const
 {
     TOSMap::const_iterator found = m_TOS.find(id);
     return found != m_TOS.end() ? found->second : std::string();
 }
 
-AnimationSetBindings* CreateClipBindings(const ControllerConstant* controller, const std::vector<PPtr<AnimationClip>>& clips,
-                                         AnimationAllocator& allocator)
+std::vector<int32_t> CollectSlotClipIDs(const ControllerConstant& controller, const std::vector<PPtr<AnimationClip>>& clips)
 {
-    if (controller == nullptr)
-        return nullptr;
     // Per layer, the slots of its motion set in state order: slot (offset + k) plays leaf k's clip.
     std::vector<int32_t> slotClips;
-    for (uint32_t j = 0; j < controller->m_LayerCount; ++j)
+    for (uint32_t j = 0; j < controller.m_LayerCount; ++j)
     {
-        const LayerConstant* layer = controller->m_LayerArray[j].Get();
+        const LayerConstant* layer = controller.m_LayerArray[j].Get();
         const uint32_t machineIndex = layer != nullptr ? layer->m_StateMachineIndex : kNoStateMachine;
-        const StateMachineConstant* machine = machineIndex < controller->m_StateMachineCount
-                                                  ? controller->m_StateMachineArray[machineIndex].Get()
-                                                  : nullptr;
+        const StateMachineConstant* machine =
+            machineIndex < controller.m_StateMachineCount ? controller.m_StateMachineArray[machineIndex].Get() : nullptr;
         if (machine == nullptr)
             continue;
         const uint32_t motionSet = layer->m_StateMachineMotionSetIndex;
@@ -132,6 +138,15 @@ AnimationSetBindings* CreateClipBindings(const ControllerConstant* controller, c
         }
         slotClips.insert(slotClips.end(), layerSlots.begin(), layerSlots.end());
     }
+    return slotClips;
+}
+
+AnimationSetBindings* CreateClipBindings(const ControllerConstant* controller, const std::vector<PPtr<AnimationClip>>& clips,
+                                         AnimationAllocator& allocator)
+{
+    if (controller == nullptr)
+        return nullptr;
+    const std::vector<int32_t> slotClips = CollectSlotClipIDs(*controller, clips);
     return CreateAnimationSetBindings(controller, slotClips.data(), uint32_t(slotClips.size()), allocator);
 }
 

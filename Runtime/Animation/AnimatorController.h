@@ -33,9 +33,9 @@ public:
     // Null until loaded, and after a load that failed its checks.
     const ControllerConstant* GetAsset() const override { return m_Controller; }
     AnimationSetBindings* GetClipBindings() override;
-    AnimationClipVector GetAnimationClips() const override { return m_AnimationClips; }
+    AnimationClipVector GetAnimationClips() const override;
     std::string StringFromID(uint32_t id) const override;
-    AnimationClipVector GetAnimationClipsToRegister() const override { return m_AnimationClips; }
+    AnimationClipVector GetAnimationClipsToRegister() const override;
     // A clip changed: the bindings go (they point into the clips) and the users hear of it.
     void ForwardMotionModified();
     const TOSMap& GetTOS() const { return m_TOS; }
@@ -63,6 +63,8 @@ private:
     AnimationSetBindings* m_ClipBindings = nullptr;
 };
 
+// The clip instance ID of each clip slot of the controller, layer after layer (0 for none).
+std::vector<int32_t> CollectSlotClipIDs(const ControllerConstant& controller, const std::vector<PPtr<AnimationClip>>& clips);
 // The bindings of a controller's clip slots: each leaf's clip ID indexes the clip list. Null without a
 // constant.
 AnimationSetBindings* CreateClipBindings(const ControllerConstant* controller, const std::vector<PPtr<AnimationClip>>& clips,

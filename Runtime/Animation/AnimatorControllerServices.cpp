@@ -5,6 +5,7 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorBinding.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/CurveBinding.h"
@@ -139,7 +140,9 @@ void SampleAnimation(GameObject& gameObject, AnimationClip& clip, float time, in
     clip.GetRange(start, stop);
     const float wrapped = WrapTime(time, start, stop, wrapMode);
 
-    //ANIMATOR-BRANCH
+    if (Animator* animator = gameObject.QueryComponent<Animator>())
+        if (animator->SampleMotion(clip, time))
+            return;
 
     Transform* rootPtr = static_cast<Transform*>(gameObject.QueryComponentExactType(ClassID_Transform));
     if (rootPtr == nullptr)

@@ -10,6 +10,7 @@
 #include "Animation/AnimationTestSupport.h"
 #include "Animation/Fuzz/AnimatorConstantsFuzzBody.h"
 #include "Objects/GameObjectTestSupport.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Core/BlendTree.h"
 #include "Runtime/Animation/Core/StateMachine.h"
@@ -369,8 +370,9 @@ TEST_F(AnimatorControllerFileTest, HostileCountsAndSizesAreBounded)
 
 namespace
 {
-// A file of one avatar and one controller, cut short at many lengths and with each word in turn
-// made huge or negative: every copy reads without a fault, and the whole file keeps both constants.
+// A file of one avatar, one controller and an animator using both, cut short at many lengths and
+// with each word in turn made huge or negative: every copy reads without a fault, and the whole
+// file keeps both constants and the animator.
 TEST_F(AnimatorControllerFileTest, DamagedCopiesOfAFileReadWithoutFaults)
 {
     AnimatorController* controller = Make("fuzzed");
@@ -386,8 +388,16 @@ TEST_F(AnimatorControllerFileTest, DamagedCopiesOfAFileReadWithoutFaults)
     constant->m_AvatarSkeletonPose = CreateSkeletonPose(*skeleton, avatar->GetAllocator());
     constant->m_RootMotionBoneIndex = 1;
     avatar->AdoptConstant(constant, 1024);
+    Animator* animator = static_cast<Animator*>(Object::Produce(ClassID_Animator, 0, kMemBaseObject, kCreateObjectDefault));
+    animator->SetAvatar(avatar);
+    animator->SetRuntimeAnimatorController(controller);
+    animator->SetCullingMode(1);
     SerializedFileWriter writer;
-    ASSERT_TRUE(writer.AddObject(1, ClassID_Avatar, *avatar) && writer.AddObject(2, ClassID_AnimatorController, *controller));
+    writer.MapReference(avatar->GetInstanceID(), 0, 1);
+    writer.MapReference(controller->GetInstanceID(), 0, 2);
+    ASSERT_TRUE(writer.AddObject(1, ClassID_Avatar, *avatar) && writer.AddObject(2, ClassID_AnimatorController, *controller) &&
+                writer.AddObject(3, ClassID_Animator, *animator));
+    DeleteObjectInternal(animator);
     DeleteObjectInternal(avatar);
     dynamic_array<uint8_t> file(kMemTempAlloc);
     ASSERT_TRUE(writer.Write(file));
@@ -397,6 +407,7 @@ TEST_F(AnimatorControllerFileTest, DamagedCopiesOfAFileReadWithoutFaults)
     AnimatorConstantsFuzz::RunFileInput(bytes.data(), bytes.size(), &whole);
     EXPECT_EQ(1, whole.avatarConstants);
     EXPECT_EQ(1, whole.controllerConstants);
+    EXPECT_EQ(1, whole.animators);
 
     LogCapture log(LogCapture::kQuietConsole);
     int kept = 0;

@@ -36,28 +36,30 @@ struct TestTransitionSpec
     float duration; // of the source state, normalized
 };
 
-// Both layers play the same machine; the second, when asked for, has the given skeleton mask.
+// Both layers play the same machine; the second, when asked for, has the given skeleton mask. Built
+// in the given allocator when one is given (a controller asset's blocks, which free it as a whole).
 class TestController
 {
 public:
     TestController(const std::vector<uint32_t>& parameterIDs, const std::vector<float>& parameterDefaults,
                    const std::vector<TestStateSpec>& stateSpecs, const std::vector<TestTransitionSpec>& transitionSpecs,
-                   const std::vector<SkeletonMaskElement>* secondLayerMask = nullptr)
+                   const std::vector<SkeletonMaskElement>* secondLayerMask = nullptr, AnimationAllocator* blocks = nullptr)
+        : owned(blocks == nullptr), alloc(blocks != nullptr ? *blocks : static_cast<AnimationAllocator&>(heap))
     {
         std::vector<uint32_t> types(parameterIDs.size(), kFloatType);
-        parameters = CreateValueArrayConstant(types.data(), uint32_t(types.size()), heap);
+        parameters = CreateValueArrayConstant(types.data(), uint32_t(types.size()), alloc);
         for (size_t i = 0; i < parameterIDs.size(); ++i)
             parameters->m_ValueArray[i].m_ID = parameterIDs[i];
-        parameterDefaults_ = CreateValueArray(*parameters, heap);
+        parameterDefaults_ = CreateValueArray(*parameters, alloc);
         for (size_t i = 0; i < parameterDefaults.size(); ++i)
             parameterDefaults_->m_FloatValues[i] = parameterDefaults[i];
 
         std::vector<std::vector<TransitionConstant*>> outgoing(stateSpecs.size());
         for (const TestTransitionSpec& t : transitionSpecs)
         {
-            conditions.push_back(CreateConditionConstant(kConditionGreater, t.parameter, t.threshold, 0.0f, heap));
+            conditions.push_back(CreateConditionConstant(kConditionGreater, t.parameter, t.threshold, 0.0f, alloc));
             transitions.push_back(CreateTransitionConstant(&conditions.back(), 1, t.to, t.duration, 0.0f, false,
-                                                           uint32_t(transitions.size() + 1), 0, heap));
+                                                           uint32_t(transitions.size() + 1), 0, alloc));
             outgoing[t.from].push_back(transitions.back());
         }
         for (size_t s = 0; s < stateSpecs.size(); ++s)
@@ -65,7 +67,7 @@ public:
             const TestStateSpec& spec = stateSpecs[s];
             BlendTreeConstant* tree = nullptr;
             if (spec.clips.size() == 1)
-                tree = CreateSingleClipBlendTree(spec.clips[0], heap);
+                tree = CreateSingleClipBlendTree(spec.clips[0], alloc);
             else
             {
                 std::vector<BlendTreeNodeConstant*> nodes;
@@ -73,30 +75,32 @@ public:
                 for (size_t c = 0; c < spec.clips.size(); ++c)
                     children.push_back(uint32_t(c + 1));
                 nodes.push_back(CreateBlend1dNode(spec.blendParameter, uint32_t(children.size()), children.data(),
-                                                  spec.thresholds.data(), heap));
+                                                  spec.thresholds.data(), alloc));
                 for (uint32_t clip : spec.clips)
-                    nodes.push_back(CreateBlendTreeLeafNode(clip, 1.0f, false, 0.0f, heap));
-                tree = CreateBlendTree(nodes.data(), uint32_t(nodes.size()), heap);
+                    nodes.push_back(CreateBlendTreeLeafNode(clip, 1.0f, false, 0.0f, alloc));
+                tree = CreateBlendTree(nodes.data(), uint32_t(nodes.size()), alloc);
             }
             trees.push_back(tree);
             states.push_back(CreateStateConstant(outgoing[s].data(), uint32_t(outgoing[s].size()), 1.0f, false, false, 0.0f,
-                                                 &trees.back(), 1, uint32_t(s + 1), 0, 0, true, heap));
+                                                 &trees.back(), 1, uint32_t(s + 1), 0, 0, true, alloc));
         }
-        machine = CreateStateMachineConstant(states.data(), uint32_t(states.size()), 0, nullptr, 0, 1, heap);
-        layers.push_back(CreateLayerConstant(0, 0, heap));
+        machine = CreateStateMachineConstant(states.data(), uint32_t(states.size()), 0, nullptr, 0, 1, alloc);
+        layers.push_back(CreateLayerConstant(0, 0, alloc));
         layers.back()->m_DefaultWeight = 1.0f;
         if (secondLayerMask != nullptr)
         {
-            layers.push_back(CreateLayerConstant(0, 0, heap));
+            layers.push_back(CreateLayerConstant(0, 0, alloc));
             layers.back()->m_DefaultWeight = 1.0f;
-            mask = CreateSkeletonMask(uint32_t(secondLayerMask->size()), secondLayerMask->data(), heap);
+            mask = CreateSkeletonMask(uint32_t(secondLayerMask->size()), secondLayerMask->data(), alloc);
             layers.back()->m_SkeletonMask = mask;
         }
         controller = CreateControllerConstant(uint32_t(layers.size()), layers.data(), 1, &machine, parameters,
-                                              parameterDefaults_, heap);
+                                              parameterDefaults_, alloc);
     }
     ~TestController()
     {
+        if (!owned)
+            return;
         DestroyControllerConstant(controller, heap);
         for (LayerConstant* layer : layers)
             DestroyLayerConstant(layer, heap);
@@ -120,6 +124,8 @@ public:
     ControllerConstant* controller = nullptr;
 
 private:
+    bool owned;
+    AnimationAllocator& alloc;
     ValueArrayConstant* parameters = nullptr;
     ValueArray* parameterDefaults_ = nullptr;
     std::vector<ConditionConstant*> conditions;

@@ -103,6 +103,25 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
     EXPECT_EQ(CountOf(run.log, "OnLevelWasLoaded"), 1u) << run.log;
     EXPECT_EQ(CountOf(run.log, "UnloadTime:"), 7u) << run.log;
     EXPECT_EQ(CountOf(run.log, "Door event "), 2u) << run.log;
+    // The door level's characters, played by Animators: the animator's first pass (OnAnimatorMove)
+    // follows Update for a frame animator and FixedUpdate for one that animates with physics; the
+    // upper bone's rotation about z after 1/30 s (3 degrees, or 1.8 for the one fixed step of
+    // 0.02 s) and after one second of the first state (90 degrees).
+    for (const char* label : {"Character", "Physics Character"})
+    {
+        const std::string name = label;
+        const bool physics = name == "Physics Character";
+        EXPECT_TRUE(PlayerProcess::HoldsInOrder(run.log, {
+            "Door level: Door is animated",
+            "\n" + name + (physics ? " order in frame 1: FixedUpdate OnAnimatorMove Update LateUpdate\n"
+                                    : " order in frame 1: FixedUpdate Update OnAnimatorMove LateUpdate\n"),
+            "\n" + name + (physics ? " bone Upper at frame 1: (0.000, 0.000, 0.016, 1.000)\n"
+                                    : " bone Upper at frame 1: (0.000, 0.000, 0.026, 1.000)\n"),
+            "\n" + name + " bone Upper at frame 30: (0.000, 0.000, 0.707, 0.707)\n",
+            "Loading level 6 after 2 door events in level 5",
+        })) << label;
+    }
+    EXPECT_EQ(CountOf(run.log, "Character bone Upper at frame "), 4u) << run.log;
     EXPECT_EQ(CountOf(run.log, "OnApplicationQuit"), 1u) << run.log;
     // The spinner reads the game's own axis from the stored input settings each frame: at rest (no
     // keys in batch mode), logged once.

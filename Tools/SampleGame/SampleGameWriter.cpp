@@ -29,6 +29,7 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Foundation/InitializeAndCleanup.h"
 #include "Runtime/Foundation/MemoryManager.h"
@@ -89,6 +90,7 @@
 #include "Runtime/Textures/Texture3D.h"
 #include "Tools/SampleGame/BuiltinResourceFiles.h"
 #include "Tools/SerializedFileWriter/AnimationClipWriter.h"
+#include "Tools/SerializedFileWriter/AnimatorAssetWriter.h"
 #include "Tools/SerializedFileWriter/NavMeshTileSetWriter.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tools/SerializedFileWriter/StoredScriptBehaviour.h"
@@ -1122,12 +1124,45 @@ bool WriteParticleLevel(const std::string& folder)
 }
 
 // Level 5 (in "level4", its script in sharedassets5.assets): a "Door" whose legacy
+// The door level's characters: a chain "Upper" and "Upper/Lower" under each, a generic avatar of
+// the three transforms, and a controller of two states: "Raise" turns the upper bone 90 degrees
+// about z over one second, then, at its exit time, a quarter-second transition goes to "Lower",
+// which turns it back. Both clips are muscle clips of four dense rotation curves at 30 samples a
+// second. The second character animates with physics; each logs through its script.
+bool AddAnimatedCharacters(SceneWriter& scene, int32_t scriptPathID)
+{
+    AnimationClip* raise = scene.AddAsset<AnimationClip>("Raise");
+    AnimationClip* lower = scene.AddAsset<AnimationClip>("Lower");
+    Avatar* avatar = scene.AddAsset<Avatar>("Chain");
+    AnimatorController* controller = scene.AddAsset<AnimatorController>("Raise and Lower");
+    if (!BuildBoneTurnClip(*raise, {"Upper"}, 0.0f, 90.0f) || !BuildBoneTurnClip(*lower, {"Upper"}, 90.0f, 0.0f) ||
+        !BuildGenericAvatar(*avatar, {"", "Upper", "Upper/Lower"}) ||
+        !BuildStateRowController(*controller, {raise, lower}, {"Raise", "Lower"}))
+        return false;
+    const char* labels[2] = {"Character", "Physics Character"};
+    for (int c = 0; c < 2; ++c)
+    {
+        GameObject* character = scene.AddGameObject(labels[c]);
+        TransformOf(*character).SetLocalPosition(Vector3f(-2.0f + 4.0f * (float)c, 0.0f, 2.0f));
+        GameObject* upper = scene.AddGameObject("Upper", character);
+        TransformOf(*upper).SetLocalPosition(Vector3f(0.0f, 0.5f, 0.0f));
+        GameObject* lowerBone = scene.AddGameObject("Lower", upper);
+        TransformOf(*lowerBone).SetLocalPosition(Vector3f(0.0f, 0.5f, 0.0f));
+        Animator* animator = scene.AddComponent<Animator>(*character);
+        animator->SetAvatar(avatar);
+        animator->SetRuntimeAnimatorController(controller);
+        animator->SetAnimatePhysics(c == 1);
+        scene.AddBehaviour(*character, 1, scriptPathID, std::move(StoredScriptBehaviour().String("label", labels[c])));
+    }
+    return true;
+}
+
 // Animation component loops a clip of its own file (the door slides out and back while it turns, an
 // event at 0.5 s with the argument "creak"); the door's script logs each event and loads the audio
 // level after the second. The door is a carving navigation obstacle on a walkable floor.
 bool WriteDoorLevel(const std::string& folder)
 {
-    if (!WriteScriptsFile(folder, "sharedassets5.assets", {{"DoorLevel", 0}}))
+    if (!WriteScriptsFile(folder, "sharedassets5.assets", {{"DoorLevel", 0}, {"CharacterLog", 0}}))
         return false;
     SerializedFileWriter level;
     level.AddExternal(External("sharedassets5.assets"));
@@ -1171,6 +1206,8 @@ bool WriteDoorLevel(const std::string& folder)
     NavMeshObstacle* obstacle = scene.AddComponent<NavMeshObstacle>(*door);
     obstacle->SetCarving(true);
     obstacle->SetCarvingMoveThreshold(0.1f);
+    if (!AddAnimatedCharacters(scene, 2))
+        return false;
     return scene.Write() && WriteFile(level, folder, "level4");
 }
 

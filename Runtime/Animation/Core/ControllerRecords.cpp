@@ -46,8 +46,9 @@ const StateMachineConstant* LayerStateMachine(const ControllerConstant& controll
 
 bool AvatarIsHuman(const AvatarConstant& avatar)
 {
+    // A stored generic avatar carries a default human whose skeleton has no nodes.
     const Human* human = avatar.m_Human.Get();
-    return human != nullptr && !human->m_Skeleton.IsNull();
+    return human != nullptr && !human->m_Skeleton.IsNull() && human->m_Skeleton->m_Count > 0;
 }
 
 bool AvatarHasRootMotionBone(const AvatarConstant& avatar) { return avatar.m_RootMotionBoneIndex != -1; }

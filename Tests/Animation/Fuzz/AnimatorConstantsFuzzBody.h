@@ -1,12 +1,14 @@
 #pragma once
 #include <cstring>
 // The controller and avatar fuzz body: arbitrary bytes opened as a serialized file of avatars,
-// animator controllers and override controllers (read by whichever reader the file asks for), and
-// every constant kept walked to its leaves through its counts and indices. Nothing may crash or read
-// outside a block.
+// animator controllers, override controllers and animators (read by whichever reader the file
+// asks for), every constant kept walked to its leaves through its counts and indices, the override
+// controllers' lists and bindings and each animator's stored fields and references taken. Nothing
+// may crash or read outside a block.
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Animation/Avatar.h"
@@ -21,6 +23,7 @@ struct Outcome
     int avatars = 0, avatarConstants = 0;
     int controllers = 0, controllerConstants = 0;
     int overrideControllers = 0, overrideEntries = 0;
+    int animators = 0;
     uint64_t checksum = 0; // every value visited, so that nothing is optimised away
 };
 
@@ -139,6 +142,15 @@ inline void UseOverrideController(AnimatorOverrideController& controller, Outcom
     o.checksum += controller.GetClipBindings() != nullptr ? 1 : 0;
 }
 
+inline void UseAnimator(Animator& animator, Outcome& o)
+{
+    ++o.animators;
+    // References of a file read alone resolve to nothing; the stored values are whatever came.
+    o.checksum += uint32_t(animator.GetCullingMode()) + animator.GetApplyRootMotion() + animator.GetAnimatePhysics() +
+                  animator.GetHasTransformHierarchy() + (animator.GetAvatar() != nullptr) +
+                  (animator.GetRuntimeAnimatorController() != nullptr) + animator.IsInitialized();
+}
+
 inline void Initialize()
 {
     AnimatorController::InitializeClass();
@@ -155,6 +167,7 @@ inline int RunFileInput(const uint8_t* data, size_t size, Outcome* out = nullptr
     file.ReadEach<AnimatorOverrideController>(
         ClassID_AnimatorOverrideController, "AnimatorOverrideController",
         [&](AnimatorOverrideController& controller) { UseOverrideController(controller, outcome); });
+    file.ReadEach<Animator>(ClassID_Animator, "Animator", [&](Animator& animator) { UseAnimator(animator, outcome); });
     if (out != nullptr)
         *out = outcome;
     return 0;

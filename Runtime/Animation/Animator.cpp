@@ -1,0 +1,1166 @@
+#include "Runtime/Animation/Animator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/AnimatorBindingSets.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Core/EvaluationEntryPoints.h"
+#include "Runtime/Animation/Core/BlendTree.h"
+#include "Runtime/Animation/Core/EvaluationHelpers.h"
+#include "Runtime/Animation/Core/StateMachine.h"
+#include "Runtime/Objects/GenericBinding.h"
+#include "Runtime/Foundation/JobScheduler.h"
+#include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Foundation/PlayerLoopHooks.h"
+#include "Runtime/Objects/BuiltinMessages.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ObjectSerializeDefines.h"
+#include "Runtime/Objects/RootMotionData.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Rendering/Renderer.h"
+
+KAVRA_IMPLEMENT_SERIALIZE(Animator)
+
+namespace
+{
+// Supported-message bits a script sets for the two messages.
+constexpr uint32_t kAnimatorScriptOnMove = 0x40;
+constexpr uint32_t kAnimatorScriptOnIK = 0x80;
+// The event an Animator sends its own listeners before its set goes.
+constexpr int32_t kAnimatorEventSetCleared = 3;
+
+float4 AnimatorToFloat4(const Vector3f& v, float w) { return float4(v.x, v.y, v.z, w); }
+float4 AnimatorToFloat4(const Quaternionf& q) { return float4(q.x, q.y, q.z, q.w); }
+Vector3f AnimatorToVector3(const float4& v) { return Vector3f(v.x(), v.y(), v.z()); }
+Quaternionf AnimatorToQuaternion(const float4& q) { return Quaternionf(q.x(), q.y(), q.z(), q.w()); }
+Quaternionf AnimatorNormalizedQuaternion(const float4& q) { return AnimatorToQuaternion(NormalizeQuat(q)); }
+
+Transform* AnimatorTransformOf(GameObject* gameObject)
+{
+    return gameObject != nullptr ? AsTransform(gameObject->QueryComponentExactType(ClassID_Transform)) : nullptr;
+}
+
+xform AnimatorWorldXform(Transform& transform)
+{
+    const Vector3f s = transform.GetWorldScaleLossy();
+    return xform(AnimatorToFloat4(transform.GetPosition(), 0.0f), AnimatorToFloat4(transform.GetRotation()), AnimatorToFloat4(s, 1.0f));
+}
+
+AnimatorManager* s_AnimatorManager = nullptr;
+
+float AnimatorFrameDelta()
+{
+    TimeManager* time = static_cast<TimeManager*>(GetManagerPtrFromContext(ManagerContext::kTimeManager));
+    return time != nullptr ? time->GetFrameClock().delta : 0.0f;
+}
+
+float AnimatorFixedDelta()
+{
+    TimeManager* time = static_cast<TimeManager*>(GetManagerPtrFromContext(ManagerContext::kTimeManager));
+    return time != nullptr ? time->GetFixedDeltaTime() : 0.0f;
+}
+
+// The loop's hooks: one manager pass each (through its virtual slot).
+template<void (AnimatorManager::*Pass)()>
+void AnimatorHook()
+{
+    if (s_AnimatorManager != nullptr)
+        (s_AnimatorManager->*Pass)();
+}
+
+void AnimatorHandleTransformChanged(Object* receiver, int32_t, MessageData& data)
+{
+    static_cast<Animator*>(receiver)->OnTransformChanged(data.GetInt());
+}
+void AnimatorHandleModified(Object* receiver, int32_t, MessageData&)
+{
+    static_cast<Animator*>(receiver)->ClearEvaluationData();
+}
+void AnimatorHandleAddComponent(Object* receiver, int32_t, MessageData& data)
+{
+    Object* added = data.GetPointer<Object>();
+    if (added != nullptr && Object::IsDerivedFromClassID(added->GetClassID(), ClassID_Renderer))
+        static_cast<Animator*>(receiver)->RebuildCullingState();
+}
+} // namespace
+
+// The per-animator steps of one job group, in the group's order.
+struct AnimatorJobs
+{
+    static int32_t EvaluateController(void* animator)
+    {
+        static_cast<Animator*>(animator)->EvaluateController();
+        return 0;
+    }
+    static int32_t EvaluateHumanPose(void* data)
+    {
+        AnimatorEvaluationSet& set = static_cast<Animator*>(data)->m_Set;
+        EvaluateHumanPoseOutput(*set.m_AvatarConstant, *set.m_Input, *set.m_Output, *set.m_AvatarMemory, *set.m_AvatarScratch,
+                                set.m_ControllerConstant);
+        return 0;
+    }
+    static int32_t RetargetAndSolveIK(void* data)
+    {
+        AnimatorEvaluationSet& set = static_cast<Animator*>(data)->m_Set;
+        ControllerScratch* scratch = set.m_AvatarScratch->m_ControllerScratch;
+        if (scratch == nullptr || !scratch->m_IKPassPending)
+            return 0;
+        EvaluateIKPass(*set.m_AvatarConstant, *set.m_Input, *set.m_Output, *set.m_AvatarMemory, *set.m_AvatarScratch,
+                       set.m_ControllerConstant);
+        WriteHumanSkeletonPose(*set.m_AvatarConstant, *set.m_Input, *set.m_Output, *set.m_AvatarMemory, *set.m_AvatarScratch);
+        return 0;
+    }
+    static int32_t WriteSkeletonPose(void* animator)
+    {
+        static_cast<Animator*>(animator)->WriteSkeletonPose();
+        return 0;
+    }
+
+    // One group: every animator's job on the workers, then the wait; inline when no group is free.
+    static void RunGroup(const std::vector<Animator*>& animators, JobFunction function)
+    {
+        if (animators.empty())
+            return;
+        JobScheduler* scheduler = GetJobScheduler();
+        const JobGroupID group = scheduler != nullptr && animators.size() > 1 ? scheduler->BeginGroup((int)animators.size()) : -1;
+        if (group < 0)
+        {
+            for (Animator* animator : animators)
+                function(animator);
+            return;
+        }
+        for (Animator* animator : animators)
+            if (!scheduler->SubmitJob(group, function, animator, nullptr))
+                function(animator);
+        scheduler->WaitForGroup(group);
+    }
+};
+
+Animator::Animator(MemoryLabel label, ObjectCreationMode mode)
+    : Behaviour(label, mode), m_AvatarUserNode(this), m_ControllerUserNode(this)
+{
+}
+
+Animator::~Animator()
+{
+    ClearRenderers();
+    m_AvatarUserNode.Clear();
+    m_ControllerUserNode.Clear();
+    ClearSamplingContext();
+    // Deactivation normally released the set; an animator destroyed without it still frees its records.
+    if (m_Set.m_AvatarMemory != nullptr || m_Set.m_AvatarConstant != nullptr)
+    {
+        DestroyAnimatorEvaluationSet(m_Set, [](AnimatorEvaluationSet&, void* self) { static_cast<Animator*>(self)->ReleaseBindings(); },
+                                     this, m_Allocator);
+    }
+    if (s_AnimatorManager != nullptr && IsInManagerList())
+        s_AnimatorManager->RemoveAnimator(*this);
+}
+
+void Animator::InitializeClass()
+{
+    GameObject::RegisterMessageHandler(ClassID_Animator, kOnTransformChanged, &AnimatorHandleTransformChanged, ParamInt);
+    GameObject::RegisterMessageHandler(ClassID_Animator, kOnDidModifyAnimatorController, &AnimatorHandleModified, ParamNone);
+    GameObject::RegisterMessageHandler(ClassID_Animator, kOnDidModifyMotion, &AnimatorHandleModified, ParamNone);
+    GameObject::RegisterMessageHandler(ClassID_Animator, kOnDidModifyAvatar, &AnimatorHandleModified, ParamNone);
+    GameObject::RegisterMessageHandler(ClassID_Animator, kOnDidAddComponent, &AnimatorHandleAddComponent, ClassID_Component);
+    InitializeAnimatorManager();
+    RegisterFieldRename("ControllerConstant", "m_HumanLayerCount", "m_LayerCount");
+    RegisterFieldRename("ControllerConstant", "m_HumanLayerArray", "m_LayerArray");
+    RegisterFieldRename("AvatarConstant", "m_Skeleton", "m_AvatarSkeleton");
+    RegisterFieldRename("AvatarConstant", "m_SkeletonPose", "m_AvatarSkeletonPose");
+    RegisterFieldRename("StateConstant", "m_ID", "m_PathID");
+}
+
+void Animator::CleanupClass()
+{
+    CleanupAnimatorManager();
+}
+
+void Animator::Reset()
+{
+    Super::Reset();
+    m_CullingMode = kCullAlwaysAnimate;
+    m_ApplyRootMotion = true;
+    m_AnimatePhysics = false;
+    m_HasTransformHierarchy = true;
+}
+
+void Animator::PostLoad(int32_t mode)
+{
+    Super::PostLoad(mode);
+    Prepare();
+    RebuildCullingState();
+    UpdateManagerRegistration();
+}
+
+void Animator::Deactivate(int32_t mode)
+{
+    Super::Deactivate(mode);
+    ClearEvaluationData();
+    ClearRenderers();
+}
+
+void Animator::AddToManager()
+{
+    if (s_AnimatorManager != nullptr)
+        s_AnimatorManager->AddAnimator(*this);
+}
+
+void Animator::RemoveFromManager()
+{
+    if (s_AnimatorManager != nullptr)
+        s_AnimatorManager->RemoveAnimator(*this);
+}
+
+void Animator::UpdateManagerRegistration()
+{
+    const bool wanted = m_Controller.GetInstanceID() != 0 && IsAddedToManager();
+    if (wanted && !IsInManagerList())
+        AddToManager();
+    else if (!wanted && IsInManagerList())
+        RemoveFromManager();
+}
+
+Avatar* Animator::GetAvatar() const
+{
+    return m_Avatar;
+}
+
+RuntimeAnimatorController* Animator::GetRuntimeAnimatorController() const
+{
+    return m_Controller;
+}
+
+void Animator::SetAvatar(Avatar* avatar)
+{
+    if (m_Avatar.GetInstanceID() == (avatar != nullptr ? avatar->GetInstanceID() : 0))
+        return;
+    m_Avatar = avatar;
+    UpdateManagerRegistration();
+    Prepare();
+}
+
+void Animator::SetRuntimeAnimatorController(RuntimeAnimatorController* controller)
+{
+    if (m_Controller.GetInstanceID() == (controller != nullptr ? controller->GetInstanceID() : 0))
+        return;
+    m_Controller = controller;
+    UpdateManagerRegistration();
+    Prepare();
+}
+
+void Animator::SetCullingMode(int32_t mode)
+{
+    if (mode == m_CullingMode)
+        return;
+    m_CullingMode = mode;
+    RebuildCullingState();
+}
+
+void Animator::SetAnimatePhysics(bool animatePhysics)
+{
+    if (animatePhysics == m_AnimatePhysics)
+        return;
+    m_AnimatePhysics = animatePhysics;
+    if (IsInManagerList())
+    {
+        RemoveFromManager();
+        AddToManager();
+    }
+}
+
+// --- The evaluation set ---
+
+bool Animator::IsHumanAvatar() const
+{
+    return m_Set.m_AvatarConstant != nullptr && AvatarIsHuman(*m_Set.m_AvatarConstant);
+}
+
+bool Animator::DrivesRoot() const
+{
+    return m_Set.m_AvatarConstant != nullptr &&
+           (AvatarIsHuman(*m_Set.m_AvatarConstant) || AvatarHasRootMotionBone(*m_Set.m_AvatarConstant));
+}
+
+bool Animator::IsInitializedPrepared()
+{
+    if (!IsInitialized())
+        Prepare();
+    return IsInitialized();
+}
+
+Transform* Animator::GetAvatarRoot()
+{
+    return GetAvatarRoot(m_Set.m_AvatarConstant);
+}
+
+Transform* Animator::GetAvatarRoot(const AvatarConstant* constant)
+{
+    Transform* own = AnimatorTransformOf(GetGameObjectPtr());
+    if (own == nullptr || constant == nullptr || constant->m_Human.IsNull() || constant->m_RootMotionSkeleton.IsNull() ||
+        constant->m_AvatarSkeleton.IsNull())
+        return own;
+    Transform* found = FindAvatarRoot(*constant->m_AvatarSkeleton, constant->m_SkeletonNameIDArray.Get(),
+                                      constant->m_SkeletonNameIDCount, *own, m_HasTransformHierarchy);
+    return found != nullptr ? found : own;
+}
+
+void Animator::PrepareAvatarData(AnimatorEvaluationSet& set, AnimationAllocator& allocator, AvatarConstant* constant)
+{
+    Transform* own = AnimatorTransformOf(GetGameObjectPtr());
+    const xform world = own != nullptr ? AnimatorWorldXform(*own) : XformIdentity();
+    CreateAvatarEvaluationSet(set, constant, m_HasTransformHierarchy, world, allocator);
+    Transform* root = GetAvatarRoot(set.m_AvatarConstant);
+    if (&set == &m_Set)
+        m_AvatarRoot = root;
+    if (root == nullptr)
+        return;
+    set.m_SkeletonBindings = m_HasTransformHierarchy ? CreateTransformBindingSet(*root, *set.m_AvatarConstant, allocator)
+                                                     : CreateTransformBindingSetOptimized(*root, *set.m_AvatarConstant, allocator);
+    set.m_AvatarMemory->m_AvatarX = world;
+}
+
+bool Animator::PrepareControllerData(AnimatorEvaluationSet& set, AnimationAllocator& allocator, const ControllerConstant& controller,
+                                     const AnimationSetBindings& bindings)
+{
+    Transform* root = GetAvatarRoot(set.m_AvatarConstant);
+    if (root == nullptr || bindings.clipSet == nullptr)
+        return false;
+    GenericBindingSet* values =
+        m_HasTransformHierarchy ? CreateGenericBindingSet(bindings, *root, *set.m_AvatarConstant, controller, allocator)
+                                : CreateGenericBindingSetOptimized(bindings, *root, *set.m_AvatarConstant, controller, allocator);
+    if (values == nullptr || values->controllerBindings == nullptr)
+    {
+        if (values != nullptr)
+            DestroyGenericBindingSet(values, allocator);
+        return false;
+    }
+    set.m_ValueBindings = values;
+    CreateControllerEvaluationSet(set, controller, *bindings.clipSet, *values->controllerBindings->m_Values,
+                                  values->skipConstantCurves, allocator);
+    return set.m_ControllerMemory != nullptr;
+}
+
+bool Animator::Prepare()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActive())
+        return false;
+    ClearEvaluationData();
+
+    AvatarConstant* avatarConstant = nullptr;
+    if (Avatar* avatar = m_Avatar)
+    {
+        avatar->GetObjectUsers().AddUser(m_AvatarUserNode);
+        avatarConstant = const_cast<AvatarConstant*>(avatar->GetAsset());
+    }
+    PrepareAvatarData(m_Set, m_Allocator, avatarConstant);
+
+    RuntimeAnimatorController* controller = m_Controller;
+    if (controller == nullptr)
+        return false;
+    controller->GetObjectUsers().AddUser(m_ControllerUserNode);
+    const ControllerConstant* constant = controller->GetAsset();
+    AnimationSetBindings* bindings = controller->GetClipBindings();
+    if (constant == nullptr || bindings == nullptr)
+        return false;
+    m_ClipBindings = bindings;
+    m_SlotClipIDs = CollectSlotClipIDs(*constant, controller->GetAnimationClips());
+    return PrepareControllerData(m_Set, m_Allocator, *constant, *bindings);
+}
+
+void Animator::ReleaseBindings()
+{
+    if (m_Set.m_ValueBindings != nullptr)
+    {
+        GenericBindingSet::RemoveTargetCallbacks(*m_Set.m_ValueBindings);
+        DestroyGenericBindingSet(m_Set.m_ValueBindings, m_Allocator);
+    }
+    if (m_Set.m_SkeletonBindings != nullptr)
+    {
+        TransformBindingSet::RemoveTargetCallbacks(*m_Set.m_SkeletonBindings);
+        DestroyTransformBindingSet(m_Set.m_SkeletonBindings, m_Allocator);
+    }
+    m_Set.m_ValueBindings = nullptr;
+    m_Set.m_SkeletonBindings = nullptr;
+}
+
+void Animator::ClearEvaluationData()
+{
+    InvokeEvent(kAnimatorEventSetCleared);
+    DestroyAnimatorEvaluationSet(m_Set, [](AnimatorEvaluationSet&, void* self) { static_cast<Animator*>(self)->ReleaseBindings(); },
+                                 this, m_Allocator);
+    ReleaseBindings();
+    m_ClipBindings = nullptr;
+    m_SlotClipIDs.clear();
+    m_AvatarRoot = nullptr;
+    m_AvatarUserNode.Clear();
+    m_ControllerUserNode.Clear();
+    ClearSamplingContext();
+}
+
+void Animator::ClearSamplingContext()
+{
+    if (m_SamplingSet.m_ValueBindings != nullptr)
+        GenericBindingSet::RemoveTargetCallbacks(*m_SamplingSet.m_ValueBindings);
+    if (m_SamplingSet.m_SkeletonBindings != nullptr)
+        TransformBindingSet::RemoveTargetCallbacks(*m_SamplingSet.m_SkeletonBindings);
+    m_SamplingSet = AnimatorEvaluationSet();
+    m_SamplingAllocator.Release();
+}
+
+void Animator::OnTransformChanged(int32_t mask)
+{
+    if (!IsInitialized())
+        return;
+    Transform* own = AnimatorTransformOf(GetGameObjectPtr());
+    if (own == nullptr)
+        return;
+    xform& x = m_Set.m_AvatarMemory->m_AvatarX;
+    if (mask & 0x1)
+        x.t = AnimatorToFloat4(own->GetPosition(), 0.0f);
+    if (mask & 0x2)
+        x.q = AnimatorToFloat4(own->GetRotation());
+    if (mask & 0x8)
+        x.s = AnimatorToFloat4(own->GetWorldScaleLossy(), 1.0f);
+}
+
+// --- Culling ---
+
+void Animator::RebuildCullingState()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActive())
+        return;
+    ClearRenderers();
+    if (m_CullingMode != kCullBasedOnRenderers)
+    {
+        m_Visible = true;
+        return;
+    }
+    if (Transform* own = AnimatorTransformOf(gameObject))
+        CollectRenderers(*own);
+    if (m_ContainedRenderers.empty())
+        m_Visible = false;
+    else
+        SetVisible(AnyRendererVisible());
+}
+
+void Animator::CollectRenderers(Transform& transform)
+{
+    if (GameObject* owner = transform.GetGameObjectPtr())
+        if (Renderer* renderer = static_cast<Renderer*>(owner->QueryComponent(ClassID_Renderer)))
+        {
+            m_ContainedRenderers.push_back(renderer);
+            renderer->AddEvent(&Animator::OnRendererEvent, this);
+        }
+    for (int32_t i = 0; i < transform.GetChildrenCount(); ++i)
+        if (Transform* child = transform.GetChildPtr(i))
+            CollectRenderers(*child);
+}
+
+bool Animator::AnyRendererVisible() const
+{
+    for (Renderer* renderer : m_ContainedRenderers)
+        if (renderer->IsVisibleInScene())
+            return true;
+    return false;
+}
+
+void Animator::OnRendererEvent(void* userData, Object* sender, int32_t kind)
+{
+    Animator& animator = *static_cast<Animator*>(userData);
+    if (kind == 2)
+    {
+        std::vector<Renderer*>& list = animator.m_ContainedRenderers;
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i] == sender)
+            {
+                list[i] = list.back();
+                list.pop_back();
+                break;
+            }
+        animator.SetVisible(animator.AnyRendererVisible());
+    }
+    else if (kind == 1)
+        animator.SetVisible(animator.AnyRendererVisible());
+    else if (kind == 0)
+        animator.SetVisible(true);
+}
+
+void Animator::ClearRenderers()
+{
+    for (Renderer* renderer : m_ContainedRenderers)
+        renderer->RemoveEvent(&Animator::OnRendererEvent, this);
+    m_ContainedRenderers.clear();
+    m_ContainedRenderers.shrink_to_fit();
+}
+
+void Animator::SetVisible(bool visible)
+{
+    const bool cameIntoView = visible && !m_Visible;
+    m_Visible = visible;
+    const float delta = AnimatorFrameDelta();
+    if (!cameIntoView || !IsWorldPlaying() || !IsInManagerList() || delta == 0.0f)
+        return;
+    if (!IsInitializedPrepared())
+        return;
+    // Shows a current pose in the frame it comes into view.
+    AvatarRuntimeMemory& memory = *m_Set.m_AvatarMemory;
+    const bool firstEval = memory.m_FirstEval;
+    memory.m_FirstEval = true;
+    memory.m_SkeletonPoseOutputReady = false;
+    Animator* self = this;
+    UpdateAnimators(&self, 1, delta, firstEval, true);
+}
+
+// --- Properties ---
+
+Vector3f Animator::GetRootPosition() const
+{
+    return m_Set.m_AvatarMemory != nullptr ? AnimatorToVector3(m_Set.m_AvatarMemory->m_AvatarX.t) : Vector3f::zero;
+}
+void Animator::SetRootPosition(const Vector3f& position)
+{
+    if (m_Set.m_AvatarMemory != nullptr)
+        m_Set.m_AvatarMemory->m_AvatarX.t = AnimatorToFloat4(position, 0.0f);
+}
+Quaternionf Animator::GetRootRotation() const
+{
+    return m_Set.m_AvatarMemory != nullptr ? AnimatorNormalizedQuaternion(m_Set.m_AvatarMemory->m_AvatarX.q) : Quaternionf::identity();
+}
+void Animator::SetRootRotation(const Quaternionf& rotation)
+{
+    if (m_Set.m_AvatarMemory != nullptr)
+        m_Set.m_AvatarMemory->m_AvatarX.q = AnimatorToFloat4(rotation);
+}
+Vector3f Animator::GetAvatarScale() const
+{
+    return m_Set.m_AvatarMemory != nullptr ? AnimatorToVector3(m_Set.m_AvatarMemory->m_AvatarX.s) : Vector3f(1.0f, 1.0f, 1.0f);
+}
+void Animator::SetAvatarScale(const Vector3f& scale)
+{
+    if (m_Set.m_AvatarMemory != nullptr)
+        m_Set.m_AvatarMemory->m_AvatarX.s = AnimatorToFloat4(scale, 1.0f);
+}
+Vector3f Animator::GetBodyPosition() const
+{
+    if (m_Set.m_AvatarMemory == nullptr || !IsHumanAvatar() || m_Set.m_Output->m_HumanPose == nullptr)
+        return Vector3f::zero;
+    return AnimatorToVector3(m_Set.m_Output->m_HumanPose->m_RootX.t);
+}
+void Animator::SetBodyPosition(const Vector3f& position)
+{
+    if (m_Set.m_AvatarMemory != nullptr && IsHumanAvatar() && m_Set.m_Output->m_HumanPose != nullptr)
+        m_Set.m_Output->m_HumanPose->m_RootX.t = AnimatorToFloat4(position, 0.0f);
+}
+Quaternionf Animator::GetBodyRotation() const
+{
+    if (m_Set.m_AvatarMemory == nullptr || !IsHumanAvatar() || m_Set.m_Output->m_HumanPose == nullptr)
+        return Quaternionf::identity();
+    return AnimatorNormalizedQuaternion(m_Set.m_Output->m_HumanPose->m_RootX.q);
+}
+void Animator::SetBodyRotation(const Quaternionf& rotation)
+{
+    if (m_Set.m_AvatarMemory != nullptr && IsHumanAvatar() && m_Set.m_Output->m_HumanPose != nullptr)
+        m_Set.m_Output->m_HumanPose->m_RootX.q = AnimatorToFloat4(rotation);
+}
+float Animator::GetGravityWeight() const
+{
+    return m_Set.m_Output != nullptr && m_Set.m_Output->m_Motion != nullptr ? m_Set.m_Output->m_Motion->m_GravityWeight : 0.0f;
+}
+float Animator::GetPivotWeight() const
+{
+    return m_Set.m_AvatarMemory != nullptr ? m_Set.m_AvatarMemory->m_PivotWeight : 0.0f;
+}
+float Animator::GetFeetPivotActive() const
+{
+    return m_Set.m_AvatarMemory != nullptr ? m_Set.m_Input->m_FeetPivotActive : 0.0f;
+}
+void Animator::SetFeetPivotActive(float value)
+{
+    if (m_Set.m_AvatarMemory != nullptr)
+        m_Set.m_Input->m_FeetPivotActive = value;
+}
+bool Animator::GetStabilizeFeet() const
+{
+    return m_Set.m_AvatarMemory != nullptr && m_Set.m_Input->m_StabilizeFeet;
+}
+void Animator::SetStabilizeFeet(bool stabilize)
+{
+    if (m_Set.m_AvatarMemory != nullptr)
+        m_Set.m_Input->m_StabilizeFeet = stabilize;
+}
+bool Animator::GetLayersAffectMassCenter() const
+{
+    return m_Set.m_AvatarMemory != nullptr && m_Set.m_Input->m_LayersAffectMassCenter;
+}
+void Animator::SetLayersAffectMassCenter(bool affect)
+{
+    if (m_Set.m_AvatarMemory != nullptr)
+        m_Set.m_Input->m_LayersAffectMassCenter = affect;
+}
+
+const AvatarConstant* Animator::GetAvatarConstant()
+{
+    if (m_Set.m_AvatarMemory == nullptr)
+        Prepare();
+    return m_Set.m_AvatarConstant;
+}
+
+const SkeletonPose* Animator::GetSkeletonPoseOutput() const
+{
+    if (m_Set.m_AvatarConstant == nullptr || m_Set.m_AvatarMemory == nullptr || !m_Set.m_AvatarMemory->m_SkeletonPoseOutputReady)
+        return nullptr;
+    return m_Set.m_Output->m_SkeletonPose;
+}
+
+void Animator::LogWarning(const char* message) const
+{
+    if (m_LogWarnings)
+        KAVRA_LOG_FORMAT_AT(LogMode::Warning | LogMode::ScriptOrigin, GetInstanceID(), "%s", message);
+}
+
+std::string Animator::GetMemoryInfoString() const
+{
+    if (m_Set.m_AvatarMemory == nullptr)
+        return "Not initialized";
+    return "Instance memory: " + std::to_string(GetRuntimeMemorySize()) + " B";
+}
+
+// --- Target matching ---
+
+void Animator::MatchTarget(const Vector3f& position, const Quaternionf& rotation, int32_t targetIndex,
+                           const Vector3f& positionWeight, float rotationWeight, float startNormalizedTime,
+                           float targetNormalizedTime)
+{
+    if (!IsInitialized())
+        return;
+    m_MatchPosition = position;
+    m_MatchRotation = rotation;
+    m_MatchPositionWeight = positionWeight;
+    m_MatchRotationWeight = rotationWeight;
+    m_MatchStartTime = startNormalizedTime;
+    m_Set.m_Input->m_TargetIndex = targetIndex;
+    m_Set.m_Input->m_TargetNormalizedTime = targetNormalizedTime;
+    m_CompleteMatch = false;
+}
+
+void Animator::InterruptMatchTarget(bool completeMatch)
+{
+    if (completeMatch && IsMatchingTarget())
+        m_CompleteMatch = true;
+    else
+    {
+        m_MatchStartTime = -1.0f;
+        m_MatchedState = -1;
+    }
+}
+
+namespace
+{
+// Layer 0's current state: its normalized time and duration (0 and 1 without a state machine).
+void AnimatorCurrentStateTime(const AnimatorEvaluationSet& set, float& normalized, float& duration)
+{
+    normalized = 0.0f;
+    duration = 1.0f;
+    const ControllerConstant* controller = set.m_ControllerConstant;
+    const ControllerMemory* memory = set.m_ControllerMemory;
+    if (controller == nullptr || memory == nullptr || controller->m_LayerCount == 0)
+        return;
+    const LayerConstant* layer = controller->m_LayerArray[0].Get();
+    if (layer == nullptr || layer->m_StateMachineIndex >= memory->m_StateMachineCount)
+        return;
+    const StateMachineMemory* machine = memory->m_StateMachineMemory[layer->m_StateMachineIndex].Get();
+    if (machine == nullptr || machine->m_CurrentStateIndex >= machine->m_StateMemoryCount)
+        return;
+    const StateMemory* state = machine->m_StateMemoryArray[machine->m_CurrentStateIndex].Get();
+    if (state == nullptr)
+        return;
+    normalized = state->m_PreviousTime;
+    duration = state->m_Duration > 0.0f ? state->m_Duration : 1.0f;
+}
+
+float4 AnimatorRotateByQuat(const float4& q, const float4& v) { return RotateVector(q, v); }
+} // namespace
+
+void Animator::UpdateTargetMatching(bool complete)
+{
+    if (!IsMatchingTarget() || !IsInitialized() || m_Set.m_Output->m_Motion == nullptr)
+        return;
+    float n = 0.0f, d = 1.0f;
+    AnimatorCurrentStateTime(m_Set, n, d);
+    if (m_MatchStartTime > n)
+        return;
+    MotionOutput& motion = *m_Set.m_Output->m_Motion;
+    const AnimatorFrameInput& input = *m_Set.m_Input;
+    const int32_t target = input.m_TargetIndex;
+    const float r = std::max(input.m_TargetNormalizedTime - n, 0.0f);
+    float w = r == 0.0f ? 1.0f : (input.m_DeltaTime / d) / r;
+    xform point = motion.m_TargetX;
+    if (!complete)
+        w = std::min(std::max(w, 0.0f), 1.0f);
+    else
+    {
+        w = 1.0f;
+        const HumanPose* body = m_Set.m_Output->m_HumanPose;
+        if (target == 0)
+            point = XformIdentity();
+        else if (target == 1 && body != nullptr)
+            point = body->m_RootX;
+        else if (target >= 2 && target <= 5 && body != nullptr)
+            point = body->m_GoalArray[target - 2].m_X;
+    }
+    if (target >= 2 && target <= 5)
+        point.q = NormalizeQuat(QuatProduct(point.q, HumanGoalRotationOffset(target - 2)));
+
+    const xform& avatarX = m_Set.m_AvatarMemory->m_AvatarX;
+    const float humanScale = m_Set.m_AvatarConstant->m_Human.IsNull() ? 1.0f : m_Set.m_AvatarConstant->m_Human->m_Scale;
+    float inverseScale = humanScale != 0.0f ? 1.0f / humanScale : 0.0f;
+    inverseScale = inverseScale * (2.0f - humanScale * inverseScale); // one Newton step
+    // The root after this frame's delta, and the match position in its frame.
+    const float4 q = NormalizeQuat(avatarX.q);
+    const float4 predictedT = avatarX.t + AnimatorRotateByQuat(q, avatarX.s * motion.m_DX.t * float4(humanScale));
+    const float4 predictedQ = NormalizeQuat(QuatProduct(q, motion.m_DX.q));
+    float4 local = AnimatorRotateByQuat(QuatConjugate(predictedQ), AnimatorToFloat4(m_MatchPosition, 0.0f) - predictedT);
+    local = local / (avatarX.s * motion.m_DX.s);
+    const float4 offset = (local - point.t) * AnimatorToFloat4(m_MatchPositionWeight, 0.0f) * float4(w * inverseScale);
+    motion.m_DX.t = motion.m_DX.t + AnimatorRotateByQuat(motion.m_DX.q, offset);
+
+    const float4 matchInRoot = NormalizeQuat(QuatProduct(QuatConjugate(predictedQ), AnimatorToFloat4(m_MatchRotation)));
+    float4 delta = NormalizeQuat(QuatProduct(matchInRoot, QuatConjugate(point.q)));
+    const float t = m_MatchRotationWeight * w;
+    const float sign = delta.w() < 0.0f ? -1.0f : 1.0f;
+    delta = NormalizeQuat(QuatIdentity() * float4(1.0f - t) + delta * float4(sign * t));
+    motion.m_DX.q = NormalizeQuat(QuatProduct(motion.m_DX.q, delta));
+    if (w >= 1.0f)
+    {
+        m_MatchStartTime = -1.0f;
+        m_MatchedState = -1;
+    }
+}
+
+// --- One animator's passes ---
+
+void Animator::EvaluateController()
+{
+    m_DeltaPosition = Vector3f::zero;
+    m_DeltaRotation = Quaternionf::identity();
+    AnimatorEvaluationSet& set = m_Set;
+    EvaluateStateMachines(*set.m_AvatarConstant, *set.m_Input, *set.m_Output, *set.m_AvatarMemory, *set.m_AvatarScratch,
+                          set.m_ControllerConstant);
+    ::EvaluateController(*set.m_ValueBindings->controllerBindings, *set.m_Input, *set.m_Output, *set.m_AvatarMemory,
+                         *set.m_AvatarScratch, *set.m_ClipMemories);
+    const bool human = IsHumanAvatar();
+    if ((!human && set.m_AvatarConstant->m_RootMotionBoneIndex == -1) || set.m_Output->m_Motion == nullptr)
+        return;
+    MotionOutput& motion = *set.m_Output->m_Motion;
+    const float humanScale = human ? set.m_AvatarConstant->m_Human->m_Scale : 1.0f;
+    if (human)
+    {
+        motion.m_TargetX.t = motion.m_TargetX.t * float4(humanScale);
+        UpdateTargetMatching(m_CompleteMatch);
+        m_CompleteMatch = false;
+    }
+    const xform& before = set.m_AvatarMemory->m_AvatarX;
+    const float4 q = NormalizeQuat(before.q);
+    m_DeltaPosition = AnimatorToVector3(RotateVector(q, float4(humanScale) * before.s * motion.m_DX.t));
+    m_DeltaRotation = AnimatorNormalizedQuaternion(motion.m_DX.q);
+    IntegrateAvatarX(*set.m_AvatarConstant, *set.m_Input, *set.m_Output, *set.m_AvatarMemory, *set.m_AvatarScratch);
+    if (human)
+    {
+        const xform& x = set.m_AvatarMemory->m_AvatarX;
+        const float4 nq = NormalizeQuat(x.q);
+        m_TargetPosition = AnimatorToVector3(x.t + RotateVector(nq, x.s * motion.m_TargetX.t));
+        m_TargetRotation = AnimatorNormalizedQuaternion(NormalizeQuat(QuatProduct(nq, motion.m_TargetX.q)));
+        m_PivotPosition = AnimatorToVector3(x.t + RotateVector(nq, x.s * set.m_AvatarMemory->m_Pivot));
+    }
+}
+
+void Animator::FireAnimationEvents()
+{
+    if (!m_FireEvents || m_Set.m_AvatarScratch == nullptr || m_Set.m_AvatarScratch->m_ControllerScratch == nullptr)
+        return;
+    const ControllerScratch& scratch = *m_Set.m_AvatarScratch->m_ControllerScratch;
+    // The receiver may change the animator: the records are copied first.
+    std::vector<ClipInfo> infos(scratch.m_ClipInfos, scratch.m_ClipInfos + scratch.m_ClipInfoCount);
+    const std::vector<int32_t> slots = m_SlotClipIDs;
+    for (const ClipInfo& info : infos)
+    {
+        if (info.m_ClipID < 0 || size_t(info.m_ClipID) >= slots.size())
+            continue;
+        AnimationClip* clip = CastInstanceIDToObject<AnimationClip>(slots[size_t(info.m_ClipID)]);
+        if (clip == nullptr)
+            continue;
+        if (info.m_Reverse)
+            clip->FireAnimationEvents(info.m_Time, info.m_PreviousTime, *this);
+        else
+            clip->FireAnimationEvents(info.m_PreviousTime, info.m_Time, *this);
+    }
+}
+
+void Animator::ApplyRootMotion()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    Transform* own = AnimatorTransformOf(gameObject);
+    if (own == nullptr)
+        return;
+    AvatarRuntimeMemory* memory = m_Set.m_AvatarMemory;
+    if (m_RecorderMode == kRecorderPlayback || (m_RecorderMode == kRecorderRecord && m_Speed < 0.0f))
+    {
+        own->SetPositionAndRotation(memory != nullptr ? AnimatorToVector3(memory->m_AvatarX.t) : Vector3f::zero,
+                                    memory != nullptr ? AnimatorNormalizedQuaternion(memory->m_AvatarX.q) : Quaternionf::identity());
+        return;
+    }
+    if ((gameObject->GetSupportedMessages() & kAnimatorScriptOnMove) != 0)
+    {
+        MessageData data;
+        gameObject->SendMessageToComponents(kOnAnimatorMove, data);
+    }
+    else if (m_ApplyRootMotion)
+    {
+        RootMotionData motion;
+        motion.deltaPosition = m_DeltaPosition;
+        motion.targetRotation = memory != nullptr ? AnimatorNormalizedQuaternion(memory->m_AvatarX.q) : Quaternionf::identity();
+        motion.gravityWeight = GetGravityWeight();
+        motion.didApply = 0;
+        MessageData data;
+        data.SetPointer(ParamRootMotion, &motion);
+        gameObject->SendMessageToComponents(kOnAnimatorMoveBuiltin, data);
+        if (!motion.didApply && memory != nullptr)
+            own->SetPositionAndRotation(AnimatorToVector3(memory->m_AvatarX.t), motion.targetRotation);
+    }
+    // The object may have moved otherwise (a script, physics): the next frame starts from there.
+    memory = m_Set.m_AvatarMemory;
+    if (memory != nullptr)
+    {
+        memory->m_AvatarX.t = AnimatorToFloat4(own->GetPosition(), 0.0f);
+        memory->m_AvatarX.q = AnimatorToFloat4(own->GetRotation());
+    }
+}
+
+void Animator::WriteSkeletonPose()
+{
+    WriteSkeletonPose(m_Set);
+}
+
+void Animator::WriteSkeletonPose(AnimatorEvaluationSet& set)
+{
+    ControllerScratch* scratch = set.m_AvatarScratch->m_ControllerScratch;
+    if (scratch == nullptr || !scratch->m_WritePassPending)
+        return;
+    scratch->m_WritePassPending = false;
+    const AvatarConstant& avatar = *set.m_AvatarConstant;
+    const bool human = AvatarIsHuman(avatar);
+    const bool ownRoot = human || AvatarHasRootMotionBone(avatar);
+    const ValueArray& values = *set.m_Output->m_Values;
+    if (m_HasTransformHierarchy)
+    {
+        if (human && set.m_Output->m_SkeletonPose != nullptr && set.m_SkeletonBindings != nullptr)
+            WriteSkeletonPoseToTransforms(*set.m_SkeletonBindings, *set.m_Output->m_SkeletonPose);
+        WriteTransformValues(*set.m_ValueBindings, values, ownRoot ? AnimatorTransformOf(GetGameObjectPtr()) : nullptr);
+    }
+    else if (SkeletonPose* pose = set.m_Output->m_SkeletonPose; pose != nullptr && !avatar.m_AvatarSkeleton.IsNull())
+    {
+        const Skeleton& skeleton = *avatar.m_AvatarSkeleton;
+        SkeletonPoseFromValues(skeleton, *avatar.m_AvatarSkeletonPose, values,
+                               set.m_ValueBindings->controllerBindings->m_SkeletonTQSMap, *pose,
+                               human ? avatar.m_HumanSkeletonReverseIndexArray.Get() : nullptr, ownRoot);
+        if (!human)
+            pose->m_X[0] = set.m_AvatarMemory->m_AvatarX;
+        SkeletonPoseComputeGlobal(skeleton, *pose, *pose);
+        set.m_AvatarMemory->m_SkeletonPoseOutputReady = true;
+    }
+}
+
+void Animator::FinishWrite(float deltaTime)
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActive() || !IsInitialized())
+        return;
+    WriteBoundValues(m_Set);
+    m_Set.m_AvatarMemory->m_FirstEval = m_Set.m_AvatarMemory->m_FirstEval && deltaTime == 0.0f;
+}
+
+void Animator::WriteBoundValues(AnimatorEvaluationSet& set)
+{
+    if (m_HasTransformHierarchy)
+    {
+        Transform* root = GetAvatarRoot(set.m_AvatarConstant);
+        const bool drivesRoot = AvatarIsHuman(*set.m_AvatarConstant) || AvatarHasRootMotionBone(*set.m_AvatarConstant);
+        if (root != nullptr && set.m_SkeletonBindings != nullptr)
+            NotifyBoundTransformsChanged(*root, *set.m_ValueBindings, *set.m_SkeletonBindings, drivesRoot);
+    }
+    else if (set.m_AvatarMemory->m_SkeletonPoseOutputReady && set.m_SkeletonBindings != nullptr &&
+             set.m_Output->m_SkeletonPose != nullptr)
+        WriteExposedTransforms(*set.m_SkeletonBindings, *set.m_Output->m_SkeletonPose);
+    WriteFloatValues(*set.m_ValueBindings, *set.m_Output->m_Values);
+    WritePPtrValues(*set.m_ValueBindings, *set.m_Output->m_Values);
+}
+
+void Animator::UpdateAnimators(Animator* const* animators, size_t count, float deltaTime, bool firstPass, bool secondPass)
+{
+    if (firstPass)
+    {
+        std::vector<Animator*> ready;
+        ready.reserve(count);
+        for (size_t i = 0; i < count; ++i)
+            if (animators[i]->IsInitializedPrepared())
+                ready.push_back(animators[i]);
+        for (Animator* animator : ready)
+        {
+            AnimatorFrameInput& input = *animator->m_Set.m_Input;
+            input.m_DeltaTime = animator->m_Speed * deltaTime;
+            if (animator->m_RecorderMode == kRecorderPlayback ||
+                (animator->m_RecorderMode == kRecorderRecord && animator->m_Speed < 0.0f))
+            {
+                input.m_DeltaTime = animator->m_PlaybackDelta;
+                animator->m_PlaybackDelta = 0.0f;
+            }
+        }
+        AnimatorJobs::RunGroup(ready, &AnimatorJobs::EvaluateController);
+        for (Animator* animator : ready)
+        {
+            // Events and root-motion handlers run scripts, which may clear an animator.
+            if (!animator->IsInitialized())
+                continue;
+            animator->FireAnimationEvents();
+            if (animator->IsInitialized())
+                animator->ApplyRootMotion();
+        }
+    }
+    if (!secondPass)
+        return;
+
+    std::vector<Animator*> visible, human;
+    uint32_t largestLayerCount = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        Animator* animator = animators[i];
+        if (!animator->IsInitializedPrepared() || !animator->m_Visible)
+            continue;
+        visible.push_back(animator);
+        ControllerScratch* scratch = animator->m_Set.m_AvatarScratch->m_ControllerScratch;
+        if (animator->IsHumanAvatar())
+        {
+            human.push_back(animator);
+            if (scratch != nullptr)
+                scratch->m_IKPassPending = true;
+        }
+        if (scratch != nullptr)
+            scratch->m_WritePassPending = true;
+        largestLayerCount = std::max(largestLayerCount, animator->m_Set.m_ControllerConstant->m_LayerCount);
+    }
+    AnimatorJobs::RunGroup(human, &AnimatorJobs::EvaluateHumanPose);
+    AnimatorJobs::RunGroup(human, &AnimatorJobs::RetargetAndSolveIK);
+    AnimatorJobs::RunGroup(human, &AnimatorJobs::WriteSkeletonPose);
+    for (uint32_t layer = 0; layer < largestLayerCount; ++layer)
+    {
+        bool any = false;
+        for (Animator* animator : human)
+        {
+            if (!animator->IsInitialized())
+                continue;
+            const ControllerConstant& controller = *animator->m_Set.m_ControllerConstant;
+            const LayerConstant* layerConstant = layer < controller.m_LayerCount ? controller.m_LayerArray[layer].Get() : nullptr;
+            const bool pass = layerConstant != nullptr && layerConstant->m_IKPass;
+            GameObject* gameObject = animator->GetGameObjectPtr();
+            if (pass && gameObject != nullptr && (gameObject->GetSupportedMessages() & kAnimatorScriptOnIK) != 0)
+            {
+                MessageData data;
+                data.SetInt(int32_t(layer));
+                gameObject->SendMessageToComponents(kOnAnimatorIK, data);
+            }
+            if (!animator->IsInitialized())
+                continue;
+            ControllerScratch* scratch = animator->m_Set.m_AvatarScratch->m_ControllerScratch;
+            if (scratch != nullptr)
+                scratch->m_IKPassPending = scratch->m_WritePassPending = pass;
+            any = any || pass;
+        }
+        if (!any)
+            continue;
+        // A script may have cleared an animator while handling its message.
+        std::vector<Animator*> live;
+        for (Animator* animator : human)
+            if (animator->IsInitialized())
+                live.push_back(animator);
+        AnimatorJobs::RunGroup(live, &AnimatorJobs::RetargetAndSolveIK);
+        AnimatorJobs::RunGroup(live, &AnimatorJobs::WriteSkeletonPose);
+    }
+    std::vector<Animator*> live;
+    for (Animator* animator : visible)
+        if (animator->IsInitialized())
+            live.push_back(animator);
+    AnimatorJobs::RunGroup(live, &AnimatorJobs::WriteSkeletonPose);
+    for (Animator* animator : live)
+        animator->FinishWrite(deltaTime);
+}
+
+bool Animator::SampleMotion(Motion& motion, float time)
+{
+    if (!motion.IsAnimatorMotion() || !Object::IsDerivedFromClassID(motion.GetClassID(), ClassID_AnimationClip))
+        return false;
+    AnimationClip& clip = static_cast<AnimationClip&>(motion);
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActive() || clip.GetMuscleClip() == nullptr)
+        return false;
+    ClearSamplingContext();
+    AnimatorEvaluationSet& set = m_SamplingSet;
+    AnimationBlockAllocator& allocator = m_SamplingAllocator;
+    Avatar* avatar = m_Avatar;
+    PrepareAvatarData(set, allocator, avatar != nullptr ? const_cast<AvatarConstant*>(avatar->GetAsset()) : nullptr);
+
+    // One layer of weight 1, one machine, one state playing the clip, no parameters.
+    ValueArrayConstant* parameters = CreateValueArrayConstant(nullptr, 0, allocator);
+    ValueArray* defaults = parameters != nullptr ? CreateValueArray(*parameters, allocator) : nullptr;
+    BlendTreeConstant* tree = CreateSingleClipBlendTree(0, allocator);
+    const uint32_t nameHash = BindingHash(clip.GetName(), strlen(clip.GetName()));
+    StateConstant* state = tree != nullptr ? CreateStateConstant(nullptr, 0, 1.0f, false, false, 0.0f, &tree, 1, nameHash, nameHash, 0,
+                                                                 false, allocator)
+                                           : nullptr;
+    StateMachineConstant* machine = state != nullptr ? CreateStateMachineConstant(&state, 1, 0, nullptr, 0, 1, allocator) : nullptr;
+    LayerConstant* layer = CreateLayerConstant(0, 0, allocator);
+    if (machine == nullptr || layer == nullptr || defaults == nullptr)
+        return false;
+    layer->m_DefaultWeight = 1.0f;
+    ControllerConstant* controller = CreateControllerConstant(1, &layer, 1, &machine, parameters, defaults, allocator);
+    AnimationSetBindings* bindings =
+        controller != nullptr ? CreateClipBindings(controller, {PPtr<AnimationClip>(&clip)}, allocator) : nullptr;
+    if (bindings == nullptr || !PrepareControllerData(set, allocator, *controller, *bindings))
+        return false;
+
+    // The state starts at 0 and moves by time over the clip's length: it lands on the time asked for.
+    set.m_Input->m_DeltaTime = time;
+    EvaluateStateMachines(*set.m_AvatarConstant, *set.m_Input, *set.m_Output, *set.m_AvatarMemory, *set.m_AvatarScratch,
+                          set.m_ControllerConstant);
+    ::EvaluateController(*set.m_ValueBindings->controllerBindings, *set.m_Input, *set.m_Output, *set.m_AvatarMemory,
+                         *set.m_AvatarScratch, *set.m_ClipMemories);
+    ControllerScratch* scratch = set.m_AvatarScratch->m_ControllerScratch;
+    if (AvatarIsHuman(*set.m_AvatarConstant))
+    {
+        EvaluateHumanPoseOutput(*set.m_AvatarConstant, *set.m_Input, *set.m_Output, *set.m_AvatarMemory, *set.m_AvatarScratch,
+                                set.m_ControllerConstant);
+        EvaluateIKPass(*set.m_AvatarConstant, *set.m_Input, *set.m_Output, *set.m_AvatarMemory, *set.m_AvatarScratch,
+                       set.m_ControllerConstant);
+        WriteHumanSkeletonPose(*set.m_AvatarConstant, *set.m_Input, *set.m_Output, *set.m_AvatarMemory, *set.m_AvatarScratch);
+    }
+    if (scratch != nullptr)
+        scratch->m_WritePassPending = true;
+    WriteSkeletonPose(set);
+    WriteBoundValues(set);
+    return true;
+}
+
+void Animator::Update(float deltaTime)
+{
+    Animator* self = this;
+    UpdateAnimators(&self, 1, deltaTime, true, true);
+}
+
+// --- Manager ---
+
+void AnimatorManager::AddAnimator(Animator& animator)
+{
+    GameObject* gameObject = animator.GetGameObjectPtr();
+    if (!animator.GetEnabled() || gameObject == nullptr || !gameObject->IsActive() || animator.GetRuntimeAnimatorController() == nullptr)
+        return;
+    if (animator.IsInManagerList())
+        RemoveAnimator(animator);
+    if (animator.GetAnimatePhysics())
+    {
+        animator.PhysicsListIndex() = int32_t(m_Physics.size());
+        m_Physics.push_back(&animator);
+    }
+    else
+    {
+        animator.NormalListIndex() = int32_t(m_Normal.size());
+        m_Normal.push_back(&animator);
+    }
+}
+
+void AnimatorManager::RemoveAnimator(Animator& animator)
+{
+    auto remove = [](std::vector<Animator*>& list, int32_t& index, bool physics) {
+        if (index < 0 || size_t(index) >= list.size())
+        {
+            index = -1;
+            return;
+        }
+        Animator* moved = list.back();
+        list[size_t(index)] = moved;
+        (physics ? moved->PhysicsListIndex() : moved->NormalListIndex()) = index;
+        index = -1;
+        list.pop_back();
+    };
+    remove(m_Normal, animator.NormalListIndex(), false);
+    remove(m_Physics, animator.PhysicsListIndex(), true);
+}
+
+namespace
+{
+// The lists may change while scripts run: each pass works on a copy.
+void AnimatorRunPass(const std::vector<Animator*>& list, float delta, bool first, bool second)
+{
+    if (list.empty() || delta == 0.0f)
+        return;
+    const std::vector<Animator*> copy = list;
+    Animator::UpdateAnimators(copy.data(), copy.size(), delta, first, second);
+}
+} // namespace
+
+void AnimatorManager::FixedUpdateFirstPass()
+{
+    AnimatorRunPass(m_Physics, AnimatorFixedDelta(), true, false);
+}
+void AnimatorManager::FixedUpdateSecondPass()
+{
+    AnimatorRunPass(m_Physics, AnimatorFixedDelta(), false, true);
+}
+void AnimatorManager::UpdateFirstPass()
+{
+    AnimatorRunPass(m_Normal, AnimatorFrameDelta(), true, false);
+}
+void AnimatorManager::UpdateSecondPass()
+{
+    AnimatorRunPass(m_Normal, AnimatorFrameDelta(), false, true);
+}
+
+AnimatorManager* GetAnimatorManagerPtr()
+{
+    return s_AnimatorManager;
+}
+
+void InitializeAnimatorManager()
+{
+    if (s_AnimatorManager != nullptr)
+        return;
+    s_AnimatorManager = new AnimatorManager();
+    PlayerLoopHooks& hooks = GetPlayerLoopHooks();
+    hooks.animatorFixedBegin = &AnimatorHook<&AnimatorManager::FixedUpdateFirstPass>;
+    hooks.animatorFixedEnd = &AnimatorHook<&AnimatorManager::FixedUpdateSecondPass>;
+    hooks.animatorFrameBegin = &AnimatorHook<&AnimatorManager::UpdateFirstPass>;
+    hooks.animatorFrameEnd = &AnimatorHook<&AnimatorManager::UpdateSecondPass>;
+}
+
+void CleanupAnimatorManager()
+{
+    if (s_AnimatorManager == nullptr)
+        return;
+    PlayerLoopHooks& hooks = GetPlayerLoopHooks();
+    hooks.animatorFixedBegin = hooks.animatorFixedEnd = hooks.animatorFrameBegin = hooks.animatorFrameEnd = nullptr;
+    for (Animator* animator : s_AnimatorManager->GetNormalList())
+        animator->NormalListIndex() = -1;
+    for (Animator* animator : s_AnimatorManager->GetPhysicsList())
+        animator->PhysicsListIndex() = -1;
+    delete s_AnimatorManager;
+    s_AnimatorManager = nullptr;
+}

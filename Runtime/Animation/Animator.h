@@ -1,0 +1,244 @@
+#pragma once
+// The component that plays a controller on its game object, optionally through an avatar: it borrows
+// the controller's and the avatar's constants, keeps its own state, scratch and bindings in one
+// evaluation set, and is driven by the AnimatorManager from the player loop in two passes (state
+// machines, events and root motion first; poses, IK and writing second), the heavy work on the job
+// scheduler's workers.
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Animation/Core/AnimationBlockAllocator.h"
+#include "Runtime/Animation/Core/AnimationHeapAllocator.h"
+#include "Runtime/Animation/Core/ControllerRecords.h"
+#include "Runtime/Math/Quaternionf.h"
+#include "Runtime/Math/Vector3f.h"
+#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/UserList.h"
+
+class Avatar;
+class Motion;
+class Renderer;
+class RuntimeAnimatorController;
+class Transform;
+struct AnimationSetBindings;
+
+class Animator : public Behaviour
+{
+    KAVRA_DECLARE_OBJECT_CLASS(Animator, Behaviour)
+    KAVRA_DECLARE_SERIALIZE(Animator)
+
+public:
+    enum CullingMode
+    {
+        kCullAlwaysAnimate = 0,
+        kCullBasedOnRenderers = 1,
+    };
+    enum RecorderMode
+    {
+        kRecorderNone = 0,
+        kRecorderPlayback = 1,
+        kRecorderRecord = 2,
+    };
+
+    Animator(MemoryLabel label, ObjectCreationMode mode);
+    ~Animator() override;
+
+    // Message handlers, renames, the manager and its hooks.
+    static void InitializeClass();
+    static void CleanupClass();
+
+    void PostLoad(int32_t mode) override;
+    void Reset() override;
+    void Deactivate(int32_t mode) override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+    // The root follows the transform when something else moves it (bits 0 position, 1 rotation, 3 scale).
+    virtual void OnTransformChanged(int32_t mask);
+
+    // Builds the evaluation set; true when the animator is initialised afterwards.
+    bool Prepare();
+    void ClearEvaluationData();
+    void UpdateManagerRegistration();
+    bool IsInitialized() const { return m_Set.m_AvatarMemory != nullptr && m_Set.m_ControllerMemory != nullptr; }
+    bool IsInitializedPrepared();
+
+    // Both passes on this animator alone (a delta of 0 still evaluates).
+    using Super::Update;
+    void Update(float deltaTime);
+    // One motion at one time onto the objects; whether the motion was handled.
+    bool SampleMotion(Motion& motion, float time);
+    // The manager's passes over a list of animators.
+    static void UpdateAnimators(Animator* const* animators, size_t count, float deltaTime, bool firstPass, bool secondPass);
+
+    // Culling.
+    void RebuildCullingState();
+    void ClearRenderers();
+    void SetVisible(bool visible);
+    bool IsVisible() const { return m_Visible; }
+    const std::vector<Renderer*>& GetContainedRenderers() const { return m_ContainedRenderers; }
+
+    // References and plain properties.
+    Avatar* GetAvatar() const;
+    void SetAvatar(Avatar* avatar);
+    RuntimeAnimatorController* GetRuntimeAnimatorController() const;
+    void SetRuntimeAnimatorController(RuntimeAnimatorController* controller);
+    int32_t GetCullingMode() const { return m_CullingMode; }
+    void SetCullingMode(int32_t mode);
+    bool GetAnimatePhysics() const { return m_AnimatePhysics; }
+    void SetAnimatePhysics(bool animatePhysics);
+    bool GetApplyRootMotion() const { return m_ApplyRootMotion; }
+    void SetApplyRootMotion(bool apply) { m_ApplyRootMotion = apply; }
+    bool GetHasTransformHierarchy() const { return m_HasTransformHierarchy; }
+    float GetSpeed() const { return m_Speed; }
+    void SetSpeed(float speed) { m_Speed = speed; }
+    bool GetLogWarnings() const { return m_LogWarnings; }
+    void SetLogWarnings(bool log) { m_LogWarnings = log; }
+    bool GetFireEvents() const { return m_FireEvents; }
+    void SetFireEvents(bool fire) { m_FireEvents = fire; }
+    bool IsInManagerList() const { return m_NormalListIndex != -1 || m_PhysicsListIndex != -1; }
+
+    const Vector3f& GetDeltaPosition() const { return m_DeltaPosition; }
+    const Quaternionf& GetDeltaRotation() const { return m_DeltaRotation; }
+    const Vector3f& GetPivotPosition() const { return m_PivotPosition; }
+    const Vector3f& GetTargetPosition() const { return m_TargetPosition; }
+    const Quaternionf& GetTargetRotation() const { return m_TargetRotation; }
+    Vector3f GetRootPosition() const;
+    void SetRootPosition(const Vector3f& position);
+    Quaternionf GetRootRotation() const;
+    void SetRootRotation(const Quaternionf& rotation);
+    Vector3f GetAvatarScale() const;
+    void SetAvatarScale(const Vector3f& scale);
+    Vector3f GetBodyPosition() const;
+    void SetBodyPosition(const Vector3f& position);
+    Quaternionf GetBodyRotation() const;
+    void SetBodyRotation(const Quaternionf& rotation);
+    float GetGravityWeight() const;
+    float GetPivotWeight() const;
+    float GetFeetPivotActive() const;
+    void SetFeetPivotActive(float value);
+    bool GetStabilizeFeet() const;
+    void SetStabilizeFeet(bool stabilize);
+    bool GetLayersAffectMassCenter() const;
+    void SetLayersAffectMassCenter(bool affect);
+
+    // Target matching: the body point (targetIndex 0 root, 1 body, 2..5 IK goals) is carried onto
+    // the position and rotation between the two normalized times of layer 0's current state.
+    void MatchTarget(const Vector3f& position, const Quaternionf& rotation, int32_t targetIndex, const Vector3f& positionWeight,
+                     float rotationWeight, float startNormalizedTime, float targetNormalizedTime);
+    void InterruptMatchTarget(bool completeMatch);
+    bool IsMatchingTarget() const { return m_MatchStartTime >= 0.0f; }
+
+    // The evaluation set for the recorder, skinning and the script bindings.
+    const AvatarConstant* GetAvatarConstant();
+    const SkeletonPose* GetSkeletonPoseOutput() const;
+    AnimatorEvaluationSet& GetEvaluationSet() { return m_Set; }
+    ControllerMemory* GetControllerMemory() const { return m_Set.m_ControllerMemory; }
+    Transform* GetAvatarRoot();
+    void LogWarning(const char* message) const;
+    std::string GetMemoryInfoString() const;
+
+    // Manager list positions (the manager keeps them).
+    int32_t& NormalListIndex() { return m_NormalListIndex; }
+    int32_t& PhysicsListIndex() { return m_PhysicsListIndex; }
+
+private:
+    friend struct AnimatorJobs;
+    bool IsHumanAvatar() const;
+    bool DrivesRoot() const;
+    // Either half into the main set or the sampling set.
+    void PrepareAvatarData(AnimatorEvaluationSet& set, AnimationAllocator& allocator, AvatarConstant* constant);
+    bool PrepareControllerData(AnimatorEvaluationSet& set, AnimationAllocator& allocator, const ControllerConstant& controller,
+                               const AnimationSetBindings& bindings);
+    Transform* GetAvatarRoot(const AvatarConstant* constant);
+    void WriteSkeletonPose(AnimatorEvaluationSet& set);
+    void WriteBoundValues(AnimatorEvaluationSet& set);
+    void ReleaseBindings();
+    void ClearSamplingContext();
+    void CollectRenderers(Transform& transform);
+    static void OnRendererEvent(void* userData, Object* sender, int32_t kind);
+    void EvaluateController();
+    void UpdateTargetMatching(bool complete);
+    void FireAnimationEvents();
+    void ApplyRootMotion();
+    void WriteSkeletonPose();
+    void FinishWrite(float deltaTime);
+    bool AnyRendererVisible() const;
+
+    int32_t m_NormalListIndex = -1;
+    int32_t m_PhysicsListIndex = -1;
+    bool m_Visible = false;
+    int32_t m_CullingMode = kCullAlwaysAnimate;
+    PPtr<Avatar> m_Avatar;
+    PPtr<RuntimeAnimatorController> m_Controller;
+    AnimationHeapAllocator m_Allocator{kMemAnimation};
+    AnimatorEvaluationSet m_Set;
+    // Bindings of the set and the controller's clip per slot, taken when the set was built.
+    AnimationSetBindings* m_ClipBindings = nullptr;
+    std::vector<int32_t> m_SlotClipIDs;
+    Transform* m_AvatarRoot = nullptr;
+    // Sampling of one motion: its own blocks and set.
+    AnimationBlockAllocator m_SamplingAllocator{262144};
+    AnimatorEvaluationSet m_SamplingSet;
+    Vector3f m_DeltaPosition = Vector3f::zero;
+    Quaternionf m_DeltaRotation = Quaternionf::identity();
+    Vector3f m_PivotPosition = Vector3f::zero;
+    Vector3f m_TargetPosition = Vector3f::zero;
+    Quaternionf m_TargetRotation = Quaternionf::identity();
+    float m_MatchStartTime = -1.0f;
+    int32_t m_MatchedState = -1;
+    Vector3f m_MatchPosition = Vector3f::zero;
+    Quaternionf m_MatchRotation = Quaternionf::identity();
+    Vector3f m_MatchPositionWeight = Vector3f(1.0f, 1.0f, 1.0f);
+    float m_MatchRotationWeight = 0.0f;
+    bool m_CompleteMatch = false;
+    bool m_ApplyRootMotion = true;
+    bool m_AnimatePhysics = false;
+    float m_Speed = 1.0f;
+    bool m_LogWarnings = true;
+    bool m_FireEvents = true;
+    std::vector<Renderer*> m_ContainedRenderers;
+    UserListNode m_AvatarUserNode;
+    UserListNode m_ControllerUserNode;
+    int32_t m_RecorderMode = kRecorderNone;
+    float m_PlaybackDelta = 0.0f;
+    bool m_HasTransformHierarchy = true;
+};
+
+template<class TransferFunction>
+void Animator::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(2);
+    transfer.Transfer(m_Avatar, "m_Avatar");
+    transfer.Transfer(m_Controller, "m_Controller");
+    transfer.Transfer(m_CullingMode, "m_CullingMode");
+    transfer.Transfer(m_ApplyRootMotion, "m_ApplyRootMotion", 0x800000);
+    transfer.Transfer(m_AnimatePhysics, "m_AnimatePhysics", 0x800000);
+    transfer.Transfer(m_HasTransformHierarchy, "m_HasTransformHierarchy", 0x800000);
+}
+
+// The manager of every Animator: the frame list and the animate-physics list.
+class AnimatorManager
+{
+public:
+    virtual ~AnimatorManager() = default;
+    virtual void FixedUpdateFirstPass();
+    virtual void FixedUpdateSecondPass();
+    virtual void UpdateFirstPass();
+    virtual void UpdateSecondPass();
+
+    void AddAnimator(Animator& animator);
+    void RemoveAnimator(Animator& animator);
+    const std::vector<Animator*>& GetNormalList() const { return m_Normal; }
+    const std::vector<Animator*>& GetPhysicsList() const { return m_Physics; }
+
+private:
+    std::vector<Animator*> m_Normal;
+    std::vector<Animator*> m_Physics;
+};
+
+// Null outside the Animator class's initialisation and cleanup.
+AnimatorManager* GetAnimatorManagerPtr();
+void InitializeAnimatorManager();
+void CleanupAnimatorManager();
