@@ -52,7 +52,7 @@ namespace
 {
 ManagedFieldOffset s_RecordField("m_Ptr");
 ManagedFieldOffset s_EventSourceField("m_Source");
-}
+} // namespace
 
 void* GetManagedRecordPointer(MonoObject* object)
 {
@@ -99,7 +99,8 @@ AnimationEvent& ReadableEvent(MonoObject* self)
 AnimationEvent& WritableEvent(MonoObject* self)
 {
     if (self != nullptr && !IsScriptCreatedEvent(self))
-        RaiseKavraExceptionMessage("AnimationEvents sent by an Animation Event callback may not modify the AnimationEvent data");
+        RaiseKavraExceptionMessage(
+            "AnimationEvents sent by an Animation Event callback may not modify the AnimationEvent data");
     return ReadableEvent(self);
 }
 
@@ -170,10 +171,7 @@ MonoObject* AnimationEvent_get_animationState(MonoObject* self)
 
 // --- AnimationClip ---
 
-AnimationClip& ClipSelf(MonoObject* self)
-{
-    return *ResolveScriptSelf<AnimationClip>(self);
-}
+AnimationClip& ClipSelf(MonoObject* self) { return *ResolveScriptSelf<AnimationClip>(self); }
 
 void AnimationClip_Internal_CreateAnimationClip(MonoObject* self)
 {

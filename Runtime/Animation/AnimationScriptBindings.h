@@ -28,7 +28,10 @@ void* GetManagedRecordPointer(MonoObject* object);
 void SetManagedRecordPointer(MonoObject* object, void* record);
 
 // A table entry for the internal call Class::name bound to the function Class_name.
-#define KAVRA_ANIMATION_CALL(klass, name) {"KavraEngine." #klass "::" #name, (const void*)&klass##_##name}
+#define KAVRA_ANIMATION_CALL(klass, name)                                                                              \
+    {                                                                                                                  \
+        "KavraEngine." #klass "::" #name, (const void*)&klass##_##name                                                 \
+    }
 
 // A new engine object of the class made for a script's constructor: reset, linked to the managed
 // object that asked for it, then woken as a created object.

@@ -140,7 +140,8 @@ PPtr<AnimationClip> AnimatorOverrideController::GetClip(const std::string& name,
     return returnEffectiveClip ? entry->GetEffectiveClip() : entry->m_OverrideClip;
 }
 
-PPtr<AnimationClip> AnimatorOverrideController::GetClip(PPtr<AnimationClip> originalClip, bool returnEffectiveClip) const
+PPtr<AnimationClip> AnimatorOverrideController::GetClip(PPtr<AnimationClip> originalClip,
+                                                        bool returnEffectiveClip) const
 {
     const AnimationClip* original = Live(originalClip);
     if (original == nullptr)

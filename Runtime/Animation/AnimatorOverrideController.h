@@ -73,7 +73,10 @@ public:
     void ClearClipBindings();
 
 private:
-    enum { kMaxBaseChain = 64 };
+    enum
+    {
+        kMaxBaseChain = 64
+    };
     // The base while it is alive and its chain of bases ends in a controller that is not this one.
     RuntimeAnimatorController* GetLiveController() const;
     // The first base clip named name that is alive, else null.

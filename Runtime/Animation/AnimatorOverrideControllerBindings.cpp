@@ -58,7 +58,8 @@ void AnimatorOverrideController_Internal_SetClipByName(MonoObject* self, MonoStr
     controller.SetClip(ScriptingStringRefToStdString(name), ReferenceOf<AnimationClip>(clip));
 }
 
-MonoObject* AnimatorOverrideController_Internal_GetClip(MonoObject* self, MonoObject* originalClip, MonoBoolean effective)
+MonoObject* AnimatorOverrideController_Internal_GetClip(MonoObject* self, MonoObject* originalClip,
+                                                        MonoBoolean effective)
 {
     return WrapperOf(OverrideSelf(self).GetClip(ReferenceOf<AnimationClip>(originalClip), effective != 0));
 }
@@ -93,7 +94,4 @@ static_assert(sizeof(kAnimatorOverrideControllerBindings) / sizeof(kAnimatorOver
               "the override controller binds 9 calls");
 } // namespace
 
-void RegisterAnimatorOverrideControllerBindings()
-{
-    RegisterInternalCallTable(kAnimatorOverrideControllerBindings, 9);
-}
+void RegisterAnimatorOverrideControllerBindings() { RegisterInternalCallTable(kAnimatorOverrideControllerBindings, 9); }

@@ -1,8 +1,5 @@
 #include "Runtime/Animation/AvatarBuilder.h"
 
-#include <cstdarg>
-#include <cstdio>
-
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Core/AnimationBlockAllocator.h"
 #include "Runtime/Animation/Core/HumanMeasures.h"
@@ -10,6 +7,7 @@
 #include "Runtime/Animation/Core/HumanSetup.h"
 #include "Runtime/Animation/Core/Skeleton.h"
 #include "Runtime/Animation/HumanTrait.h"
+#include "Runtime/Foundation/StringFormat.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GenericBinding.h"
 #include "Runtime/Objects/Transform.h"
@@ -23,22 +21,6 @@ const int32_t kFingerBoneCount = 15;
 // The build's blocks: avatars of any size fit in a few of these.
 const size_t kBuildBlockSize = 30720;
 const float kDegreesToRadians = 0.0174532924f;
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string text(length > 0 ? (size_t)length : 0, '\0');
-    if (length > 0)
-        std::vsnprintf(text.data(), text.size() + 1, format, args);
-    va_end(args);
-    return text;
-}
 
 const std::vector<std::string>& BoneNames()
 {
@@ -153,7 +135,8 @@ Human* BuildHuman(const HumanDescription& description, const NamedTransforms& li
     else if (hips >= 0)
     {
         Transform* parent = list[(size_t)hips].transform->GetParent();
-        const int32_t listed = parent != nullptr ? FindNamedTransformIndex(list.begin(), list.end(), NameOf(*parent)) : -1;
+        const int32_t listed =
+            parent != nullptr ? FindNamedTransformIndex(list.begin(), list.end(), NameOf(*parent)) : -1;
         rootID = listed >= 0 ? avatarSkeleton.m_ID[listed] : BindingHash(std::string());
     }
     skeleton->m_ID[0] = rootID;
@@ -181,7 +164,8 @@ Human* BuildHuman(const HumanDescription& description, const NamedTransforms& li
         ++next;
     }
 
-    Human* human = CreateHumanWithSkeleton(skeleton, CreateSkeletonPose(*skeleton, allocator), 0, uint32_t(axes), allocator);
+    Human* human =
+        CreateHumanWithSkeleton(skeleton, CreateSkeletonPose(*skeleton, allocator), 0, uint32_t(axes), allocator);
     if (human == nullptr)
         return nullptr;
     Hand* leftHand = leftCount > 0 ? CreateHand(allocator) : nullptr;
@@ -227,8 +211,10 @@ Human* BuildHuman(const HumanDescription& description, const NamedTransforms& li
             return;
         const HumanLimit& l = bone->m_Limit;
         Axes& a = skeleton->m_AxesArray[skeleton->m_Node[node].m_AxesId];
-        a.m_Limit.m_Min = float4(l.m_Min.x * kDegreesToRadians, l.m_Min.y * kDegreesToRadians, l.m_Min.z * kDegreesToRadians, 0.0f);
-        a.m_Limit.m_Max = float4(l.m_Max.x * kDegreesToRadians, l.m_Max.y * kDegreesToRadians, l.m_Max.z * kDegreesToRadians, 0.0f);
+        a.m_Limit.m_Min =
+            float4(l.m_Min.x * kDegreesToRadians, l.m_Min.y * kDegreesToRadians, l.m_Min.z * kDegreesToRadians, 0.0f);
+        a.m_Limit.m_Max =
+            float4(l.m_Max.x * kDegreesToRadians, l.m_Max.y * kDegreesToRadians, l.m_Max.z * kDegreesToRadians, 0.0f);
     };
     for (int32_t b = 0; b < kBodyBoneCount; ++b)
         limit(b, human->m_HumanBoneIndex[b]);
@@ -286,7 +272,7 @@ bool CheckHumanBoneList(const HumanDescription& description, std::string& messag
     for (int32_t b = 0; b < kBodyBoneCount; ++b)
         if (HumanTrait::RequiredBone(b) && FindHumanBone(description, BoneNames()[(size_t)b]) == nullptr)
         {
-            message = Format("Required human bone '%s' not found", BoneNames()[(size_t)b].c_str());
+            message = FormatString("Required human bone '%s' not found", BoneNames()[(size_t)b].c_str());
             return false;
         }
     const std::vector<HumanBone>& bones = description.m_Human;
@@ -297,8 +283,9 @@ bool CheckHumanBoneList(const HumanDescription& description, std::string& messag
         for (size_t j = i + 1; j < bones.size(); ++j)
             if (bones[j].m_HumanName == bones[i].m_HumanName)
             {
-                message = Format("Found duplicate human bone '%s' with transform '%s' and '%s'", bones[i].m_HumanName.c_str(),
-                                 bones[j].m_BoneName.c_str(), bones[i].m_BoneName.c_str());
+                message = FormatString("Found duplicate human bone '%s' with transform '%s' and '%s'",
+                                       bones[i].m_HumanName.c_str(), bones[j].m_BoneName.c_str(),
+                                       bones[i].m_BoneName.c_str());
                 return false;
             }
     }
@@ -309,8 +296,9 @@ bool CheckHumanBoneList(const HumanDescription& description, std::string& messag
         for (size_t j = i + 1; j < bones.size(); ++j)
             if (bones[j].m_BoneName == bones[i].m_BoneName)
             {
-                message = Format("Found duplicate transform '%s' for human bone '%s' and '%s'", bones[i].m_BoneName.c_str(),
-                                 bones[j].m_HumanName.c_str(), bones[i].m_HumanName.c_str());
+                message = FormatString("Found duplicate transform '%s' for human bone '%s' and '%s'",
+                                       bones[i].m_BoneName.c_str(), bones[j].m_HumanName.c_str(),
+                                       bones[i].m_HumanName.c_str());
                 return false;
             }
     }
@@ -328,13 +316,14 @@ bool CheckHumanHierarchy(const HumanDescription& description, const NamedTransfo
         const HumanBone* bone = FindHumanBone(description, name);
         if (bone == nullptr)
         {
-            message = Format("Required human bone '%s' not found", name.c_str());
+            message = FormatString("Required human bone '%s' not found", name.c_str());
             return false;
         }
         Transform* transform = FindListed(list, bone->m_BoneName);
         if (transform == nullptr)
         {
-            message = Format("Transform '%s' for human bone '%s' not found", bone->m_BoneName.c_str(), name.c_str());
+            message =
+                FormatString("Transform '%s' for human bone '%s' not found", bone->m_BoneName.c_str(), name.c_str());
             return false;
         }
         if (b == 0)
@@ -345,12 +334,13 @@ bool CheckHumanHierarchy(const HumanDescription& description, const NamedTransfo
         Transform* parent = hips->GetParent();
         if (parent == nullptr)
         {
-            message = Format("Hips bone '%s' must have a parent", NameOf(*hips));
+            message = FormatString("Hips bone '%s' must have a parent", NameOf(*hips));
             return false;
         }
         if (FindListed(list, NameOf(*parent)) == nullptr)
         {
-            message = Format("Hips bone parent '%s' must be included in the HumanDescription Skeleton", NameOf(*parent));
+            message = FormatString("Hips bone parent '%s' must be included in the HumanDescription Skeleton",
+                                   NameOf(*parent));
             return false;
         }
     }
@@ -367,15 +357,16 @@ bool CheckHumanHierarchy(const HumanDescription& description, const NamedTransfo
         Transform* ancestorTransform = FindHumanBoneTransform(ancestor, description, list);
         if (ancestorTransform != nullptr && !IsChildOrSameTransform(transform, ancestorTransform))
         {
-            message = Format("Transform '%s' is not an ancestor of '%s'", NameOf(*ancestorTransform), NameOf(*transform));
+            message = FormatString("Transform '%s' is not an ancestor of '%s'", NameOf(*ancestorTransform),
+                                   NameOf(*transform));
             return false;
         }
     }
     return true;
 }
 
-std::string CollectSkeletonTransforms(GameObject& gameObject, NamedTransforms& list, const HumanDescription& description,
-                                      int32_t avatarType, bool filterBySkeleton)
+std::string CollectSkeletonTransforms(GameObject& gameObject, NamedTransforms& list,
+                                      const HumanDescription& description, int32_t avatarType, bool filterBySkeleton)
 {
     std::string message;
     const bool humanoid = avatarType == kHumanoid;
@@ -390,14 +381,15 @@ std::string CollectSkeletonTransforms(GameObject& gameObject, NamedTransforms& l
     {
         const std::string& rootMotion = description.m_RootMotionBoneName;
         if (!rootMotion.empty() && FindListed(all, rootMotion) == nullptr)
-            return Format("Cannot find root motion transform '%s'", rootMotion.c_str());
+            return FormatString("Cannot find root motion transform '%s'", rootMotion.c_str());
     }
     else if (humanoid)
     {
         const HumanBone* hips = FindHumanBone(description, BoneNames()[0]);
         const std::string boneName = hips != nullptr ? hips->m_BoneName : std::string();
         if (FindListed(all, boneName) == nullptr)
-            return Format("Transform '%s' for human bone '%s' not found", boneName.c_str(), BoneNames()[0].c_str());
+            return FormatString("Transform '%s' for human bone '%s' not found", boneName.c_str(),
+                                BoneNames()[0].c_str());
     }
     std::vector<std::string> filter;
     if (filterBySkeleton)
@@ -415,7 +407,7 @@ std::string Build(Avatar& avatar, GameObject& gameObject, const HumanDescription
     const std::string failure =
         CollectSkeletonTransforms(gameObject, list, description, options.avatarType, options.filterBySkeleton);
     if (!failure.empty())
-        return Format("AvatarBuilder '%s': %s", gameObject.GetName(), failure.c_str());
+        return FormatString("AvatarBuilder '%s': %s", gameObject.GetName(), failure.c_str());
     // An empty list builds an avatar without nodes; nothing below indexes into it.
     const uint32_t n = uint32_t(list.size());
     AnimationBlockAllocator allocator(kBuildBlockSize);
@@ -426,8 +418,9 @@ std::string Build(Avatar& avatar, GameObject& gameObject, const HumanDescription
     SkeletonPose* global = skeleton != nullptr ? CreateSkeletonPose(*skeleton, allocator) : nullptr;
     SkeletonPose* defaultPose = skeleton != nullptr ? CreateSkeletonPose(*skeleton, allocator) : nullptr;
     uint32_t* nameIDs = n > 0 ? AllocateAnimationArray<uint32_t>(allocator, n) : nullptr;
-    if (skeleton == nullptr || pose == nullptr || global == nullptr || defaultPose == nullptr || (n > 0 && nameIDs == nullptr))
-        return Format("AvatarBuilder '%s': %s", gameObject.GetName(), "not enough memory to build the avatar");
+    if (skeleton == nullptr || pose == nullptr || global == nullptr || defaultPose == nullptr ||
+        (n > 0 && nameIDs == nullptr))
+        return FormatString("AvatarBuilder '%s': %s", gameObject.GetName(), "not enough memory to build the avatar");
     for (uint32_t i = 0; i < n; ++i)
     {
         const Transform* parent = list[i].transform->GetParent();
@@ -486,10 +479,10 @@ std::string Build(Avatar& avatar, GameObject& gameObject, const HumanDescription
         }
     }
 
-    AvatarConstant* constant =
-        CreateAvatarConstant(skeleton, pose, defaultPose, human, rootMotionSkeleton, rootMotionIndex, rootMotionX, allocator);
+    AvatarConstant* constant = CreateAvatarConstant(skeleton, pose, defaultPose, human, rootMotionSkeleton,
+                                                    rootMotionIndex, rootMotionX, allocator);
     if (constant == nullptr || (options.avatarType == kHumanoid && human == nullptr))
-        return Format("AvatarBuilder '%s': %s", gameObject.GetName(), "not enough memory to build the avatar");
+        return FormatString("AvatarBuilder '%s': %s", gameObject.GetName(), "not enough memory to build the avatar");
     constant->m_SkeletonNameIDCount = n;
     constant->m_SkeletonNameIDArray = nameIDs;
     avatar.SetAsset(constant, tos);

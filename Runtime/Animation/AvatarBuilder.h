@@ -87,8 +87,8 @@ struct Options
 std::string Build(Avatar& avatar, GameObject& gameObject, const HumanDescription& description, const Options& options);
 
 // The checks of both kinds and the avatar's transform list; the first failed check's message.
-std::string CollectSkeletonTransforms(GameObject& gameObject, NamedTransforms& list, const HumanDescription& description,
-                                      int32_t avatarType, bool filterBySkeleton);
+std::string CollectSkeletonTransforms(GameObject& gameObject, NamedTransforms& list,
+                                      const HumanDescription& description, int32_t avatarType, bool filterBySkeleton);
 bool CheckHumanBoneList(const HumanDescription& description, std::string& message);
 bool CheckHumanHierarchy(const HumanDescription& description, const NamedTransforms& list, std::string& message);
 // Appends root and everything below it, in pre-order, with paths from root's topmost ancestor

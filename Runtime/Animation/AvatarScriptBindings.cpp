@@ -148,7 +148,7 @@ void ConvertDescription(MonoClass* descriptionClass, const char* data, HumanDesc
 {
     static MonoClass* s_Class = nullptr;
     static int32_t s_Human, s_Skeleton, s_Floats[7];
-    static const char* const kFloatNames[7] = {"m_ArmTwist",  "m_ForeArmTwist", "m_UpperLegTwist", "m_LegTwist",
+    static const char* const kFloatNames[7] = {"m_ArmTwist",   "m_ForeArmTwist", "m_UpperLegTwist", "m_LegTwist",
                                                "m_ArmStretch", "m_LegStretch",   "m_FeetSpacing"};
     if (descriptionClass != s_Class)
     {
@@ -173,10 +173,7 @@ void ConvertDescription(MonoClass* descriptionClass, const char* data, HumanDesc
 
 // --- Avatar ---
 
-Avatar& AvatarSelf(MonoObject* self)
-{
-    return *ResolveScriptSelf<Avatar>(self);
-}
+Avatar& AvatarSelf(MonoObject* self) { return *ResolveScriptSelf<Avatar>(self); }
 
 MonoBoolean Avatar_get_isValid(MonoObject* self) { return AvatarSelf(self).IsValid() ? 1 : 0; }
 MonoBoolean Avatar_get_isHuman(MonoObject* self)
@@ -189,11 +186,15 @@ void Avatar_SetMuscleMinMax(MonoObject* self, int32_t muscle, float min, float m
 {
     AvatarSelf(self).SetMuscleMinMax(muscle, min, max);
 }
-void Avatar_SetParameter(MonoObject* self, int32_t parameter, float value) { AvatarSelf(self).SetParameter(parameter, value); }
+void Avatar_SetParameter(MonoObject* self, int32_t parameter, float value)
+{
+    AvatarSelf(self).SetParameter(parameter, value);
+}
 float Avatar_GetAxisLength(MonoObject* self, int32_t bone) { return AvatarSelf(self).GetAxisLength(bone); }
 Quaternionf Avatar_GetPreRotation(MonoObject* self, int32_t bone) { return AvatarSelf(self).GetPreRotation(bone); }
 Quaternionf Avatar_GetPostRotation(MonoObject* self, int32_t bone) { return AvatarSelf(self).GetPostRotation(bone); }
-Quaternionf Avatar_INTERNAL_CALL_GetZYPostQ(MonoObject* self, int32_t bone, const Quaternionf* parentQ, const Quaternionf* q)
+Quaternionf Avatar_INTERNAL_CALL_GetZYPostQ(MonoObject* self, int32_t bone, const Quaternionf* parentQ,
+                                            const Quaternionf* q)
 {
     return AvatarSelf(self).GetZYPostQ(bone, *parentQ, *q);
 }
@@ -213,7 +214,10 @@ int32_t HumanTrait_MuscleFromBone(int32_t bone, int32_t dof) { return HumanTrait
 int32_t HumanTrait_BoneFromMuscle(int32_t muscle) { return HumanTrait::BoneFromMuscle(muscle); }
 MonoBoolean HumanTrait_RequiredBone(int32_t bone) { return HumanTrait::RequiredBone(bone) ? 1 : 0; }
 int32_t HumanTrait_get_RequiredBoneCount() { return HumanTrait::RequiredBoneCount(); }
-MonoBoolean HumanTrait_HasCollider(MonoObject* avatar, int32_t bone) { return AvatarSelf(avatar).HasCollider(bone) ? 1 : 0; }
+MonoBoolean HumanTrait_HasCollider(MonoObject* avatar, int32_t bone)
+{
+    return AvatarSelf(avatar).HasCollider(bone) ? 1 : 0;
+}
 
 // The default limit of the muscle's degree of freedom, in degrees; both hands share the finger table.
 float MuscleDefault(int32_t muscle, bool maximum)
@@ -287,8 +291,8 @@ MonoObject* AvatarBuilder_BuildGenericAvatar(MonoObject* gameObject, MonoString*
     Avatar* avatar = NewAvatar();
     GameObject& target = *ResolveScriptSelf<GameObject>(gameObject);
     HumanDescription native;
-    native.m_RootMotionBoneName = rootMotionTransformName != nullptr ? ScriptingStringRefToStdString(rootMotionTransformName)
-                                                                     : std::string();
+    native.m_RootMotionBoneName =
+        rootMotionTransformName != nullptr ? ScriptingStringRefToStdString(rootMotionTransformName) : std::string();
     AvatarBuilder::Options options;
     options.avatarType = AvatarBuilder::kGeneric;
     return BuildAvatar(avatar, target, native, options);
@@ -332,10 +336,7 @@ void ConvertManagedHumanDescription(const void* data, HumanDescription& descript
         ConvertDescription(s_DescriptionClass, static_cast<const char*>(data), description);
 }
 
-void RegisterAvatarBuilderBindings()
-{
-    RegisterInternalCallTable(kAvatarBuilderBindings, 2);
-}
+void RegisterAvatarBuilderBindings() { RegisterInternalCallTable(kAvatarBuilderBindings, 2); }
 
 void RegisterAvatarAndHumanTraitBindings()
 {

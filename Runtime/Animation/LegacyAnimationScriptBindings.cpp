@@ -62,20 +62,11 @@ namespace
 {
 // --- Animation ---
 
-Animation& AnimationSelf(MonoObject* self)
-{
-    return *ResolveScriptSelf<Animation>(self);
-}
+Animation& AnimationSelf(MonoObject* self) { return *ResolveScriptSelf<Animation>(self); }
 
-std::string Text(MonoString* value)
-{
-    return ScriptingStringRefToStdString(value);
-}
+std::string Text(MonoString* value) { return ScriptingStringRefToStdString(value); }
 
-MonoObject* ClipWrapper(AnimationClip* clip)
-{
-    return clip != nullptr ? GetOrCreateScriptingWrapper(clip) : nullptr;
-}
+MonoObject* ClipWrapper(AnimationClip* clip) { return clip != nullptr ? GetOrCreateScriptingWrapper(clip) : nullptr; }
 
 MonoObject* Animation_get_clip(MonoObject* self) { return ClipWrapper(AnimationSelf(self).GetClip()); }
 void Animation_set_clip(MonoObject* self, MonoObject* clip)
@@ -83,7 +74,10 @@ void Animation_set_clip(MonoObject* self, MonoObject* clip)
     Animation& animation = AnimationSelf(self);
     animation.SetClip(ResolveScriptObject<AnimationClip>(clip));
 }
-MonoBoolean Animation_get_playAutomatically(MonoObject* self) { return AnimationSelf(self).GetPlayAutomatically() ? 1 : 0; }
+MonoBoolean Animation_get_playAutomatically(MonoObject* self)
+{
+    return AnimationSelf(self).GetPlayAutomatically() ? 1 : 0;
+}
 void Animation_set_playAutomatically(MonoObject* self, MonoBoolean value)
 {
     AnimationSelf(self).SetPlayAutomatically(value != 0);
@@ -182,7 +176,10 @@ int32_t Animation_GetStateCount(MonoObject* self)
     return animation.GetStateCount();
 }
 MonoBoolean Animation_get_animatePhysics(MonoObject* self) { return AnimationSelf(self).GetAnimatePhysics() ? 1 : 0; }
-void Animation_set_animatePhysics(MonoObject* self, MonoBoolean value) { AnimationSelf(self).SetAnimatePhysics(value != 0); }
+void Animation_set_animatePhysics(MonoObject* self, MonoBoolean value)
+{
+    AnimationSelf(self).SetAnimatePhysics(value != 0);
+}
 MonoBoolean Animation_get_animateOnlyIfVisible(MonoObject* self)
 {
     return AnimationSelf(self).GetCullingType() == Animation::kBasedOnRenderers ? 1 : 0;
@@ -199,10 +196,7 @@ void Animation_INTERNAL_get_localBounds(MonoObject* self, AABB* value)
     AnimationSelf(self);
     *value = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
 }
-void Animation_INTERNAL_set_localBounds(MonoObject* self, const AABB*)
-{
-    AnimationSelf(self);
-}
+void Animation_INTERNAL_set_localBounds(MonoObject* self, const AABB*) { AnimationSelf(self); }
 
 // --- AnimationState ---
 
@@ -264,7 +258,10 @@ void AnimationState_RemoveMixingTransform(MonoObject* self, MonoObject* transfor
         RaiseNullExceptionFormatted("%s", "");
     state.RemoveMixingTransform(*native);
 }
-MonoString* AnimationState_get_name(MonoObject* self) { return CreateScriptingStringFromStdString(StateSelf(self).GetName()); }
+MonoString* AnimationState_get_name(MonoObject* self)
+{
+    return CreateScriptingStringFromStdString(StateSelf(self).GetName());
+}
 void AnimationState_set_name(MonoObject* self, MonoString* value)
 {
     AnimationState& state = StateSelf(self);
