@@ -306,6 +306,28 @@ std::string Outline(const TypeTree& node, int depth)
     return text;
 }
 
+TEST_F(OverrideControllerTest, AMotionTellsItsUsersWhenItChangesOrGoes)
+{
+    over->SetClip("walk", jog);
+    ASSERT_NE(nullptr, over->GetClipBindings());
+    // The override list's clips: idle, jog, walk2, run.
+    EXPECT_EQ(4, over->GetDependencyList().GetSize());
+    EXPECT_EQ(1, jog->GetUserList().GetSize());
+    // Linked through the motion's own operation, heard through its notification.
+    UserList extra(over);
+    jog->AddObjectUser(extra);
+    EXPECT_EQ(2, jog->GetUserList().GetSize());
+    jog->NotifyObjectUsers(kOnDidModifyMotion);
+    EXPECT_FALSE(over->HasClipBindings());
+    ASSERT_NE(nullptr, over->GetClipBindings());
+    // A destroyed override: its links go with it, and the bindings are dropped once more.
+    Destroy(J);
+    jog = nullptr;
+    EXPECT_EQ(0, extra.GetSize());
+    EXPECT_FALSE(over->HasClipBindings());
+    EXPECT_EQ(3, over->GetDependencyList().GetSize());
+}
+
 TEST_F(OverrideControllerTest, BasesThatLeadBackCountAsNone)
 {
     // Override controllers over each other, and one over itself: nothing is forwarded, nothing recurses.
