@@ -42,7 +42,7 @@ namespace KavraEngine
     {
         internal IntPtr m_Ptr;
 
-        // The keys are expected in increasing time order.
+        // The keys are taken as given (expected in increasing time order).
         public AnimationCurve(params Keyframe[] keys)
         {
             Init(keys);
@@ -67,25 +67,51 @@ namespace KavraEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern float Evaluate(float time);
 
-        public extern Keyframe[] keys
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
-        }
+        // Assigned keys are sorted by time.
+        public Keyframe[] keys { get { return GetKeys(); } set { SetKeys(value); } }
 
-        public extern int length
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-        }
+        public Keyframe this[int index] { get { return GetKey_Internal(index); } }
 
-        // The key's index, or -1 when a key already has its time.
-        public int AddKey(float time, float value) { return AddKey(new Keyframe(time, value)); }
-        public int AddKey(Keyframe key) { return INTERNAL_CALL_AddKey_Keyframe(this, ref key); }
+        public extern int length { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+
+        // The new key's index with smoothed tangents, or -1 when a key already has that time.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern int AddKey(float time, float value);
+
+        public int AddKey(Keyframe key) { return AddKey_Internal(key); }
+        int AddKey_Internal(Keyframe key) { return INTERNAL_CALL_AddKey_Internal(this, ref key); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern int INTERNAL_CALL_AddKey_Internal(AnimationCurve self, ref Keyframe key);
+
+        // The key's new index.
+        public int MoveKey(int index, Keyframe key) { return INTERNAL_CALL_MoveKey(this, index, ref key); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern int INTERNAL_CALL_MoveKey(AnimationCurve self, int index, ref Keyframe key);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern int INTERNAL_CALL_AddKey_Keyframe(AnimationCurve self, ref Keyframe key);
+        public extern void RemoveKey(int index);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void SetKeys(Keyframe[] keys);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern Keyframe GetKey_Internal(int index);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern Keyframe[] GetKeys();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SmoothTangents(int index, float weight);
+
+        public extern WrapMode preWrapMode
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern WrapMode postWrapMode
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
     }
 }

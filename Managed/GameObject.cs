@@ -32,6 +32,10 @@ namespace KavraEngine
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public T GetComponent<T>() where T : Component { return (T)GetComponent(typeof(T)); }
 
+        // The clip's curves written once at the time onto this object and those below it.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SampleAnimation(AnimationClip animation, float time);
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern GameObject CreatePrimitive(PrimitiveType type);
 

@@ -107,43 +107,6 @@ void CallOnBehaviour(AnimationEvent& event, AnimationState* state, MonoBehaviour
         SetEventPointer(wrapper, nullptr);
 }
 
-AnimationEvent& EventOf(MonoObject* self)
-{
-    AnimationEvent* event = GetAnimationEventOfWrapper(self);
-    if (event == nullptr)
-        RaiseNullExceptionFormatted("The AnimationEvent is only valid during its call");
-    return *event;
-}
-
-float AnimationEvent_Get_time(MonoObject* self) { return EventOf(self).time; }
-MonoString* AnimationEvent_Get_functionName(MonoObject* self)
-{
-    return CreateScriptingStringFromStdString(EventOf(self).functionName);
-}
-MonoString* AnimationEvent_Get_stringParameter(MonoObject* self)
-{
-    return CreateScriptingStringFromStdString(EventOf(self).data);
-}
-float AnimationEvent_Get_floatParameter(MonoObject* self) { return EventOf(self).floatParameter; }
-int32_t AnimationEvent_Get_intParameter(MonoObject* self) { return EventOf(self).intParameter; }
-int32_t AnimationEvent_Get_messageOptions(MonoObject* self) { return EventOf(self).messageOptions; }
-MonoObject* AnimationEvent_Get_objectReferenceParameter(MonoObject* self)
-{
-    return GetScriptingWrapperForInstanceID(EventOf(self).objectReferenceParameter.GetInstanceID());
-}
-MonoBoolean AnimationEvent_Get_isValid(MonoObject* self) { return GetAnimationEventOfWrapper(self) != nullptr; }
-
-const InternalCallEntry kAnimationEventBindings[] = {
-    {"KavraEngine.AnimationEvent::get_time", (const void*)&AnimationEvent_Get_time},
-    {"KavraEngine.AnimationEvent::get_functionName", (const void*)&AnimationEvent_Get_functionName},
-    {"KavraEngine.AnimationEvent::get_stringParameter", (const void*)&AnimationEvent_Get_stringParameter},
-    {"KavraEngine.AnimationEvent::get_floatParameter", (const void*)&AnimationEvent_Get_floatParameter},
-    {"KavraEngine.AnimationEvent::get_intParameter", (const void*)&AnimationEvent_Get_intParameter},
-    {"KavraEngine.AnimationEvent::get_messageOptions", (const void*)&AnimationEvent_Get_messageOptions},
-    {"KavraEngine.AnimationEvent::get_objectReferenceParameter",
-     (const void*)&AnimationEvent_Get_objectReferenceParameter},
-    {"KavraEngine.AnimationEvent::get_isValid", (const void*)&AnimationEvent_Get_isValid},
-};
 } // namespace
 
 AnimationEvent* GetAnimationEventOfWrapper(MonoObject* wrapper)
@@ -172,9 +135,4 @@ bool FireAnimationEvent(AnimationEvent& event, AnimationState* state, Component&
             CallOnBehaviour(event, state, *behaviour);
     }
     return true;
-}
-
-void RegisterAnimationEventBindings()
-{
-    RegisterInternalCallTable(kAnimationEventBindings, (int)(sizeof(kAnimationEventBindings) / sizeof(kAnimationEventBindings[0])));
 }

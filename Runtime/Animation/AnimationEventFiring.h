@@ -11,6 +11,3 @@ bool FireAnimationEvent(AnimationEvent& event, AnimationState* state, Component&
 
 // The record a managed AnimationEvent points at; null once its call has returned.
 AnimationEvent* GetAnimationEventOfWrapper(MonoObject* wrapper);
-
-// The managed AnimationEvent's internal calls (static module entry).
-void RegisterAnimationEventBindings();

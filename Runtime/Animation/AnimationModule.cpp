@@ -2,9 +2,10 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/AnimationEventFiring.h"
+#include "Runtime/Animation/AnimationScriptBindings.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Core/HumanoidCurveTable.h"
 #include "Runtime/Objects/ModuleClassRegistration.h"
@@ -13,6 +14,7 @@
 namespace
 {
 void CleanupAnimationClipClass() {}
+void CleanupOverrideControllerClass() {}
 
 void RegisterAnimationClasses()
 {
@@ -28,6 +30,8 @@ void RegisterAnimationClasses()
                                    nullptr, nullptr);
     Object::RegisterClassCallbacks(ClassID_AnimatorController, &AnimatorController::RegisterClass,
                                    &AnimatorController::InitializeClass, nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_AnimatorOverrideController, &AnimatorOverrideController::RegisterClass,
+                                   &AnimatorOverrideController::InitializeClass, nullptr, &CleanupOverrideControllerClass);
     Object::RegisterClassCallbacks(ClassID_Animator, &Animator::RegisterClass, &Animator::InitializeClass, nullptr,
                                    &Animator::CleanupClass);
 }
@@ -39,10 +43,10 @@ typedef void ScriptOperationGroup();
 ScriptOperationGroup* const kScriptOperationGroups[] = {
     nullptr,                          // (empty)
     nullptr,                          // Animator, AnimationInfo
-    &RegisterAnimationEventBindings,  // AnimationEvent, AnimationClip, AnimationCurve, Animation, AnimationState
-    nullptr,                          // AvatarBuilder
-    nullptr,                          // Avatar, HumanTrait
-    nullptr,                          // AnimatorOverrideController
+    &RegisterLegacyAnimationScriptBindings, // AnimationEvent, AnimationClip, AnimationCurve, Animation, AnimationState
+    &RegisterAvatarBuilderBindings,   // AvatarBuilder
+    &RegisterAvatarAndHumanTraitBindings, // Avatar, HumanTrait
+    &RegisterAnimatorOverrideControllerBindings, // AnimatorOverrideController
 };
 
 void RegisterAnimationScriptOperations()

@@ -50,6 +50,16 @@ float WrapTime(float t, float start, float end, int32_t wrapMode)
     return t;
 }
 
+namespace
+{
+AnimationState::ScriptHandleRelease* s_ScriptHandleRelease = nullptr;
+}
+
+void AnimationState::SetScriptHandleRelease(ScriptHandleRelease* release)
+{
+    s_ScriptHandleRelease = release;
+}
+
 AnimationState::AnimationState()
 {
     m_ClipNode.state = this;
@@ -57,6 +67,8 @@ AnimationState::AnimationState()
 
 AnimationState::~AnimationState()
 {
+    if (m_ScriptHandle != 0 && s_ScriptHandleRelease != nullptr)
+        s_ScriptHandleRelease(m_ScriptHandle);
     m_Clip = nullptr;
     m_MixingTransforms.clear();
     FreeCurveTable();

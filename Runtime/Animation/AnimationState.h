@@ -132,6 +132,14 @@ public:
     void ClearDirtyBits() { m_DirtyBits = 0; }
     // Counts for sampling: a clip, enabled, weight above 0.0001.
     bool Counts() const { return m_Clip != nullptr && GetEnabled() && m_Weight > 0.0001f; }
+    // Both speed fields at once, past the setter's bookkeeping (scripts' normalized speed).
+    void SetSpeedFields(float speed) { m_Speed = m_EffectiveSpeed = speed; }
+
+    // The GC handle of the state's managed wrapper (0 for none); the script bindings own it.
+    uint32_t* GetScriptHandleHolder() { return &m_ScriptHandle; }
+    // Called with the handle when a state that has a wrapper goes away: the wrapper must let go of it.
+    typedef void ScriptHandleRelease(uint32_t handle);
+    static void SetScriptHandleRelease(ScriptHandleRelease* release);
 
 private:
     void SetCursorMode(int32_t mode) { m_Flags = (m_Flags & ~kCursorModeMask) | ((uint32_t)mode << kCursorModeShift); }
@@ -171,6 +179,7 @@ private:
     std::string m_ParentName;
     std::map<int32_t, bool> m_MixingTransforms;
     bool m_ReportedUnknownWrapMode = false;
+    uint32_t m_ScriptHandle = 0;
 };
 
 // The clip-changed hook: tells the states of a clip that it changed (clip) or went (null).

@@ -1,6 +1,6 @@
-// KavraEngine.Gradient and KavraEngine.AnimationCurve: managed classes that own a native record
-// through their first field. The constructor makes the record; the finalizer (on the runtime's
-// finalizer thread) clears the field and hands the record to the main thread to free.
+// KavraEngine.Gradient: a managed class that owns a native record through its first field. The
+// constructor makes the record; the finalizer (on the runtime's finalizer thread) clears the field
+// and hands the record to the main thread to free.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -10,7 +10,6 @@
 
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryManager.h"
-#include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/ColorRGBAf.h"
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
@@ -25,7 +24,6 @@ namespace
 // The managed key elements have the native keys' layouts.
 static_assert(sizeof(GradientColorKey) == 5 * sizeof(float), "GradientColorKey: r, g, b, a, time");
 static_assert(sizeof(GradientAlphaKey) == 2 * sizeof(float), "GradientAlphaKey: alpha, time");
-static_assert(sizeof(KeyframeTpl<float>) == 4 * sizeof(float), "Keyframe: time, value, inSlope, outSlope");
 
 // The element class of the exchanged arrays: the common class, else the engine assembly's own (the
 // common classes are filled after each assembly load).
@@ -235,115 +233,9 @@ const InternalCallEntry kGradientBindings[] = {
 };
 static_assert(sizeof(kGradientBindings) / sizeof(kGradientBindings[0]) == 8, "the gradient binds 8 calls");
 
-// --- AnimationCurve ---
-
-void DestroyCurve(void* record)
-{
-    AnimationCurve* curve = static_cast<AnimationCurve*>(record);
-    KAVRA_DELETE(curve, kMemMono);
-}
-
-AnimationCurve* GetCurve(MonoObject* self)
-{
-    return static_cast<AnimationCurve*>(GetScriptRecordPointer(self));
-}
-
-// Keys from a script; a null array counts as none.
-void AssignCurveKeys(AnimationCurve& curve, MonoArray* keys)
-{
-    int32_t length = 0;
-    if (keys != nullptr && !GetValueArray(keys, (int32_t)sizeof(KeyframeTpl<float>), length))
-    {
-        ErrorString("AnimationCurve: invalid key array");
-        return;
-    }
-    const KeyframeTpl<float>* first =
-        length > 0 ? GetScriptingArrayElements<KeyframeTpl<float>>(keys) : nullptr;
-    curve.Assign(first, first + length);
-}
-
-void AnimationCurve_CUSTOM_Init(MonoObject* self, MonoArray* keys)
-{
-    if (self == nullptr || GetScriptRecordPointer(self) != nullptr)
-        return;
-    AnimationCurve* curve = KAVRA_NEW(AnimationCurve, kMemMono)();
-    AssignCurveKeys(*curve, keys);
-    SetScriptRecordPointer(self, curve);
-}
-
-void AnimationCurve_CUSTOM_Cleanup(MonoObject* self)
-{
-    void* record = GetScriptRecordPointer(self);
-    if (record == nullptr)
-        return;
-    SetScriptRecordPointer(self, nullptr);
-    ReleaseOnMainThread(&DestroyCurve, record);
-}
-
-float AnimationCurve_CUSTOM_Evaluate(MonoObject* self, float time)
-{
-    AnimationCurve* curve = GetCurve(self);
-    if (curve == nullptr)
-        RaiseNoRecord();
-    return curve->Evaluate(time);
-}
-
-MonoArray* AnimationCurve_Get_Custom_PropKeys(MonoObject* self)
-{
-    const AnimationCurve* curve = GetCurve(self);
-    if (curve == nullptr)
-        RaiseNoRecord();
-    const int count = curve->GetKeyCount();
-    MonoArray* array = CreateScriptingArray(GetEngineValueClass(nullptr, "Keyframe"), count);
-    if (array == nullptr)
-        return nullptr;
-    if (count > 0)
-        std::memcpy(GetScriptingArrayStart(array), &curve->GetKey(0), sizeof(KeyframeTpl<float>) * (size_t)count);
-    return array;
-}
-
-void AnimationCurve_Set_Custom_PropKeys(MonoObject* self, MonoArray* keys)
-{
-    AnimationCurve* curve = GetCurve(self);
-    if (curve == nullptr)
-        RaiseNoRecord();
-    AssignCurveKeys(*curve, keys);
-}
-
-int32_t AnimationCurve_Get_Custom_PropLength(MonoObject* self)
-{
-    const AnimationCurve* curve = GetCurve(self);
-    if (curve == nullptr)
-        RaiseNoRecord();
-    return curve->GetKeyCount();
-}
-
-int32_t AnimationCurve_CUSTOM_INTERNAL_CALL_AddKey_Keyframe(MonoObject* self, const KeyframeTpl<float>* key)
-{
-    AnimationCurve* curve = GetCurve(self);
-    if (curve == nullptr)
-        RaiseNoRecord();
-    return curve->AddKey(*key);
-}
-
-const InternalCallEntry kAnimationCurveBindings[] = {
-    {"KavraEngine.AnimationCurve::Init", (const void*)&AnimationCurve_CUSTOM_Init},
-    {"KavraEngine.AnimationCurve::Cleanup", (const void*)&AnimationCurve_CUSTOM_Cleanup},
-    {"KavraEngine.AnimationCurve::Evaluate", (const void*)&AnimationCurve_CUSTOM_Evaluate},
-    {"KavraEngine.AnimationCurve::get_keys", (const void*)&AnimationCurve_Get_Custom_PropKeys},
-    {"KavraEngine.AnimationCurve::set_keys", (const void*)&AnimationCurve_Set_Custom_PropKeys},
-    {"KavraEngine.AnimationCurve::get_length", (const void*)&AnimationCurve_Get_Custom_PropLength},
-    {"KavraEngine.AnimationCurve::INTERNAL_CALL_AddKey_Keyframe", (const void*)&AnimationCurve_CUSTOM_INTERNAL_CALL_AddKey_Keyframe},
-};
 } // namespace
 
 void RegisterGradientBindings()
 {
     RegisterInternalCallTable(kGradientBindings, int(sizeof(kGradientBindings) / sizeof(kGradientBindings[0])));
-}
-
-void RegisterAnimationCurveBindings()
-{
-    RegisterInternalCallTable(kAnimationCurveBindings,
-                              int(sizeof(kAnimationCurveBindings) / sizeof(kAnimationCurveBindings[0])));
 }

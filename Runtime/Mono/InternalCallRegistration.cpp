@@ -30,7 +30,6 @@ void RegisterApplicationBindings();
 void RegisterCursorBindings();
 void RegisterPlayerPrefsBindings();
 void RegisterTextAssetBindings();
-void RegisterAnimationCurveBindings();
 
 namespace
 {
@@ -77,9 +76,6 @@ CoreRegistrar* const kCoreRegistrars[] = {
     &RegisterCursorBindings,
     &RegisterPlayerPrefsBindings,
     &RegisterTextAssetBindings,
-    // AnimationCurve belongs to the animation module's calls; it stands here until that module
-    // registers its own callback.
-    &RegisterAnimationCurveBindings,
 };
 
 // The registered tables, kept by address: registration copies no names and allocates nothing.

@@ -12,6 +12,7 @@
 #include <mono/metadata/object.h>
 
 #include "Mono/ScriptTestEnvironment.h"
+#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/ColorSpace.h"
@@ -27,10 +28,13 @@
 #include "Runtime/Mono/MainThreadReleaseQueue.h"
 #include "Runtime/Mono/ScriptRecordBinding.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Support/LogCapture.h"
 
 namespace
 {
+// The curve calls are the animation module's; its registration runs when the runtime starts.
+const bool s_AnimationModuleInstalled = (SetStaticEngineModules(&RegisterModule_Animation), true);
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
 

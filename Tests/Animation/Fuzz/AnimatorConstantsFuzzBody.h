@@ -1,14 +1,16 @@
 #pragma once
 #include <cstring>
 // The controller and avatar fuzz body: arbitrary bytes opened as a serialized file of avatars,
-// animator controllers and animators (read by whichever reader the file asks for), every constant
-// kept walked to its leaves through its counts and indices, and each animator's stored fields and
-// references taken. Nothing may crash or read outside a block.
+// animator controllers, override controllers and animators (read by whichever reader the file
+// asks for), every constant kept walked to its leaves through its counts and indices, the override
+// controllers' lists and bindings and each animator's stored fields and references taken. Nothing
+// may crash or read outside a block.
 #include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Core/BlendTree.h"
 #include "Runtime/Animation/Core/StateMachine.h"
@@ -20,6 +22,7 @@ struct Outcome
 {
     int avatars = 0, avatarConstants = 0;
     int controllers = 0, controllerConstants = 0;
+    int overrideControllers = 0, overrideEntries = 0;
     int animators = 0;
     uint64_t checksum = 0; // every value visited, so that nothing is optimised away
 };
@@ -127,6 +130,18 @@ inline void UseController(AnimatorController& controller, Outcome& o)
             o.checksum += c->m_Values->m_ValueArray[i].m_ID;
 }
 
+// Its lists and bindings: the base (when one resolves) is looked up, never trusted to exist.
+inline void UseOverrideController(AnimatorOverrideController& controller, Outcome& o)
+{
+    ++o.overrideControllers;
+    o.overrideEntries += (int)controller.GetOverrides().size();
+    for (const AnimationClipOverride& entry : controller.GetOverrides())
+        o.checksum += (uint32_t)entry.m_OriginalClip.GetInstanceID() + (uint32_t)entry.m_OverrideClip.GetInstanceID();
+    for (const PPtr<AnimationClip>& clip : controller.GetAnimationClips())
+        o.checksum += (uint32_t)clip.GetInstanceID();
+    o.checksum += controller.GetClipBindings() != nullptr ? 1 : 0;
+}
+
 inline void UseAnimator(Animator& animator, Outcome& o)
 {
     ++o.animators;
@@ -139,6 +154,7 @@ inline void UseAnimator(Animator& animator, Outcome& o)
 inline void Initialize()
 {
     AnimatorController::InitializeClass();
+    AnimatorOverrideController::InitializeClass();
 }
 
 inline int RunFileInput(const uint8_t* data, size_t size, Outcome* out = nullptr)
@@ -148,6 +164,9 @@ inline int RunFileInput(const uint8_t* data, size_t size, Outcome* out = nullptr
     file.ReadEach<Avatar>(ClassID_Avatar, "Avatar", [&](Avatar& avatar) { UseAvatar(avatar, outcome); });
     file.ReadEach<AnimatorController>(ClassID_AnimatorController, "AnimatorController",
                                       [&](AnimatorController& controller) { UseController(controller, outcome); });
+    file.ReadEach<AnimatorOverrideController>(
+        ClassID_AnimatorOverrideController, "AnimatorOverrideController",
+        [&](AnimatorOverrideController& controller) { UseOverrideController(controller, outcome); });
     file.ReadEach<Animator>(ClassID_Animator, "Animator", [&](Animator& animator) { UseAnimator(animator, outcome); });
     if (out != nullptr)
         *out = outcome;

@@ -1,5 +1,5 @@
-// libFuzzer entry: serialized files of avatars and animator controllers read by every reader and
-// walked through their counts and indices.
+// libFuzzer entry: serialized files of avatars, animator controllers and override controllers read by
+// every reader and walked through their counts, indices and lists.
 #include "Animation/Fuzz/AnimatorConstantsFuzzBody.h"
 #include "Support/FuzzProcess.h"
 
