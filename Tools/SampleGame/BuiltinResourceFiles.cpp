@@ -731,6 +731,10 @@ const std::vector<BuiltinShaderFile>& GetBuiltinShaderFiles()
          "Hidden/TerrainEngine/Details/BillboardWavingDoublePass", false, 32},
         {"TerrainEngine-Details-Vertexlit.shader", "Hidden/TerrainEngine/Details/Vertexlit", false, 33},
         {"TerrainEngine-Details-WavingDoublePass.shader", "Hidden/TerrainEngine/Details/WavingDoublePass", false, 34},
+        {"TerrainEngine-BillboardTree.shader", "Hidden/TerrainEngine/BillboardTree", false, 35},
+        {"Nature-TreeSoftOcclusionLeaves.shader", "Nature/Tree Soft Occlusion Leaves", false, 36},
+        {"Nature-TreeSoftOcclusionLeavesRendertex.shader", "Hidden/Nature/Tree Soft Occlusion Leaves Rendertex", false,
+         37},
     };
     return kFiles;
 }

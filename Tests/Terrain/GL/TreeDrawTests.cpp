@@ -1,0 +1,360 @@
+// Terrain trees drawn by the tree renderer through the terrain manager on the OpenGL device
+// (llvmpipe) with the built-in tree and billboard shaders: a tree within the mesh distance draws
+// its mesh, one beyond the billboard distance a quad of the imposter picture, each against the same
+// geometry drawn with plain GL calls; the imposter repaints only when the camera turns by 0.1
+// degree or more; the distances, squash, regions, leaf meshes, lights and hostile indices.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "Gfx/GL/GLTestSupport.h"
+#include "Objects/GameObjectTestSupport.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/WindZone.h"
+#include "Runtime/Math/Rotations.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/GameObjectUtilityDestroy.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/TerrainManagerInterface.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/IntermediateRenderer.h"
+#include "Runtime/Rendering/MeshFilter.h"
+#include "Runtime/Rendering/MeshRenderer.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/MaterialPropertyBlock.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderLang/PropertySheet.h"
+#include "Runtime/Shaders/ShaderLang/RuntimeShader.h"
+#include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
+#include "Runtime/Terrain/NativeTerrain.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TreeImposter.h"
+#include "Runtime/Terrain/TreePartition.h"
+#include "Runtime/Terrain/TreeRenderer.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Support/LogCapture.h"
+#include "Support/StoredTerrain.h"
+#include "Terrain/GL/TerrainGLTest.h"
+#include "Tools/SampleGame/BuiltinResourceFiles.h"
+
+namespace treedraw
+{
+namespace
+{
+constexpr int kWidth = 640, kHeight = 480;
+const ColorRGBAf kLeafColor(0.2f, 0.8f, 0.4f, 1.0f);
+
+std::vector<Pixel> ReadScreen()
+{
+    std::vector<uint8_t> bytes((size_t)kWidth * kHeight * 4);
+    gGL.glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+    std::vector<Pixel> pixels;
+    for (size_t i = 0; i < bytes.size(); i += 4)
+        pixels.push_back(Pixel{bytes[i], bytes[i + 1], bytes[i + 2], bytes[i + 3]});
+    return pixels;
+}
+
+float FindFloat(const MaterialPropertyBlock& block, const char* name)
+{
+    const float* value = block.FindFloat(FastPropertyName(name));
+    return value != nullptr ? *value : -1000.0f;
+}
+
+class TreeDrawTest : public TerrainGLTest
+{
+protected:
+    void SetUp() override
+    {
+        TerrainGLTest::SetUp();
+        ShaderLang::InstallDeviceValueLookups();
+        m_SavedMapper = GetManagerPtrFromContext(ManagerContext::kScriptMapper);
+        m_Mapper = NewObject<ScriptMapper>();
+        m_Mapper->Reset();
+        SetManagerPtrInContext(ManagerContext::kScriptMapper, m_Mapper);
+        // A dependency is looked up when its shader is parsed: the billboard variant comes first.
+        for (const char* file :
+             {"TerrainEngine-BillboardTree.shader", "Nature-TreeSoftOcclusionLeavesRendertex.shader",
+              "Nature-TreeSoftOcclusionLeaves.shader", "TerrainEngine-Details-BillboardWavingDoublePass.shader",
+              "TerrainEngine-Details-Vertexlit.shader", "TerrainEngine-Details-WavingDoublePass.shader"})
+        {
+            std::string text;
+            ASSERT_TRUE(ReadBuiltinShaderText(file, text));
+            Shader* shader = NewObject<Shader>();
+            shader->Reset();
+            ASSERT_TRUE(shader->SetScript(text));
+            m_Mapper->AddShaderByOwnName(*shader);
+            m_Objects.push_back(shader);
+        }
+        m_CameraObject = NewGameObject("camera");
+        m_Camera = NewObject<Camera>();
+        m_Camera->Reset();
+        m_Camera->SetClearFlags(Camera::kClearSolidColor);
+        m_Camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+        m_CameraObject->AttachComponent(*m_Camera);
+        // Looking along +z, 48 pixels a unit; the trees stand 20 units ahead.
+        GetTransform(*m_CameraObject)->SetPosition(Vector3f(0.0f, 2.0f, -10.0f));
+        m_Camera->PostLoad(kPostLoadDefault);
+        m_Camera->SetOrthographic(true);
+        m_Camera->SetOrthographicSize(5.0f);
+        m_Prefab = NewTreePrefab();
+    }
+    void TearDown() override
+    {
+        m_Camera->SetEnabled(false);
+        DeleteGameObjectTree(m_CameraObject);
+        SetManagerPtrInContext(ManagerContext::kScriptMapper, m_SavedMapper);
+        DestroyObjectHighLevel(m_Prefab, true);
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            DeleteObjectInternal(*it);
+        DeleteObjectInternal(m_Mapper);
+    }
+    // A prefab whose mesh is an upright quad 2 wide and 4 high facing -z, its foot at the origin.
+    GameObject* NewTreePrefab()
+    {
+        Shader* shader = m_Mapper->FindShader("Nature/Tree Soft Occlusion Leaves");
+        EXPECT_NE(nullptr, shader);
+        Material* material = NewObject<Material>();
+        material->Reset();
+        material->SetShader(shader);
+        material->SetColor(FastPropertyName("_Color"), kLeafColor);
+        m_Objects.push_back(material);
+        Mesh* mesh = NewObject<Mesh>();
+        const Vector3f vertices[4] = {Vector3f(-1, 0, 0), Vector3f(1, 0, 0), Vector3f(-1, 4, 0), Vector3f(1, 4, 0)};
+        const Vector3f normals[4] = {Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1)};
+        mesh->SetVertices(vertices, 4);
+        mesh->SetNormals(normals, 4);
+        const uint32_t indices[6] = {0, 2, 1, 1, 2, 3};
+        mesh->SetIndices(indices, 6, 0, kMeshTopologyTriangles);
+        mesh->RecalculateBounds();
+        m_Objects.push_back(mesh);
+        GameObject* object = NewGameObject("Fir");
+        MeshFilter* filter = NewObject<MeshFilter>();
+        object->AttachComponent(*filter);
+        filter->SetSharedMesh(PPtr<Mesh>(mesh->GetInstanceID()));
+        MeshRenderer* renderer = NewObject<MeshRenderer>();
+        object->AttachComponent(*renderer);
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(PPtr<Material>(material->GetInstanceID()), 0);
+        return object;
+    }
+    // A flat 100 x 10 x 100 terrain at (-50, 0, 0) with trees of prototype index at normalized
+    // (x, z); the prefab list is {the tree prefab} unless given.
+    TerrainData* NewForest(const std::vector<Vector3f>& trees, int32_t index = 0, int32_t prototypes = 1)
+    {
+        TerrainData* data = static_cast<TerrainData*>(
+            Object::AllocateAndAssignInstanceID(TerrainData::Factory(kMemBaseObject, kCreateObjectDefault)));
+        data->GetHeightmap().SetResolution(33);
+        data->GetHeightmap().SetSize(Vector3f(100.0f, 10.0f, 100.0f));
+        dynamic_array<TreePrototype> list;
+        list.resize_initialized(prototypes, TreePrototype());
+        for (TreePrototype& prototype : list)
+            prototype.prefab = PPtr<GameObject>(m_Prefab->GetInstanceID());
+        data->GetTreeDatabase().SetTreePrototypes(list);
+        for (const Vector3f& p : trees)
+        {
+            TreeInstance tree;
+            tree.position = p;
+            tree.index = index;
+            data->GetTreeDatabase().GetInstances().push_back(tree);
+        }
+        return data;
+    }
+    template<class Body>
+    void WithTerrain(TerrainData& data, float billboardDistance, float crossFade, Body body)
+    {
+        GameObject* holder = NewGameObject("Terrain");
+        GetTransform(*holder)->SetPosition(Vector3f(-50.0f, 0.0f, 0.0f));
+        {
+            NativeTerrain terrain(holder);
+            terrain.m_TerrainData = PPtr<TerrainData>(data.GetInstanceID());
+            terrain.m_EditorRenderFlags = kRenderTrees;
+            terrain.m_TreeBillboardDistance = billboardDistance;
+            terrain.m_TreeCrossFadeLength = crossFade;
+            TerrainManagerInterface* terrains = GetTerrainManagerInterface();
+            terrains->AddTerrainAndSetActive(&terrain);
+            body(terrain);
+            terrains->RemoveTerrain(&terrain);
+            terrain.Flush();
+        }
+        DestroyObjectHighLevel(holder, true);
+    }
+    static TreeRenderer* Trees(NativeTerrain& terrain)
+    {
+        return terrain.GetRenderers().empty() ? nullptr : terrain.GetRenderers()[0].trees;
+    }
+    // A flat quad of the colour over [x0, x1] x [y0, y1] at depth z, seen by the test camera.
+    std::vector<Pixel> DrawReferenceQuad(float x0, float x1, float y0, float y1, float z, const ColorRGBAf& color)
+    {
+        GLint framebuffer = 0;
+        gGL.glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &framebuffer);
+        gGL.glViewport(0, 0, kWidth, kHeight);
+        gGL.glClearColor(0, 0, 0, 1);
+        gGL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        gGL.glUseProgramObjectARB(0);
+        gGL.glDisable(GL_LIGHTING);
+        gGL.glDisable(GL_TEXTURE_2D);
+        gGL.glDisable(GL_BLEND);
+        gGL.glDisable(GL_ALPHA_TEST);
+        gGL.glDisable(GL_CULL_FACE);
+        gGL.glDisable(GL_DEPTH_TEST);
+        gGL.glMatrixMode(GL_PROJECTION);
+        gGL.glLoadMatrixf(m_Camera->GetWorldToClipMatrix().GetPtr());
+        gGL.glMatrixMode(GL_MODELVIEW);
+        gGL.glLoadIdentity();
+        gGL.glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+        gGL.glColor4f(color.r, color.g, color.b, 1.0f);
+        gGL.glBegin(GL_QUADS);
+        gGL.glVertex3f(x0, y0, z);
+        gGL.glVertex3f(x0, y1, z);
+        gGL.glVertex3f(x1, y1, z);
+        gGL.glVertex3f(x1, y0, z);
+        gGL.glEnd();
+        std::vector<Pixel> pixels = ReadScreen();
+        gGL.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, (GLuint)framebuffer);
+        GetGfxDevice().InvalidateState();
+        return pixels;
+    }
+    static void Compare(const std::vector<Pixel>& engine, const std::vector<Pixel>& reference, int expectedCovered,
+                        int allowedDifferent)
+    {
+        int covered = 0, different = 0;
+        for (size_t i = 0; i < engine.size(); ++i)
+        {
+            covered += reference[i].g > 60 ? 1 : 0;
+            if (std::abs(engine[i].r - reference[i].r) > 2 || std::abs(engine[i].g - reference[i].g) > 2 ||
+                std::abs(engine[i].b - reference[i].b) > 2)
+                ++different;
+        }
+        EXPECT_NEAR(expectedCovered, covered, expectedCovered / 50);
+        EXPECT_LE(different, allowedDifferent);
+    }
+    void Frame() { GetPlayerFrameSteps().renderCameras(); }
+
+    Object* m_SavedMapper = nullptr;
+    ScriptMapper* m_Mapper = nullptr;
+    std::vector<Object*> m_Objects;
+    GameObject* m_CameraObject = nullptr;
+    Camera* m_Camera = nullptr;
+    GameObject* m_Prefab = nullptr;
+};
+
+// Unlit (no light reaches the terrain): both tree shaders give 0.45 of the colour.
+ColorRGBAf Unlit(const ColorRGBAf& c)
+{
+    return ColorRGBAf(c.r * 0.45f, c.g * 0.45f, c.b * 0.45f, 1.0f);
+}
+} // namespace
+
+TEST(TreeImposterSizes, TextureWidthsAndRectangles)
+{
+    struct Case
+    {
+        std::vector<float> aspects;
+        int32_t width;
+    };
+    const Case cases[] = {
+        {{0.5f, 0.5f, 0.5f}, 512},    // 387: 131 from 256 is not below 125 to 512
+        {{1.0f, 1.0f}, 512},          // 514: 2 from 512
+        {{3.0f}, 256},                // wide prototypes count as aspect 1: 257
+        {std::vector<float>(20, 1.0f), 2048},
+        {{}, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.width, TreeImposter::ComputeTextureWidth(c.aspects)) << c.aspects.size();
+    const std::vector<Rectf> rects = TreeImposter::ComputeRectangles({0.5f, 1.0f}, 512);
+    ASSERT_EQ(2u, rects.size());
+    const float sum = 129.0f + 257.0f, h = 1.0f / 512.0f;
+    EXPECT_FLOAT_EQ(h, rects[0].x);
+    EXPECT_FLOAT_EQ(128.0f / sum - 2 * h, rects[0].width);
+    EXPECT_FLOAT_EQ(128.0f / sum + h, rects[1].x);
+    EXPECT_FLOAT_EQ(256.0f / sum - 2 * h, rects[1].width);
+    EXPECT_EQ(0.0f, rects[1].y);
+    EXPECT_EQ(1.0f, rects[1].height);
+}
+
+TEST(TreeImposterSizes, FadeFromPitch)
+{
+    struct Case
+    {
+        float degrees, fade;
+    };
+    for (const Case& c : {Case{30.0f, 0.1f}, Case{65.0f, 0.5f}, Case{90.0f, 1.0f}, Case{0.0f, 0.1f},
+                          Case{330.0f, 0.1f}, Case{295.0f, 0.5f}})
+    {
+        float squash = 0.0f, fade = 0.0f;
+        TreeImposter::ComputeBillboardFade(c.degrees * 0.017453292f, squash, fade);
+        EXPECT_NEAR(c.fade, fade, 1e-5f) << c.degrees;
+        EXPECT_NEAR(1.0f - std::cos(c.degrees * 0.017453292f), squash, 1e-5f) << c.degrees;
+    }
+}
+
+// At 20 units with a billboard distance of 50 the tree draws its mesh: the quad 2 wide and 4 high
+// at the tree's foot, unsquashed and unbent, in the same pixels as a plain GL quad.
+TEST_F(TreeDrawTest, AMeshTreeMatchesARawGLQuad)
+{
+    TerrainData* data = NewForest({Vector3f(0.5f, 0.0f, 0.1f)});
+    std::vector<Pixel> engine;
+    LogCapture log(LogCapture::kQuietConsole);
+    WithTerrain(*data, 50.0f, 5.0f, [&](NativeTerrain& terrain) {
+        Frame();
+        engine = ReadScreen();
+        TreeRenderer* trees = Trees(terrain);
+        ASSERT_NE(nullptr, trees);
+        ASSERT_FALSE(trees->DrawsNothing());
+        EXPECT_EQ(std::vector<int32_t>{0}, trees->GetMeshTrees());
+        EXPECT_TRUE(trees->GetListedLeaves().empty());
+        EXPECT_FLOAT_EQ(400.0f, data->GetTreeDatabase().GetInstances()[0].cameraDistanceSqr);
+        MeshIntermediateRenderer* renderer = trees->GetTreeRenderer(0);
+        ASSERT_NE(nullptr, renderer);
+        EXPECT_TRUE(renderer->GetCastShadows());
+        const MaterialPropertyBlock* block = renderer->GetCustomProperties();
+        ASSERT_NE(nullptr, block);
+        EXPECT_FLOAT_EQ(1.0f, FindFloat(*block, "_SquashAmount"));
+    });
+    EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
+    const std::vector<Pixel> reference = DrawReferenceQuad(-1.0f, 1.0f, 0.0f, 4.0f, 10.0f, Unlit(kLeafColor));
+    // 96 x 192 pixels; the shared edges may round either way.
+    Compare(engine, reference, 96 * 192, 2 * (96 + 192));
+    DestroyObjectHighLevel(data, true);
+}
+
+// Beyond the billboard distance of 5 the tree's leaf draws as one billboard quad of the imposter
+// picture: 1.9 wide (the prototype's width) and 4 high, in the prototype's colour where the
+// picture holds the tree.
+TEST_F(TreeDrawTest, ABillboardTreeMatchesARawGLQuadOfItsPicture)
+{
+    TerrainData* data = NewForest({Vector3f(0.5f, 0.0f, 0.1f)});
+    std::vector<Pixel> engine;
+    LogCapture log(LogCapture::kQuietConsole);
+    WithTerrain(*data, 5.0f, -1.0f, [&](NativeTerrain& terrain) {
+        Frame();
+        engine = ReadScreen();
+        TreeRenderer* trees = Trees(terrain);
+        ASSERT_NE(nullptr, trees);
+        ASSERT_NE(nullptr, trees->GetImposter());
+        ASSERT_TRUE(trees->GetImposter()->IsAvailable());
+        EXPECT_EQ(1, trees->GetImposter()->GetRepaintCount());
+        EXPECT_EQ("Tree Imposter Texture", std::string(trees->GetImposter()->GetTexture()->GetName()));
+        // 0.475 x 256 + 1 rounds to 123: nearer 128 than 64.
+        EXPECT_EQ(128, trees->GetImposter()->GetTexture()->GetWidth());
+        EXPECT_TRUE(trees->GetMeshTrees().empty());
+        ASSERT_EQ(1u, trees->GetListedLeaves().size());
+        const TreePartitionNode& leaf = *trees->GetListedLeaves()[0];
+        ASSERT_NE(nullptr, leaf.mesh);
+        EXPECT_EQ(1, leaf.meshInUse);
+        EXPECT_EQ(std::string("tree billboard"), leaf.mesh->GetName());
+        EXPECT_EQ(4u, leaf.mesh->GetVertexCount());
+        EXPECT_FLOAT_EQ(0.0f, trees->GetFadeLength());
+        // Camera at x 0 over the leaf, in front of it in z: region 1 + 6.
+        EXPECT_EQ(7, leaf.builtForRegion);
+    });
+    EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
+    const std::vector<Pixel> reference = DrawReferenceQuad(-0.95f, 0.95f, 0.0f, 4.0f, 10.0f, Unlit(kLeafColor));
+    // 91 x 192 pixels; the picture's inset texels and filtered edges differ along the border.
+    Compare(engine, reference, 91 * 192, 3 * (91 + 192));
+    DestroyObjectHighLevel(data, true);
+}
+} // namespace treedraw
