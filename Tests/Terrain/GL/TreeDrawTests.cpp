@@ -142,12 +142,13 @@ protected:
     }
     // A flat 100 x 10 x 100 terrain at (-50, 0, 0) with trees of prototype index at normalized
     // (x, z); the prefab list is {the tree prefab} unless given.
-    TerrainData* NewForest(const std::vector<Vector3f>& trees, int32_t index = 0, int32_t prototypes = 1)
+    TerrainData* NewForest(const std::vector<Vector3f>& trees, int32_t index = 0, int32_t prototypes = 1,
+                           float side = 100.0f)
     {
         TerrainData* data = static_cast<TerrainData*>(
             Object::AllocateAndAssignInstanceID(TerrainData::Factory(kMemBaseObject, kCreateObjectDefault)));
         data->GetHeightmap().SetResolution(33);
-        data->GetHeightmap().SetSize(Vector3f(100.0f, 10.0f, 100.0f));
+        data->GetHeightmap().SetSize(Vector3f(side, 10.0f, side));
         dynamic_array<TreePrototype> list;
         list.resize_initialized(prototypes, TreePrototype());
         for (TreePrototype& prototype : list)
@@ -163,10 +164,10 @@ protected:
         return data;
     }
     template<class Body>
-    void WithTerrain(TerrainData& data, float billboardDistance, float crossFade, Body body)
+    void WithTerrain(TerrainData& data, float billboardDistance, float crossFade, Body body, float x = -50.0f)
     {
         GameObject* holder = NewGameObject("Terrain");
-        GetTransform(*holder)->SetPosition(Vector3f(-50.0f, 0.0f, 0.0f));
+        GetTransform(*holder)->SetPosition(Vector3f(x, 0.0f, 0.0f));
         {
             NativeTerrain terrain(holder);
             terrain.m_TerrainData = PPtr<TerrainData>(data.GetInstanceID());
@@ -356,5 +357,257 @@ TEST_F(TreeDrawTest, ABillboardTreeMatchesARawGLQuadOfItsPicture)
     // 91 x 192 pixels; the picture's inset texels and filtered edges differ along the border.
     Compare(engine, reference, 91 * 192, 3 * (91 + 192));
     DestroyObjectHighLevel(data, true);
+}
+// The imposter keeps its pictures while the camera turns by less than 0.1 degree or only moves,
+// and repaints all of them on a turn of 0.2 degree.
+TEST_F(TreeDrawTest, TheImposterRepaintsOnlyOnATurn)
+{
+    TerrainData* data = NewForest({Vector3f(0.5f, 0.0f, 0.1f)});
+    LogCapture log(LogCapture::kQuietConsole);
+    WithTerrain(*data, 5.0f, -1.0f, [&](NativeTerrain& terrain) {
+        Frame();
+        TreeImposter* imposter = Trees(terrain)->GetImposter();
+        ASSERT_NE(nullptr, imposter);
+        EXPECT_EQ(1, imposter->GetRepaintCount());
+        Frame();
+        EXPECT_EQ(1, imposter->GetRepaintCount());
+        Transform* transform = GetTransform(*m_CameraObject);
+        transform->SetLocalEulerAngles(Vector3f(0.0f, 0.05f, 0.0f));
+        Frame();
+        EXPECT_EQ(1, imposter->GetRepaintCount());
+        transform->SetPosition(Vector3f(1.0f, 2.5f, -12.0f));
+        Frame();
+        EXPECT_EQ(1, imposter->GetRepaintCount());
+        transform->SetLocalEulerAngles(Vector3f(0.0f, 0.2f, 0.0f));
+        Frame();
+        EXPECT_EQ(2, imposter->GetRepaintCount());
+        EXPECT_NEAR(0.2f * 0.017453292f, imposter->GetLastYaw(), 1e-6f);
+        // The billboards' axes are the imposter camera's at the repaint.
+        const Vector3f right = imposter->GetCameraMatrix().GetAxisX();
+        EXPECT_NEAR(std::cos(0.2f * 0.017453292f), right.x, 1e-5f);
+        EXPECT_NEAR(-std::sin(0.2f * 0.017453292f), right.z, 1e-5f);
+    });
+    EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
+    DestroyObjectHighLevel(data, true);
+}
+
+// Distances of the three settings, and the squash across the fade zone: a tree at the mesh distance
+// is whole (squash amount 1, shadows on), one at the end of a fade of 4 is flat (0.04, no shadows).
+TEST_F(TreeDrawTest, DistancesAndTheFadeZone)
+{
+    // A 128-unit terrain: the trees stand 20 and 24 units from the camera, exactly.
+    GetTransform(*m_CameraObject)->SetPosition(Vector3f(0.0f, 2.0f, -4.0f));
+    TerrainData* data = NewForest({Vector3f(0.5f, 0.0f, 0.125f), Vector3f(0.5f, 0.0f, 0.15625f)}, 0, 1, 128.0f);
+    LogCapture log(LogCapture::kQuietConsole);
+    WithTerrain(
+        *data, 20.0f, 4.0f,
+        [&](NativeTerrain& terrain) {
+            Frame();
+            TreeRenderer* trees = Trees(terrain);
+            ASSERT_NE(nullptr, trees);
+            EXPECT_FLOAT_EQ(5000.0f * 5000.0f, trees->GetMaxDistanceSqr());
+            EXPECT_FLOAT_EQ(400.0f, trees->GetMeshDistanceSqr());
+            EXPECT_FLOAT_EQ(4.0f, trees->GetFadeLength());
+            EXPECT_FLOAT_EQ(576.0f, trees->GetBillboardStartSqr());
+            EXPECT_EQ((std::vector<int32_t>{0, 1}), trees->GetMeshTrees());
+            MeshIntermediateRenderer* near = trees->GetTreeRenderer(trees->GetInstanceRenderers()[0].first);
+            MeshIntermediateRenderer* far = trees->GetTreeRenderer(trees->GetInstanceRenderers()[1].first);
+            ASSERT_TRUE(near != nullptr && far != nullptr);
+            EXPECT_FLOAT_EQ(1.0f, FindFloat(*near->GetCustomProperties(), "_SquashAmount"));
+            EXPECT_FLOAT_EQ(0.04f, FindFloat(*far->GetCustomProperties(), "_SquashAmount"));
+            EXPECT_TRUE(near->GetCastShadows() && near->GetReceiveShadows());
+            EXPECT_FALSE(far->GetCastShadows() || far->GetReceiveShadows());
+            EXPECT_FLOAT_EQ(0.5f, FindFloat(*near->GetCustomProperties(), "_Cutoff"));
+
+            // No fade zone: meshes end and billboards begin at the billboard distance.
+            terrain.m_TreeCrossFadeLength = -1.0f;
+            Frame();
+            EXPECT_FLOAT_EQ(0.0f, trees->GetFadeLength());
+            EXPECT_FLOAT_EQ(400.0f, trees->GetBillboardStartSqr());
+            EXPECT_EQ(std::vector<int32_t>{0}, trees->GetMeshTrees());
+            EXPECT_EQ(std::vector<int32_t>{1}, trees->GetLooseBillboards());
+            ASSERT_NE(nullptr, trees->GetLooseBillboardMesh());
+            EXPECT_EQ(4u, trees->GetLooseBillboardMesh()->GetVertexCount());
+
+            // A billboard distance above the tree distance: meshes only, up to the tree distance.
+            terrain.m_TreeBillboardDistance = 6000.0f;
+            Frame();
+            EXPECT_FLOAT_EQ(5000.0f * 5000.0f, trees->GetMeshDistanceSqr());
+            EXPECT_FLOAT_EQ(0.0f, trees->GetFadeLength());
+            EXPECT_TRUE(trees->GetLooseBillboards().empty());
+            EXPECT_EQ((std::vector<int32_t>{0, 1}), trees->GetMeshTrees());
+        },
+        -64.0f);
+    EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
+    DestroyObjectHighLevel(data, true);
+}
+
+// A leaf in billboard range keeps its mesh from frame to frame and re-sorts its quads only when the
+// camera enters another region around it: back to front for the camera in front (region 7: larger
+// z first), left to right for the camera beside it on +x (region 5). When the leaf comes into mesh
+// range its mesh goes at the end of that frame.
+TEST_F(TreeDrawTest, LeafBillboardsSortPerRegionAndGoInMeshRange)
+{
+    TerrainData* data = NewForest({Vector3f(0.50f, 0.0f, 0.30f), Vector3f(0.52f, 0.0f, 0.40f),
+                                   Vector3f(0.48f, 0.0f, 0.35f)});
+    LogCapture log(LogCapture::kQuietConsole);
+    auto quadOrder = [](const Mesh& mesh) {
+        dynamic_array<uint32_t> indices;
+        mesh.GetIndices(indices, 0);
+        std::vector<uint32_t> order;
+        for (size_t i = 0; i < indices.size(); i += 6)
+            order.push_back(indices[i] / 4);
+        return order;
+    };
+    WithTerrain(*data, 5.0f, -1.0f, [&](NativeTerrain& terrain) {
+        Frame();
+        TreeRenderer* trees = Trees(terrain);
+        ASSERT_NE(nullptr, trees);
+        ASSERT_EQ(1u, trees->GetListedLeaves().size());
+        TreePartitionNode& leaf = *trees->GetListedLeaves()[0];
+        Mesh* mesh = leaf.mesh;
+        ASSERT_NE(nullptr, mesh);
+        EXPECT_EQ(7, leaf.builtForRegion);
+        EXPECT_EQ((std::vector<uint32_t>{1, 2, 0}), quadOrder(*mesh));
+        Frame();
+        EXPECT_EQ(mesh, leaf.mesh);
+        EXPECT_EQ(1, leaf.meshInUse);
+
+        // Beside the leaf on +x, looking back along -x.
+        GetTransform(*m_CameraObject)->SetPosition(Vector3f(40.0f, 2.0f, 35.0f));
+        GetTransform(*m_CameraObject)->SetLocalEulerAngles(Vector3f(0.0f, -90.0f, 0.0f));
+        Frame();
+        ASSERT_EQ(1u, trees->GetListedLeaves().size());
+        EXPECT_EQ(mesh, leaf.mesh);
+        EXPECT_EQ(5, leaf.builtForRegion);
+        EXPECT_EQ((std::vector<uint32_t>{2, 0, 1}), quadOrder(*mesh));
+
+        terrain.m_TreeBillboardDistance = 100.0f;
+        Frame();
+        EXPECT_TRUE(trees->GetListedLeaves().empty());
+        EXPECT_EQ(nullptr, leaf.mesh);
+        EXPECT_EQ(0, leaf.meshInUse);
+        EXPECT_EQ(3u, trees->GetMeshTrees().size());
+    });
+    EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
+    DestroyObjectHighLevel(data, true);
+}
+
+// Instances whose index names no prototype record (index 7 of 3 or -1, as a file may hold them
+// before any clamping) and a prototype whose prefab has no mesh get no renderers and are never
+// drawn, as meshes or billboards; the others still draw.
+TEST_F(TreeDrawTest, TreesNamingNoUsablePrototypeAreSkipped)
+{
+    GameObject* bare = NewGameObject("Bare");
+    TerrainData* data = NewForest({Vector3f(0.5f, 0.0f, 0.1f), Vector3f(0.45f, 0.0f, 0.1f), Vector3f(0.55f, 0.0f, 0.1f),
+                                   Vector3f(0.6f, 0.0f, 0.1f)},
+                                  0, 3);
+    dynamic_array<TreePrototype> prototypes = data->GetTreeDatabase().GetTreePrototypes();
+    prototypes[2].prefab = PPtr<GameObject>(bare->GetInstanceID());
+    LogCapture log(LogCapture::kQuietConsole);
+    data->GetTreeDatabase().SetTreePrototypes(prototypes);
+    dynamic_array<TreeInstance>& instances = data->GetTreeDatabase().GetInstances();
+    instances[1].index = 7;
+    instances[2].index = -1;
+    instances[3].index = 2;
+    for (float billboardDistance : {50.0f, 5.0f})
+        WithTerrain(*data, billboardDistance, -1.0f, [&](NativeTerrain& terrain) {
+            Frame();
+            TreeRenderer* trees = Trees(terrain);
+            ASSERT_NE(nullptr, trees);
+            ASSERT_EQ(4u, trees->GetInstanceRenderers().size());
+            EXPECT_EQ(0, trees->GetInstanceRenderers()[0].first);
+            EXPECT_EQ(1, trees->GetInstanceRenderers()[0].count);
+            for (int i = 1; i < 4; ++i)
+                EXPECT_EQ(-1, trees->GetInstanceRenderers()[(size_t)i].first) << i;
+            dynamic_array<SceneNode> nodes;
+            dynamic_array<AABB> bounds;
+            trees->CollectMeshTreeNodes(nodes, bounds);
+            if (billboardDistance > 20.0f)
+            {
+                EXPECT_EQ(1u, nodes.size());
+                EXPECT_EQ((std::vector<int32_t>{0, 3}), trees->GetMeshTrees());
+            }
+            else
+            {
+                EXPECT_TRUE(nodes.empty());
+                ASSERT_EQ(1u, trees->GetListedLeaves().size());
+                // Quads of nameless trees collapse to their foot.
+                Vector3f corners[16];
+                ASSERT_EQ(16u, trees->GetListedLeaves()[0]->mesh->GetVertexCount());
+                dynamic_array<Vector2f> offsets;
+                trees->GetListedLeaves()[0]->mesh->ExtractUv(1, offsets);
+                (void)corners;
+                for (size_t v = 4; v < 12; ++v)
+                    EXPECT_EQ(Vector2f(0, 0), offsets[v]) << v;
+            }
+        });
+    EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
+    DestroyObjectHighLevel(data, true);
+    DestroyObjectHighLevel(bare, true);
+}
+
+// The first four directional lights reaching the terrain's layer set the tree lights; the slots
+// beyond the lights are black. A wind zone bends the mesh trees and reaches them as "_Wind".
+TEST_F(TreeDrawTest, TreeLightsAndWind)
+{
+    GameObject* sun = NewGameObject("sun");
+    Light* light = NewObject<Light>();
+    light->Reset();
+    light->SetType(kLightDirectional);
+    light->SetColor(ColorRGBAf(0.5f, 0.25f, 1.0f, 1.0f));
+    light->SetIntensity(0.5f);
+    sun->AttachComponent(*light);
+    light->PostLoad(kPostLoadDefault);
+    GetTransform(*sun)->SetLocalEulerAngles(Vector3f(90.0f, 0.0f, 0.0f));
+    GameObject* gust = NewGameObject("gust");
+    WindZone* zone = NewObject<WindZone>();
+    zone->SetMode(kWindZoneDirectional);
+    gust->AttachComponent(*zone);
+    zone->PostLoad(kPostLoadDefault);
+    GetTransform(*gust)->SetLocalEulerAngles(Vector3f(0.0f, 90.0f, 0.0f));
+    TerrainData* data = NewForest({Vector3f(0.5f, 0.0f, 0.1f)});
+    data->GetTreeDatabase().SetTreePrototypes(data->GetTreeDatabase().GetTreePrototypes());
+    dynamic_array<TreePrototype> prototypes = data->GetTreeDatabase().GetTreePrototypes();
+    prototypes[0].bendFactor = 1.0f;
+    data->GetTreeDatabase().SetTreePrototypes(prototypes);
+    LogCapture log(LogCapture::kQuietConsole);
+    WithTerrain(*data, 50.0f, 5.0f, [&](NativeTerrain& terrain) {
+        Frame();
+        ShaderLang::PropertySheet& global = ShaderLang::GetGlobalPropertySheet();
+        const Vector4f* direction = global.FindVector(FastPropertyName("_TerrainTreeLightDirections0").index);
+        ASSERT_NE(nullptr, direction);
+        EXPECT_NEAR(0.0f, direction->x, 1e-5f);
+        EXPECT_NEAR(1.0f, direction->y, 1e-5f);
+        EXPECT_NEAR(0.0f, direction->z, 1e-5f);
+        const Vector4f* color = global.FindVector(FastPropertyName("_TerrainTreeLightColors0").index);
+        ASSERT_NE(nullptr, color);
+        EXPECT_NEAR(0.25f, color->x, 1e-5f);
+        EXPECT_NEAR(0.125f, color->y, 1e-5f);
+        EXPECT_NEAR(0.5f, color->z, 1e-5f);
+        for (const char* slot : {"_TerrainTreeLightColors1", "_TerrainTreeLightColors2", "_TerrainTreeLightColors3"})
+        {
+            const Vector4f* black = global.FindVector(FastPropertyName(slot).index);
+            ASSERT_NE(nullptr, black) << slot;
+            EXPECT_EQ(Vector4f(0, 0, 0, 0), *black) << slot;
+        }
+        TreeRenderer* trees = Trees(terrain);
+        MeshIntermediateRenderer* renderer = trees->GetTreeRenderer(0);
+        ASSERT_NE(nullptr, renderer);
+        const Vector4f* wind = renderer->GetCustomProperties()->FindVector(FastPropertyName("_Wind"));
+        ASSERT_NE(nullptr, wind);
+        // Blowing along +x.
+        EXPECT_GT(wind->x, 0.1f);
+        EXPECT_NEAR(0.0f, wind->z, 1e-4f);
+        const Matrix4x4f* bend = renderer->GetCustomProperties()->FindMatrix(FastPropertyName("_TerrainEngineBendTree"));
+        ASSERT_NE(nullptr, bend);
+        // Leaning over towards +x: the up axis gains x.
+        EXPECT_GT(bend->GetAxisY().x, 0.01f);
+        (void)terrain;
+    });
+    EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
+    DestroyObjectHighLevel(data, true);
+    DestroyObjectHighLevel(gust, true);
+    DestroyObjectHighLevel(sun, true);
 }
 } // namespace treedraw
