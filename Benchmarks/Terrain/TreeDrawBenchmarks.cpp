@@ -40,6 +40,7 @@
 #include "Runtime/Rendering/CameraUtility.h"
 #include "Runtime/Rendering/MeshFilter.h"
 #include "Runtime/Rendering/MeshRenderer.h"
+#include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Serialization/AssetFileManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -598,6 +599,28 @@ void BM_TreesAndGrassOverRawGL(benchmark::State& state)
     state.counters["grass_patches"] = (double)patches / n;
 }
 BENCHMARK(BM_TreesAndGrassOverRawGL)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The terrain pass alone (what the camera's culling runs first): the detail renderer's patch
+// cache and properties, and the tree renderer's partition culling, mesh-tree properties, billboard
+// meshes and imposter repaint, for the same moving camera.
+void BM_TreesAndGrassTerrainPass(benchmark::State& state)
+{
+    ForestScene& scene = GetForestScene();
+    if (!scene.ok)
+    {
+        state.SkipWithError(scene.error);
+        return;
+    }
+    TerrainManagerInterface* terrains = GetTerrainManagerInterface();
+    for (auto _ : state)
+    {
+        scene.MoveCamera();
+        GetRenderManager().SetCurrentCamera(scene.camera);
+        terrains->CullAllTerrains(scene.camera->GetCullingMask());
+        scene.Finish();
+    }
+}
+BENCHMARK(BM_TreesAndGrassTerrainPass)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // One full detail patch mesh of the scene's grass (16 x 16 samples, two quads each) built anew.
 void BM_BuildDetailPatchMesh(benchmark::State& state)

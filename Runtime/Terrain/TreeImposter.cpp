@@ -177,9 +177,8 @@ void TreeImposter::UpdateForCamera(Camera& camera)
     for (size_t i = 0; i < records.size() && i < m_Rectangles.size(); ++i)
         if (records[i] != nullptr)
             RenderImposter(m_Rectangles[i], *records[i]);
+    // The viewing camera sets up its own target and viewport when it renders.
     manager.SetCurrentCamera(previous);
-    if (previous != nullptr)
-        previous->SetupRender(Camera::kRenderFlagSetRenderTarget);
 }
 
 void TreeImposter::RenderImposter(const Rectf& rectangle, const TreeInstanceDatabase::Prototype& record)

@@ -495,7 +495,6 @@ void TreeRenderer::SetupMeshTrees(int32_t layer)
     static const FastPropertyName kBendTree("_TerrainEngineBendTree"), kColor("_Color"), kCutoff("_Cutoff"),
         kScale("_Scale"), kSquashPlaneNormal("_SquashPlaneNormal"), kSquashAmount("_SquashAmount"), kWind("_Wind");
     const dynamic_array<TreeInstance>& instances = m_Database->GetInstances();
-    MaterialPropertyBlock block;
     for (int32_t index : m_MeshTrees)
     {
         const TreeInstanceDatabase::Prototype* record = RecordOf(index);
@@ -545,7 +544,11 @@ void TreeRenderer::SetupMeshTrees(int32_t layer)
         {
             const ColorRGBAf base = (size_t)k < record->colors.size() ? record->colors[(size_t)k] : ColorRGBAf(1, 1, 1, 1);
             const float half = (size_t)k < record->halfOverCutoff.size() ? record->halfOverCutoff[(size_t)k] : 1.0f;
-            block.Clear();
+            SceneNode& node = m_Nodes[(size_t)(entry.first + k)];
+            MeshIntermediateRenderer* renderer = static_cast<MeshIntermediateRenderer*>(node.renderer);
+            // Written in place: the renderer keeps its block (and its storage) from frame to frame.
+            MaterialPropertyBlock& block = renderer->GetOrCreateCustomProperties();
+            block.ClearKeepingCapacity();
             block.AddPropertyMatrix(kBendTree, bendMatrix);
             block.AddPropertyColor(kColor, ColorRGBAf(base.r * tint[0], base.g * tint[1], base.b * tint[2], base.a * tint[3]));
             block.AddPropertyFloat(kCutoff, 0.5f / half);
@@ -554,13 +557,11 @@ void TreeRenderer::SetupMeshTrees(int32_t layer)
                                                                  f * record->width * tree.widthScale * 0.5f));
             block.AddPropertyFloat(kSquashAmount, (1.0f - s) * 0.04f + s);
             block.AddPropertyVector(kWind, wind);
-            SceneNode& node = m_Nodes[(size_t)(entry.first + k)];
-            MeshIntermediateRenderer* renderer = static_cast<MeshIntermediateRenderer*>(node.renderer);
+            renderer->ComputeCustomPropertiesHash();
             renderer->SetLayer(layer);
             renderer->SetCastShadows(full);
             renderer->SetReceiveShadows(full);
             renderer->SetLightmapIndexInt(m_LightmapIndex == -1 ? -1 : 254);
-            renderer->SetPropertyBlock(block);
             node.layer = layer;
         }
     }
