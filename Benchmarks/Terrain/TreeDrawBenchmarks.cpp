@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "Benchmarks/Terrain/TerrainBenchSupport.h"
 #include "Runtime/Foundation/InitializeAndCleanup.h"
 #include "Runtime/Gfx/GL/GLEntryPoints.h"
 #include "Runtime/Gfx/GfxDevice.h"
@@ -59,15 +60,12 @@ namespace treebench
 {
 namespace
 {
-using Clock = std::chrono::steady_clock;
+using terrainbench::Clock;
+using terrainbench::Seconds;
 constexpr int kTargetWidth = 1280, kTargetHeight = 720;
 constexpr float kSize = 1000.0f;
 constexpr int kTrees = 20000;
 
-double Seconds(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double>(b - a).count();
-}
 
 GLhandleARB CompileProgram(const char* vertex, const char* fragment)
 {
@@ -234,19 +232,8 @@ struct ForestScene
 
     ForestScene()
     {
-        if (!IsEngineInitialized())
-        {
-            ExecuteInitializations();
-            if (GetAssetFileManagerPtr() == nullptr)
-                CreateAssetFileManager();
-            error = "the engine did not start";
-            if (!InitializeEngine())
-                return;
-            SetGfxThreadingMode(kGfxThreadingModeDirect);
-            error = "no OpenGL device";
-            if (!InitializeEngineGraphics(true))
-                return;
-        }
+        if (!terrainbench::StartEngineWithGL(error))
+            return;
         error = "no terrain interface";
         TerrainManagerInterface* terrains = GetTerrainManagerInterface();
         if (terrains == nullptr)
@@ -328,13 +315,8 @@ struct ForestScene
         details.SetLayers(0, 0, 512, 512, 0, counts.data());
 
         error = "the render texture could not be created";
-        target = static_cast<RenderTexture*>(Object::Produce(ClassID_RenderTexture, 0, kMemBaseObject, kCreateObjectDefault));
-        target->Reset();
-        target->SetWidth(kTargetWidth);
-        target->SetHeight(kTargetHeight);
-        target->SetDepthFormat(2);
-        target->PostLoad(kPostLoadCreated);
-        if (!target->Create())
+        target = terrainbench::NewTarget(kTargetWidth, kTargetHeight);
+        if (target == nullptr)
             return;
         GameObject* cameraObject = CreateGameObject("ForestCamera", "Camera", nullptr);
         camera = static_cast<Camera*>(cameraObject->QueryComponent(ClassID_Camera));
@@ -353,12 +335,7 @@ struct ForestScene
         terrains->AddTerrainAndSetActive(terrain);
 
         error = "the render texture has no framebuffer";
-        RenderTexture::SetActive(nullptr);
-        RenderTexture::SetActive(target);
-        GLint bound = 0;
-        gGL.glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
-        RenderTexture::SetActive(nullptr);
-        framebuffer = (GLuint)bound;
+        framebuffer = terrainbench::FramebufferOf(*target);
         if (framebuffer == 0)
             return;
         treeProgram = CompileProgram(kRawTreeVertex, kRawFragment);
@@ -385,16 +362,7 @@ struct ForestScene
         transform.SetRotation(EulerToQuaternion(Vector3f(0.1f, angle + 1.5707963f, 0.0f)));
     }
 
-    void Finish()
-    {
-        gGL.glFinish();
-        GLint bound = 0;
-        gGL.glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
-        gGL.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
-        uint8_t pixel[4];
-        gGL.glReadPixels(kTargetWidth / 2, kTargetHeight / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-        gGL.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, (GLuint)bound);
-    }
+    void Finish() { terrainbench::FinishFrame(framebuffer, kTargetWidth / 2, kTargetHeight / 2); }
 
     void EngineFrame()
     {

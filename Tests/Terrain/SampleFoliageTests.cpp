@@ -21,6 +21,7 @@
 #include "Support/GameObjectLevelWriter.h"
 #include "Support/LogCapture.h"
 #include "Support/StoredTerrain.h"
+#include "Support/TreePrefabs.h"
 #include "Tools/SampleGame/SampleFoliage.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
@@ -40,25 +41,13 @@ protected:
 
 TEST_F(SampleFoliageTest, GrassAndTreesRoundTripThroughTheDataWriter)
 {
-    Mesh* mesh = NewObject<Mesh>();
-    const Vector3f vertices[4] = {Vector3f(-1, 0, 0), Vector3f(1, 0, 0), Vector3f(-1, 4, 0), Vector3f(1, 4, 0)};
-    mesh->SetVertices(vertices, 4);
-    const uint32_t indices[6] = {0, 2, 1, 1, 2, 3};
-    mesh->SetIndices(indices, 6, 0, kMeshTopologyTriangles);
-    mesh->RecalculateBounds();
+    Mesh* mesh = NewUprightQuadMesh(2.0f, 4.0f);
     Material* material = NewObject<Material>();
     material->Reset();
     Texture2D* grass = NewObject<Texture2D>();
     grass->Reset();
     ASSERT_TRUE(grass->CreateImage(8, 8, kTexFormatRGBA32, 1));
-    GameObject* prefab = NewGameObject("Fir");
-    MeshFilter* filter = NewObject<MeshFilter>();
-    prefab->AttachComponent(*filter);
-    filter->SetSharedMesh(PPtr<Mesh>(mesh->GetInstanceID()));
-    MeshRenderer* renderer = NewObject<MeshRenderer>();
-    prefab->AttachComponent(*renderer);
-    renderer->SetMaterialCount(1);
-    renderer->SetMaterial(PPtr<Material>(material->GetInstanceID()), 0);
+    GameObject* prefab = NewTreePrefab("Fir", *mesh, *material);
     TerrainData* data = NewObject<TerrainData>();
     data->SetName("Meadow");
     data->GetHeightmap().SetResolution(65);
@@ -143,22 +132,10 @@ TEST_F(SampleFoliageTest, GrassAndTreesRoundTripThroughTheDataWriter)
 // takes an added tree without reading past the prototype records.
 TEST_F(SampleFoliageTest, HostileTreeRecordsFromTheDataWriterAreSkipped)
 {
-    Mesh* mesh = NewObject<Mesh>();
-    const Vector3f vertices[3] = {Vector3f(-1, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 3, 0)};
-    mesh->SetVertices(vertices, 3);
-    const uint32_t indices[3] = {0, 2, 1};
-    mesh->SetIndices(indices, 3, 0, kMeshTopologyTriangles);
-    mesh->RecalculateBounds();
+    Mesh* mesh = NewUprightQuadMesh(2.0f, 3.0f);
     Material* material = NewObject<Material>();
     material->Reset();
-    GameObject* good = NewGameObject("Good");
-    MeshFilter* filter = NewObject<MeshFilter>();
-    good->AttachComponent(*filter);
-    filter->SetSharedMesh(PPtr<Mesh>(mesh->GetInstanceID()));
-    MeshRenderer* renderer = NewObject<MeshRenderer>();
-    good->AttachComponent(*renderer);
-    renderer->SetMaterialCount(1);
-    renderer->SetMaterial(PPtr<Material>(material->GetInstanceID()), 0);
+    GameObject* good = NewTreePrefab("Good", *mesh, *material);
     GameObject* bare = NewGameObject("Bare");
     TerrainData* data = NewObject<TerrainData>();
     data->GetHeightmap().SetResolution(33);

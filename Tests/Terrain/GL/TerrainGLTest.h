@@ -3,7 +3,16 @@
 // a 640 x 480 window on the test GL device (llvmpipe) with a fresh device state for each test.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "Gfx/GL/GLTestSupport.h"
+#include "Objects/GameObjectTestSupport.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
+#include "Tools/SampleGame/BuiltinResourceFiles.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderingModule.h"
 #include "Runtime/Textures/TexturesModule.h"
@@ -26,4 +35,95 @@ protected:
         GetRenderManager().SetWindowRect(Rectf(0, 0, kScreenWidth, kScreenHeight));
         device.SetViewport(0, 0, device.GetCurrentTargetWidth(), device.GetCurrentTargetHeight());
     }
+
+    // The whole screen, bottom row first.
+    static std::vector<Pixel> ReadScreen()
+    {
+        std::vector<uint8_t> bytes((size_t)kScreenWidth * kScreenHeight * 4);
+        gGL.glReadPixels(0, 0, kScreenWidth, kScreenHeight, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+        std::vector<Pixel> pixels;
+        pixels.reserve((size_t)kScreenWidth * kScreenHeight);
+        for (size_t i = 0; i < bytes.size(); i += 4)
+            pixels.push_back(Pixel{bytes[i], bytes[i + 1], bytes[i + 2], bytes[i + 3]});
+        return pixels;
+    }
+    // A flat quad of one colour (corners in order around it) drawn with plain GL calls under the
+    // world-to-clip matrix on a cleared black screen, read back; the engine's framebuffer and
+    // device state are restored afterwards.
+    static std::vector<Pixel> DrawRawQuad(const Matrix4x4f& worldToClip, const Vector3f (&corners)[4],
+                                          const ColorRGBAf& color)
+    {
+        GLint framebuffer = 0;
+        gGL.glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &framebuffer);
+        gGL.glViewport(0, 0, kScreenWidth, kScreenHeight);
+        gGL.glClearColor(0, 0, 0, 1);
+        gGL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        gGL.glUseProgramObjectARB(0);
+        gGL.glDisable(GL_LIGHTING);
+        gGL.glDisable(GL_TEXTURE_2D);
+        gGL.glDisable(GL_BLEND);
+        gGL.glDisable(GL_ALPHA_TEST);
+        gGL.glDisable(GL_CULL_FACE);
+        gGL.glDisable(GL_DEPTH_TEST);
+        gGL.glMatrixMode(GL_PROJECTION);
+        gGL.glLoadMatrixf(worldToClip.GetPtr());
+        gGL.glMatrixMode(GL_MODELVIEW);
+        gGL.glLoadIdentity();
+        gGL.glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+        gGL.glColor4f(color.r, color.g, color.b, 1.0f);
+        gGL.glBegin(GL_QUADS);
+        for (const Vector3f& corner : corners)
+            gGL.glVertex3f(corner.x, corner.y, corner.z);
+        gGL.glEnd();
+        std::vector<Pixel> pixels = ReadScreen();
+        gGL.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, (GLuint)framebuffer);
+        GetGfxDevice().InvalidateState();
+        return pixels;
+    }
+};
+
+// With a shader name map of the test's own (installed for each test, the previous one restored
+// afterwards) and the objects a test makes, destroyed after it in reverse order.
+class TerrainShaderGLTest : public TerrainGLTest
+{
+protected:
+    void SetUp() override
+    {
+        TerrainGLTest::SetUp();
+        ShaderLang::InstallDeviceValueLookups();
+        m_SavedMapper = GetManagerPtrFromContext(ManagerContext::kScriptMapper);
+        m_Mapper = NewObject<ScriptMapper>();
+        m_Mapper->Reset();
+        SetManagerPtrInContext(ManagerContext::kScriptMapper, m_Mapper);
+    }
+    void TearDown() override
+    {
+        SetManagerPtrInContext(ManagerContext::kScriptMapper, m_SavedMapper);
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            DeleteObjectInternal(*it);
+        m_Objects.clear();
+        DeleteObjectInternal(m_Mapper);
+    }
+    // Parsed and listed under its own name; a dependency must be listed before its dependant.
+    void AddShader(const std::string& text)
+    {
+        Shader* shader = NewObject<Shader>();
+        shader->Reset();
+        ASSERT_TRUE(shader->SetScript(text));
+        m_Mapper->AddShaderByOwnName(*shader);
+        m_Objects.push_back(shader);
+    }
+    void AddBuiltinShaders(std::initializer_list<const char*> files)
+    {
+        for (const char* file : files)
+        {
+            std::string text;
+            ASSERT_TRUE(ReadBuiltinShaderText(file, text));
+            AddShader(text);
+        }
+    }
+
+    Object* m_SavedMapper = nullptr;
+    ScriptMapper* m_Mapper = nullptr;
+    std::vector<Object*> m_Objects;
 };

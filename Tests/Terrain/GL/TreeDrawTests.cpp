@@ -37,6 +37,7 @@
 #include "Runtime/Textures/RenderTexture.h"
 #include "Support/LogCapture.h"
 #include "Support/StoredTerrain.h"
+#include "Support/TreePrefabs.h"
 #include "Terrain/GL/TerrainGLTest.h"
 #include "Tools/SampleGame/BuiltinResourceFiles.h"
 
@@ -44,18 +45,7 @@ namespace treedraw
 {
 namespace
 {
-constexpr int kWidth = 640, kHeight = 480;
 const ColorRGBAf kLeafColor(0.2f, 0.8f, 0.4f, 1.0f);
-
-std::vector<Pixel> ReadScreen()
-{
-    std::vector<uint8_t> bytes((size_t)kWidth * kHeight * 4);
-    gGL.glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
-    std::vector<Pixel> pixels;
-    for (size_t i = 0; i < bytes.size(); i += 4)
-        pixels.push_back(Pixel{bytes[i], bytes[i + 1], bytes[i + 2], bytes[i + 3]});
-    return pixels;
-}
 
 float FindFloat(const MaterialPropertyBlock& block, const char* name)
 {
@@ -63,31 +53,17 @@ float FindFloat(const MaterialPropertyBlock& block, const char* name)
     return value != nullptr ? *value : -1000.0f;
 }
 
-class TreeDrawTest : public TerrainGLTest
+class TreeDrawTest : public TerrainShaderGLTest
 {
 protected:
     void SetUp() override
     {
-        TerrainGLTest::SetUp();
-        ShaderLang::InstallDeviceValueLookups();
-        m_SavedMapper = GetManagerPtrFromContext(ManagerContext::kScriptMapper);
-        m_Mapper = NewObject<ScriptMapper>();
-        m_Mapper->Reset();
-        SetManagerPtrInContext(ManagerContext::kScriptMapper, m_Mapper);
+        TerrainShaderGLTest::SetUp();
         // A dependency is looked up when its shader is parsed: the billboard variant comes first.
-        for (const char* file :
-             {"TerrainEngine-BillboardTree.shader", "Nature-TreeSoftOcclusionLeavesRendertex.shader",
-              "Nature-TreeSoftOcclusionLeaves.shader", "TerrainEngine-Details-BillboardWavingDoublePass.shader",
-              "TerrainEngine-Details-Vertexlit.shader", "TerrainEngine-Details-WavingDoublePass.shader"})
-        {
-            std::string text;
-            ASSERT_TRUE(ReadBuiltinShaderText(file, text));
-            Shader* shader = NewObject<Shader>();
-            shader->Reset();
-            ASSERT_TRUE(shader->SetScript(text));
-            m_Mapper->AddShaderByOwnName(*shader);
-            m_Objects.push_back(shader);
-        }
+        AddBuiltinShaders({"TerrainEngine-BillboardTree.shader", "Nature-TreeSoftOcclusionLeavesRendertex.shader",
+                           "Nature-TreeSoftOcclusionLeaves.shader",
+                           "TerrainEngine-Details-BillboardWavingDoublePass.shader",
+                           "TerrainEngine-Details-Vertexlit.shader", "TerrainEngine-Details-WavingDoublePass.shader"});
         m_CameraObject = NewGameObject("camera");
         m_Camera = NewObject<Camera>();
         m_Camera->Reset();
@@ -105,11 +81,8 @@ protected:
     {
         m_Camera->SetEnabled(false);
         DeleteGameObjectTree(m_CameraObject);
-        SetManagerPtrInContext(ManagerContext::kScriptMapper, m_SavedMapper);
         DestroyObjectHighLevel(m_Prefab, true);
-        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-            DeleteObjectInternal(*it);
-        DeleteObjectInternal(m_Mapper);
+        TerrainShaderGLTest::TearDown();
     }
     // A prefab whose mesh is an upright quad 2 wide and 4 high facing -z, its foot at the origin.
     GameObject* NewTreePrefab()
@@ -121,24 +94,9 @@ protected:
         material->SetShader(shader);
         material->SetColor(FastPropertyName("_Color"), kLeafColor);
         m_Objects.push_back(material);
-        Mesh* mesh = NewObject<Mesh>();
-        const Vector3f vertices[4] = {Vector3f(-1, 0, 0), Vector3f(1, 0, 0), Vector3f(-1, 4, 0), Vector3f(1, 4, 0)};
-        const Vector3f normals[4] = {Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1)};
-        mesh->SetVertices(vertices, 4);
-        mesh->SetNormals(normals, 4);
-        const uint32_t indices[6] = {0, 2, 1, 1, 2, 3};
-        mesh->SetIndices(indices, 6, 0, kMeshTopologyTriangles);
-        mesh->RecalculateBounds();
+        Mesh* mesh = NewUprightQuadMesh(2.0f, 4.0f);
         m_Objects.push_back(mesh);
-        GameObject* object = NewGameObject("Fir");
-        MeshFilter* filter = NewObject<MeshFilter>();
-        object->AttachComponent(*filter);
-        filter->SetSharedMesh(PPtr<Mesh>(mesh->GetInstanceID()));
-        MeshRenderer* renderer = NewObject<MeshRenderer>();
-        object->AttachComponent(*renderer);
-        renderer->SetMaterialCount(1);
-        renderer->SetMaterial(PPtr<Material>(material->GetInstanceID()), 0);
-        return object;
+        return ::NewTreePrefab("Fir", *mesh, *material);
     }
     // A flat 100 x 10 x 100 terrain at (-50, 0, 0) with trees of prototype index at normalized
     // (x, z); the prefab list is {the tree prefab} unless given.
@@ -189,34 +147,8 @@ protected:
     // A flat quad of the colour over [x0, x1] x [y0, y1] at depth z, seen by the test camera.
     std::vector<Pixel> DrawReferenceQuad(float x0, float x1, float y0, float y1, float z, const ColorRGBAf& color)
     {
-        GLint framebuffer = 0;
-        gGL.glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &framebuffer);
-        gGL.glViewport(0, 0, kWidth, kHeight);
-        gGL.glClearColor(0, 0, 0, 1);
-        gGL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        gGL.glUseProgramObjectARB(0);
-        gGL.glDisable(GL_LIGHTING);
-        gGL.glDisable(GL_TEXTURE_2D);
-        gGL.glDisable(GL_BLEND);
-        gGL.glDisable(GL_ALPHA_TEST);
-        gGL.glDisable(GL_CULL_FACE);
-        gGL.glDisable(GL_DEPTH_TEST);
-        gGL.glMatrixMode(GL_PROJECTION);
-        gGL.glLoadMatrixf(m_Camera->GetWorldToClipMatrix().GetPtr());
-        gGL.glMatrixMode(GL_MODELVIEW);
-        gGL.glLoadIdentity();
-        gGL.glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-        gGL.glColor4f(color.r, color.g, color.b, 1.0f);
-        gGL.glBegin(GL_QUADS);
-        gGL.glVertex3f(x0, y0, z);
-        gGL.glVertex3f(x0, y1, z);
-        gGL.glVertex3f(x1, y1, z);
-        gGL.glVertex3f(x1, y0, z);
-        gGL.glEnd();
-        std::vector<Pixel> pixels = ReadScreen();
-        gGL.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, (GLuint)framebuffer);
-        GetGfxDevice().InvalidateState();
-        return pixels;
+        const Vector3f corners[4] = {Vector3f(x0, y0, z), Vector3f(x0, y1, z), Vector3f(x1, y1, z), Vector3f(x1, y0, z)};
+        return DrawRawQuad(m_Camera->GetWorldToClipMatrix(), corners, color);
     }
     static void Compare(const std::vector<Pixel>& engine, const std::vector<Pixel>& reference, int expectedCovered,
                         int allowedDifferent)
@@ -234,9 +166,6 @@ protected:
     }
     void Frame() { GetPlayerFrameSteps().renderCameras(); }
 
-    Object* m_SavedMapper = nullptr;
-    ScriptMapper* m_Mapper = nullptr;
-    std::vector<Object*> m_Objects;
     GameObject* m_CameraObject = nullptr;
     Camera* m_Camera = nullptr;
     GameObject* m_Prefab = nullptr;
