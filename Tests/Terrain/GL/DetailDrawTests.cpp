@@ -111,19 +111,7 @@ protected:
     template<class Body>
     void WithTerrain(TerrainData& data, Body body)
     {
-        GameObject* holder = NewGameObject("Terrain");
-        GetTransform(*holder)->SetPosition(Vector3f(-5.0f, 0.0f, 0.0f));
-        {
-            NativeTerrain terrain(holder);
-            terrain.m_TerrainData = PPtr<TerrainData>(data.GetInstanceID());
-            terrain.m_EditorRenderFlags = kRenderDetails;
-            TerrainManagerInterface* terrains = GetTerrainManagerInterface();
-            terrains->AddTerrainAndSetActive(&terrain);
-            body(terrain);
-            terrains->RemoveTerrain(&terrain);
-            terrain.Flush();
-        }
-        DestroyObjectHighLevel(holder, true);
+        WithEnabledTerrain(data, Vector3f(-5.0f, 0.0f, 0.0f), kRenderDetails, body);
     }
     static DetailRenderer* Details(NativeTerrain& terrain)
     {

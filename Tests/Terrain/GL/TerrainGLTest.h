@@ -8,7 +8,12 @@
 
 #include "Gfx/GL/GLTestSupport.h"
 #include "Objects/GameObjectTestSupport.h"
+#include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/TerrainManagerInterface.h"
+#include "Runtime/Terrain/NativeTerrain.h"
+#include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
@@ -34,6 +39,26 @@ protected:
         ResetTestDeviceState();
         GetRenderManager().SetWindowRect(Rectf(0, 0, kScreenWidth, kScreenHeight));
         device.SetViewport(0, 0, device.GetCurrentTargetWidth(), device.GetCurrentTargetHeight());
+    }
+
+    // The terrain's engine side on a game object at position, with the render flags given, enabled
+    // in the terrain manager while body (NativeTerrain&) runs; its camera sets go afterwards.
+    template<class Body>
+    static void WithEnabledTerrain(TerrainData& data, const Vector3f& position, int32_t renderFlags, Body body)
+    {
+        GameObject* holder = NewGameObject("Terrain");
+        GetTransform(*holder)->SetPosition(position);
+        {
+            NativeTerrain terrain(holder);
+            terrain.m_TerrainData = PPtr<TerrainData>(data.GetInstanceID());
+            terrain.m_EditorRenderFlags = renderFlags;
+            TerrainManagerInterface* terrains = GetTerrainManagerInterface();
+            terrains->AddTerrainAndSetActive(&terrain);
+            body(terrain);
+            terrains->RemoveTerrain(&terrain);
+            terrain.Flush();
+        }
+        DestroyObjectHighLevel(holder, true);
     }
 
     // The whole screen, bottom row first.

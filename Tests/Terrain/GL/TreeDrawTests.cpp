@@ -124,21 +124,11 @@ protected:
     template<class Body>
     void WithTerrain(TerrainData& data, float billboardDistance, float crossFade, Body body, float x = -50.0f)
     {
-        GameObject* holder = NewGameObject("Terrain");
-        GetTransform(*holder)->SetPosition(Vector3f(x, 0.0f, 0.0f));
-        {
-            NativeTerrain terrain(holder);
-            terrain.m_TerrainData = PPtr<TerrainData>(data.GetInstanceID());
-            terrain.m_EditorRenderFlags = kRenderTrees;
+        WithEnabledTerrain(data, Vector3f(x, 0.0f, 0.0f), kRenderTrees, [&](NativeTerrain& terrain) {
             terrain.m_TreeBillboardDistance = billboardDistance;
             terrain.m_TreeCrossFadeLength = crossFade;
-            TerrainManagerInterface* terrains = GetTerrainManagerInterface();
-            terrains->AddTerrainAndSetActive(&terrain);
             body(terrain);
-            terrains->RemoveTerrain(&terrain);
-            terrain.Flush();
-        }
-        DestroyObjectHighLevel(holder, true);
+        });
     }
     static TreeRenderer* Trees(NativeTerrain& terrain)
     {
