@@ -21,6 +21,7 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
+#include "Benchmarks/EngineBenchmarkMain.h"
 #include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Foundation/InitializeAndCleanup.h"
 #include "Runtime/Foundation/MemoryManager.h"
@@ -341,21 +342,6 @@ void BM_QueuedMouseEvents_10Listeners(benchmark::State& state)
 }
 BENCHMARK(BM_QueuedMouseEvents_10Listeners)->Unit(benchmark::kMillisecond);
 
-// A data folder with Managed/KavraEngine.dll and Managed/IMGUIBenchScripts.dll beside the built-in
-// resources' contents folder; the engine's current directory, as the player sets it.
-std::string MakeFolder()
-{
-    namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / ("kavra-bench-imgui-" + std::to_string(getpid()));
-    fs::create_directories(folder / "Contents/Data/Managed");
-    for (const char* built : {KAVRA_BENCH_ENGINE_ASSEMBLY, KAVRA_BENCH_GAME_ASSEMBLY})
-    {
-        const fs::path from(built);
-        fs::copy_file(from, folder / "Contents/Data/Managed" / from.filename(), fs::copy_options::overwrite_existing);
-    }
-    return folder.string();
-}
-
 bool StartEngine(int argc, char** argv, const std::string& folder)
 {
     const std::string contents = AppendPathName(folder, "Contents");
@@ -396,22 +382,7 @@ bool StartEngine(int argc, char** argv, const std::string& folder)
 
 int main(int argc, char** argv)
 {
-    InitializeMainThreadID();
-    InitializeMemory();
-    ExecuteInitializations();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    const std::string folder = MakeFolder();
-    if (!StartEngine(argc, argv, folder))
-    {
-        fprintf(stderr, "The engine, the script runtime or the GUI resources did not start\n");
-        std::filesystem::remove_all(folder);
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    CleanupScriptRuntime();
-    std::filesystem::remove_all(folder);
-    return 0;
+    return RunEngineBenchmarks(argc, argv,
+        MakeBenchmarkDataFolder("imgui", "Contents/Data/Managed", {KAVRA_BENCH_ENGINE_ASSEMBLY, KAVRA_BENCH_GAME_ASSEMBLY}), &StartEngine,
+        "The engine, the script runtime or the GUI resources did not start");
 }

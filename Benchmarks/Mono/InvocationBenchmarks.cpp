@@ -11,6 +11,7 @@
 
 #include <mono/metadata/loader.h>
 
+#include "Benchmarks/EngineBenchmarkMain.h"
 #include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Foundation/InitializeAndCleanup.h"
 #include "Runtime/Foundation/MemoryManager.h"
@@ -114,21 +115,6 @@ void BM_Startup_RuntimeWithEngineAndGameAssembly(benchmark::State& state)
 }
 BENCHMARK(BM_Startup_RuntimeWithEngineAndGameAssembly)->Iterations(1);
 
-// A data folder with Managed/KavraEngine.dll and Managed/BenchScripts.dll; the engine's current
-// directory, as the player sets it.
-std::string MakeDataFolder()
-{
-    namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / ("kavra-bench-mono-" + std::to_string(getpid()));
-    fs::create_directories(folder / "Managed");
-    for (const char* built : {KAVRA_BENCH_ENGINE_ASSEMBLY, KAVRA_BENCH_GAME_ASSEMBLY})
-    {
-        const fs::path from(built);
-        fs::copy_file(from, folder / "Managed" / from.filename(), fs::copy_options::overwrite_existing);
-    }
-    return folder.string();
-}
-
 bool StartRuntime(int argc, char** argv, const std::string& dataFolder)
 {
     SetCurrentDirectory(dataFolder);
@@ -155,23 +141,7 @@ bool StartRuntime(int argc, char** argv, const std::string& dataFolder)
 
 int main(int argc, char** argv)
 {
-    InitializeMainThreadID();
-    InitializeMemory();
-    // The object model's start-up (instance-ID map, class registry): the script components'
-    // benchmarks make game objects.
-    ExecuteInitializations();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    const std::string dataFolder = MakeDataFolder();
-    if (!StartRuntime(argc, argv, dataFolder))
-    {
-        fprintf(stderr, "The script runtime did not start\n");
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    CleanupScriptRuntime();
-    std::filesystem::remove_all(dataFolder);
-    return 0;
+    return RunEngineBenchmarks(argc, argv,
+        MakeBenchmarkDataFolder("mono", "Managed", {KAVRA_BENCH_ENGINE_ASSEMBLY, KAVRA_BENCH_GAME_ASSEMBLY}), &StartRuntime,
+        "The script runtime did not start");
 }

@@ -1,22 +1,31 @@
-// Two measures of the navigation asset and the crowd's avoidance sampler, each side by side with
+// Three measures of the navigation asset and the crowd's avoidance sampler, each side by side with
 // its yardstick in the same run:
 // - 10,000 NavMesh::CalculatePath + CalculatePathCorners calls through the asset (the layer table's
 //   costs copied into the filter each time) against the tiled mesh's query path alone (locate both
 //   ends, search, straighten) on the same mesh and points. Goal: within 1.1x (`time_ratio`).
+// - 10,000 NavMesh.CalculatePath calls from C# (the scene's mesh, one path object) against the same
+//   10,000 NavMesh::CalculatePath calls in C++ through the asset. Goal: within 1.3x
+//   (`csharp_over_native`).
 // - 1,000 AvoidanceSampler::SampleVelocity calls with 8 circles and 8 segments against Detour's
 //   dtObstacleAvoidanceQuery::sampleVelocityAdaptive on the same obstacles and parameters
 //   (7 divisions, 3 rings, depth 3). Reported: time per call of each and their ratio.
 #include <benchmark/benchmark.h>
 
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/object.h>
+
 #include <DetourObstacleAvoidance.h>
 
 #include <chrono>
+#include <cstring>
 #include <random>
 
 #include "Runtime/Foundation/InitializeAndCleanup.h"
 #include "Runtime/Navigation/AvoidanceSampler.h"
 #include "Runtime/Navigation/NavMesh.h"
 #include "Runtime/Navigation/NavMeshLayers.h"
+#include "Runtime/Navigation/NavMeshSettings.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Support/NavMeshDetourTwins.h"
 
@@ -34,10 +43,7 @@ struct AssetBench
 const AssetBench& Asset()
 {
     static const AssetBench* bench = [] {
-        ExecuteInitializations();
-        NavMeshLayers::RegisterClass();
-        NavMesh::RegisterClass();
-        Object::BuildClassBitSets();
+        // The program's main has started the engine: the classes are registered.
         NavMeshLayers* layers = static_cast<NavMeshLayers*>(
             Object::AllocateAndAssignInstanceID(NavMeshLayers::Factory(kMemBaseObject, kCreateObjectDefault)));
         layers->Reset();
@@ -129,6 +135,82 @@ void BM_NavMeshAssetPathsAgainstQuery(benchmark::State& state)
     state.counters["corner_difference"] = corners;
 }
 BENCHMARK(BM_NavMeshAssetPathsAgainstQuery)->Unit(benchmark::kMillisecond);
+
+int NativeScriptPaths(const AssetBench& b)
+{
+    const NavMeshLayerFilter filter;
+    NavMeshPathRecord record;
+    int found = 0;
+    for (int i = 0; i < kPathCalls; ++i)
+    {
+        const float* p = &b.points[6 * (size_t)i];
+        found += b.mesh->CalculatePath(&record, Vector3f(p), Vector3f(p + 3), filter) > 0 ? 1 : 0;
+    }
+    return found;
+}
+
+// The C# loop and its points, the asset standing as the scene's mesh.
+struct ScriptPaths
+{
+    MonoMethod* loop = nullptr;
+    uint32_t pointsHandle = 0;
+    MonoArray* points = nullptr;
+};
+
+const ScriptPaths& Scripts(const AssetBench& b)
+{
+    static const ScriptPaths* scripts = [&b] {
+        ScriptPaths* s = new ScriptPaths();
+        NavMeshSettings* settings = static_cast<NavMeshSettings*>(
+            Object::AllocateAndAssignInstanceID(NavMeshSettings::Factory(kMemBaseObject, kCreateObjectDefault)));
+        settings->SetNavMesh(b.mesh);
+        SetManagerPtrInContext(ManagerContext::kNavMeshSettings, settings);
+        MonoManager* manager = GetMonoManagerPtr();
+        MonoClass* paths = manager != nullptr ? manager->FindClass("KavraNavigationBench", "Paths") : nullptr;
+        if (paths == nullptr)
+            return s;
+        s->loop = mono_class_get_method_from_name(paths, "Loop", 2);
+        s->points = mono_array_new(mono_domain_get(), mono_get_single_class(), (uintptr_t)(6 * kPathCalls));
+        s->pointsHandle = mono_gchandle_new(reinterpret_cast<MonoObject*>(s->points), 1);
+        memcpy(mono_array_addr(s->points, float, 0), b.points.data(), sizeof(float) * 6 * kPathCalls);
+        return s;
+    }();
+    return *scripts;
+}
+
+// Both in turns within each iteration.
+void BM_NavMeshCalculatePathCSharpAgainstNative(benchmark::State& state)
+{
+    const AssetBench& b = Asset();
+    const ScriptPaths& s = Scripts(b);
+    if (s.loop == nullptr)
+        return state.SkipWithError("the benchmarks' C# loop is missing");
+    int32_t count = kPathCalls;
+    void* arguments[] = {s.points, &count};
+    double scriptSeconds = 0.0, nativeSeconds = 0.0;
+    int difference = 0;
+    for (auto _ : state)
+    {
+        const Clock::time_point t0 = Clock::now();
+        MonoObject* exception = nullptr;
+        MonoObject* found = mono_runtime_invoke(s.loop, nullptr, arguments, &exception);
+        const Clock::time_point t1 = Clock::now();
+        if (exception != nullptr || found == nullptr)
+            return state.SkipWithError("the C# loop raised");
+        difference += *static_cast<int32_t*>(mono_object_unbox(found));
+        difference -= NativeScriptPaths(b);
+        const Clock::time_point t2 = Clock::now();
+        scriptSeconds += std::chrono::duration<double>(t1 - t0).count();
+        nativeSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double runs = (double)state.iterations();
+    state.counters["csharp_ms"] = 1e3 * scriptSeconds / runs;
+    state.counters["native_ms"] = 1e3 * nativeSeconds / runs;
+    state.counters["csharp_over_native"] = scriptSeconds / nativeSeconds;
+    // Both find the same paths: the counts cancel.
+    state.counters["found_difference"] = difference;
+}
+BENCHMARK(BM_NavMeshCalculatePathCSharpAgainstNative)->Unit(benchmark::kMillisecond);
 
 // 8 neighbours on a ring around the agent moving across its way, 8 walls of a room around it.
 struct Obstacles

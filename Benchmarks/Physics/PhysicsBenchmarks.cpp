@@ -24,6 +24,7 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
+#include "Benchmarks/EngineBenchmarkMain.h"
 #include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Foundation/InitializeAndCleanup.h"
 #include "Runtime/Foundation/MemoryManager.h"
@@ -394,32 +395,10 @@ void BM_EngineOverBareBullet_1000Boxes(benchmark::State& state)
 }
 BENCHMARK(BM_EngineOverBareBullet_1000Boxes)->Unit(benchmark::kMillisecond)->Iterations(9);
 
-// A data folder with Managed/KavraEngine.dll and Managed/PhysicsBenchScripts.dll; the engine's
-// current directory, as the player sets it.
-std::string MakeDataFolder()
-{
-    namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / ("kavra-bench-physics-" + std::to_string(getpid()));
-    fs::create_directories(folder / "Managed");
-    for (const char* built : {KAVRA_BENCH_ENGINE_ASSEMBLY, KAVRA_BENCH_GAME_ASSEMBLY})
-    {
-        const fs::path from(built);
-        fs::copy_file(from, folder / "Managed" / from.filename(), fs::copy_options::overwrite_existing);
-    }
-    return folder.string();
-}
-
 bool StartEngine(int argc, char** argv, const std::string& dataFolder)
 {
-    SetCurrentDirectory(dataFolder);
-    InitializeObjectModel();
-    const std::string managed = AppendPathName(dataFolder, "Managed");
-    if (!InitializeScriptRuntime({managed}, AppendPathName(managed, "etc"), argc, argv))
-        return false;
-    FinishObjectModelInitialization();
-    s_Manager = static_cast<MonoManager*>(Object::Produce(ClassID_MonoManager, 0, kMemBaseObject, kCreateObjectDefault));
-    s_Manager->SetAssemblyNames({"KavraEngine.dll", "", "PhysicsBenchScripts.dll"});
-    if (s_Manager->ReloadAssembly(s_Manager->GetAvailableAssemblyMask()) != MonoManager::kReloadSucceeded)
+    s_Manager = StartEngineWithGameAssembly(argc, argv, dataFolder, "PhysicsBenchScripts.dll");
+    if (s_Manager == nullptr)
         return false;
     StartManagers();
     return true;
@@ -428,22 +407,7 @@ bool StartEngine(int argc, char** argv, const std::string& dataFolder)
 
 int main(int argc, char** argv)
 {
-    InitializeMainThreadID();
-    InitializeMemory();
-    ExecuteInitializations();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    const std::string dataFolder = MakeDataFolder();
-    if (!StartEngine(argc, argv, dataFolder))
-    {
-        fprintf(stderr, "The engine or the script runtime did not start\n");
-        std::filesystem::remove_all(dataFolder);
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    CleanupScriptRuntime();
-    std::filesystem::remove_all(dataFolder);
-    return 0;
+    return RunEngineBenchmarks(argc, argv,
+        MakeBenchmarkDataFolder("physics", "Managed", {KAVRA_BENCH_ENGINE_ASSEMBLY, KAVRA_BENCH_GAME_ASSEMBLY}), &StartEngine,
+        "The engine or the script runtime did not start");
 }

@@ -45,18 +45,6 @@ float DistanceSqXZ(const Vector3f& a, const Vector3f& b)
     return dx * dx + dz * dz;
 }
 
-// From the polygon before it to b: a ground polygon or a stored link is always connected; no link
-// is added while the game runs, so a reference beyond a tile's polygons is not.
-bool IsLinkConnected(const TiledNavMesh* mesh, PolygonRef b)
-{
-    uint32_t salt, slotIndex, polygonIndex;
-    mesh->DecodeRef(b, salt, slotIndex, polygonIndex);
-    if (slotIndex >= (uint32_t)mesh->GetMaxTiles())
-        return false;
-    const NavMeshTileSlot* slot = mesh->GetTile((int)slotIndex);
-    return slot->header == nullptr || polygonIndex < (uint32_t)slot->header->polygonCount;
-}
-
 void SweptBox(const Vector3f& p, const Vector3f& v, float r, float* box)
 {
     const float ex = p.x + 2.0f * v.x, ez = p.z + 2.0f * v.z;
@@ -911,7 +899,7 @@ bool CheckPathValidity(const CrowdMember& member, const NavMeshQuery* query, con
         if (!query->IsPolygonPassable(path[k], filter))
             return false;
         if (path[k] == ahead)
-            return k == 0 || IsLinkConnected(query->GetMesh(), ahead);
+            return k == 0 || query->GetMesh()->IsRuntimeLinkConnected(path[k - 1], ahead);
     }
     return true;
 }

@@ -317,7 +317,11 @@ NavMeshStatus NavMeshQuery::ContinuePathSearch(int maxIterations, int* doneItera
         }
         const NavQueryNode* parent = m_NodePool->GetNodeAtIndex((int)current->GetParentIndex());
         const PolygonRef parentRef = parent ? parent->ref : 0;
-        if (parent && !m_Mesh->IsPolygonRefValid(parentRef))
+        // A parent's tile must still be there; a parent that is a run-time link has no polygon
+        // record to resolve (the node entered through a link goes on from the link).
+        int linkSlot, linkNumber;
+        if (parent && (!m_Mesh->GetTileByRef(parentRef) ||
+                          (!m_Mesh->DecodeRuntimeLinkRef(parentRef, &linkSlot, &linkNumber) && !m_Mesh->IsPolygonRefValid(parentRef))))
         {
             m_SearchStatus = kNavMeshFailure;
             if (doneIterations)

@@ -118,12 +118,18 @@ protected:
         GetNavMeshManager()->Update();
     }
 
-    // A path planned on the asset from where the agent stands to the island, given to the agent.
+    // A destination on the island, reached only over a link: true once the crowd's search has
+    // given the agent a complete path of three polygons (its floor polygon, the link, the island).
     bool WalkAcrossTheLink(NavMeshAgent& agent)
     {
+        if (!agent.SetDestination(Vector3f(30, 0, 5)))
+            return false;
+        for (int i = 0; i < 10 && agent.PathPending(); ++i)
+            Frame();
         NavMeshPathRecord path;
-        const int count = m_Asset->CalculatePath(&path, TransformOf(agent).GetPosition(), Vector3f(30, 0, 5), NavMeshLayerFilter());
-        return count == 3 && path.status == NavMeshPathRecord::kComplete && agent.SetPath(&path);
+        agent.CopyPath(&path);
+        return !agent.PathPending() && agent.HasPath() && path.status == NavMeshPathRecord::kComplete &&
+            path.polygonCount == 3 && path.polygons[2] == (m_Tile | 4);
     }
 
     std::vector<uint8_t> m_Set = AgentFloorTileSet();
@@ -641,6 +647,66 @@ TEST_F(AgentWorld, TheLinkDataOfAnAgentCrossingToTheIslandAndItsActivation)
     for (int i = 0; i < 300 && agent->IsOnOffMeshLink(); ++i)
         Frame();
     EXPECT_FALSE(agent->IsOnOffMeshLink());
+}
+
+TEST_F(AgentWorld, ADestinationBeyondARunTimeLinkIsPlannedAndTheAgentCrossesIt)
+{
+    // Onto the island, whose one polygon the link lands on; and back from the island over a one-way
+    // link to the floor's far corner, polygons past the one the link lands on.
+    struct Case
+    {
+        Vector3f from, linkStart, linkEnd, destination;
+        int polygons;
+    } cases[] = {
+        {Vector3f(15, 0, 5), Vector3f(19, 0, 5), Vector3f(26, 0, 5), Vector3f(30, 0, 5), 3},
+        {Vector3f(30, 0, 5), Vector3f(26, 0, 5), Vector3f(19, 0, 5), Vector3f(5, 0, 15), 5},
+    };
+    TiledNavMesh* mesh = m_Asset->GetTiledNavMesh();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.polygons);
+        NavMeshAgent* agent = AddAgent(c.from);
+        const PolygonRef link = mesh->AddRuntimeOffMeshLink(c.linkStart.GetPtr(), c.linkEnd.GetPtr(), 5, false, 0);
+        ASSERT_NE(0u, link);
+        GetNavMeshManager()->Update();
+        NavMeshPathRecord planned;
+        ASSERT_EQ(c.polygons, m_Asset->CalculatePath(&planned, c.from, c.destination, NavMeshLayerFilter()));
+        EXPECT_EQ(NavMeshPathRecord::kComplete, planned.status);
+
+        ASSERT_TRUE(agent->SetDestination(c.destination));
+        EXPECT_TRUE(agent->PathPending());
+        Frame();
+        // The crowd's search finds what the asset finds, and the path stays: no re-planning.
+        ASSERT_FALSE(agent->PathPending());
+        NavMeshPathRecord path;
+        agent->CopyPath(&path);
+        EXPECT_EQ(NavMeshPathRecord::kComplete, path.status);
+        ASSERT_EQ(c.polygons, path.polygonCount);
+        for (int i = 0; i < c.polygons; ++i)
+            EXPECT_EQ(planned.polygons[i], path.polygons[i]) << i;
+        EXPECT_EQ(link, path.polygons[1]);
+        EXPECT_EQ(c.destination, agent->GetPathEndPosition());
+
+        bool crossed = false;
+        int frames = 0;
+        for (; frames < 900 && !(crossed && agent->GetRemainingDistance() == 0.0f); ++frames)
+        {
+            Frame();
+            if (agent->IsOnOffMeshLink())
+                crossed = true;
+            else
+            {
+                EXPECT_FALSE(agent->PathPending()) << frames;
+                EXPECT_EQ(0, agent->GetPathStatus()) << frames;
+            }
+        }
+        EXPECT_TRUE(crossed);
+        EXPECT_LT(frames, 900);
+        EXPECT_FALSE(agent->IsOnOffMeshLink());
+        ExpectNear(c.destination, TransformOf(*agent).GetPosition(), 1e-4f);
+        mesh->RemoveRuntimeOffMeshLink(link);
+        agent->SetEnabled(false);
+    }
 }
 
 TEST_F(AgentWorld, ALinkWithoutAComponentIsSwitchedThroughTheSettings)

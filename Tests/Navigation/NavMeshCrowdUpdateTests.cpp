@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "NavMeshPathTestMeshes.h"
+#include "Navigation/NavMeshAgentTestFloor.h"
 #include "Runtime/Foundation/JobScheduler.h"
 #include "Runtime/Navigation/NavMeshCrowd.h"
 #include "Runtime/Navigation/NavMeshManager.h"
@@ -125,6 +127,39 @@ TEST(CrowdUpdate, RequestsAreSearchedWithinTheBudgetAndJoinTheCorridor)
     EXPECT_EQ(0, crowd.GetAgent(far)->requestPending);
     EXPECT_EQ(1, crowd.GetAgent(far)->corridor.GetPathCount());
     EXPECT_EQ(row.tile | 3, crowd.GetAgent(far)->corridor.GetFirstPolygon());
+}
+
+// Records the crowd's timer calls as +label and -label.
+class RecordingTiming : public TimingContext
+{
+public:
+    void StartTimer(int label) override { calls.push_back(label); }
+    void StopTimer(int label) override { calls.push_back(-label); }
+    std::vector<int> calls;
+};
+
+TEST(CrowdUpdate, RequestsAndTopologyAreTimedAsSixAndTheGridAsFour)
+{
+    Row row(8);
+    NavMeshCrowd crowd;
+    ASSERT_TRUE(crowd.Init(4, 100));
+    ASSERT_TRUE(crowd.SetNavMesh(&row.mesh, 5.0f));
+    RecordingTiming timing;
+    timing.timerEnabled = 1;
+    // No member: the preparation stops before any timer.
+    crowd.Update(0.02f, &timing);
+    EXPECT_TRUE(timing.calls.empty());
+    int handle = -1;
+    ASSERT_TRUE(crowd.AddAgent(handle, Vector3f(0.5f, 0, 0.5f), Walker()));
+    ASSERT_TRUE(crowd.RequestMoveTarget(handle, row.tile | 5, Vector3f(5.5f, 0, 0.5f)));
+    crowd.Update(0.02f, &timing);
+    EXPECT_EQ(std::vector<int>({6, -6, 4, -4}), timing.calls);
+    // With the timer flag clear the context hears nothing.
+    timing.calls.clear();
+    timing.timerEnabled = 0;
+    crowd.Update(0.02f, &timing);
+    EXPECT_TRUE(timing.calls.empty());
+    crowd.Update(0.02f, nullptr);
 }
 
 TEST(CrowdUpdate, AFullQueueLeavesLaterRequestsWaiting)
@@ -292,6 +327,35 @@ TEST(CrowdUpdate, AnExcludedPolygonAheadInvalidatesThePath)
     NavMeshLayerFilter none;
     none.walkableMask = 0;
     EXPECT_FALSE(CheckPathValidity(*member, crowd.GetNavMeshQuery(), &none));
+}
+
+TEST(CrowdUpdate, APathOverARunTimeLinkStaysValidWhileTheLinkIsThere)
+{
+    const std::vector<uint8_t> set = AgentFloorTileSet();
+    TiledNavMesh mesh;
+    ASSERT_EQ(kNavMeshSuccess, mesh.LoadTileSet(set.data(), set.size()));
+    const TileRef tile = mesh.FindTileRef(0, 0, 0);
+    const float from[] = {19, 0, 5}, to[] = {26, 0, 5};
+    const PolygonRef link = mesh.AddRuntimeOffMeshLink(from, to, 0, true, 0);
+    ASSERT_NE(0u, link);
+    NavMeshCrowd crowd;
+    ASSERT_TRUE(crowd.Init(4, 100));
+    ASSERT_TRUE(crowd.SetNavMesh(&mesh, 5.0f));
+    int a = -1;
+    ASSERT_TRUE(crowd.AddAgent(a, Vector3f(16, 0, 5), Walker()));
+    const PolygonRef path[] = {tile | 1, link, tile | 4};
+    crowd.SetAgentPath(a, Vector3f(16, 0, 5), Vector3f(30, 0, 5), path, 3, false);
+    crowd.Update(0.02f, nullptr);
+    const CrowdMember* member = crowd.GetAgent(a);
+    ASSERT_GE(member->cornerCount, 1);
+    EXPECT_EQ(link, member->cornerPolygons[0]);
+    EXPECT_TRUE(member->corridor.IsValid());
+    EXPECT_TRUE(CheckPathValidity(*member, crowd.GetNavMeshQuery(), crowd.GetAgentFilter(a)));
+    // Removed, the link no longer leads on from the floor polygon: the path goes invalid.
+    mesh.RemoveRuntimeOffMeshLink(link);
+    EXPECT_FALSE(CheckPathValidity(*member, crowd.GetNavMeshQuery(), crowd.GetAgentFilter(a)));
+    crowd.Update(0.02f, nullptr);
+    EXPECT_FALSE(crowd.GetAgent(a)->corridor.IsValid());
 }
 
 TEST(CrowdUpdate, HundredUpdatesEndTheSameWhateverTheWorkerCount)

@@ -4,6 +4,7 @@
 // paths and missing components.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,24 @@ protected:
         return component;
     }
 
+    // A link component from the floor's east edge at (19, 0, 5) to the island at (26, 0, 5).
+    OffMeshLink* AddLinkToTheIsland()
+    {
+        GameObject* from = NewGameObject("From");
+        GameObject* to = NewGameObject("To");
+        GetTransform(*from)->SetPosition(Vector3f(19, 0, 5));
+        GetTransform(*to)->SetPosition(Vector3f(26, 0, 5));
+        GameObject* linkObject = NewGameObject("Link");
+        OffMeshLink* link = NewObject<OffMeshLink>();
+        link->Reset();
+        link->SetStartTransform(GetTransform(*from));
+        link->SetEndTransform(GetTransform(*to));
+        linkObject->AttachComponent(*link);
+        link->PostLoad(kPostLoadDefault);
+        link->UpdatePositions();
+        return link;
+    }
+
     std::vector<uint8_t> m_Set = AgentFloorTileSet();
     NavMesh* m_Asset = nullptr;
     NavMeshSettings* m_Settings = nullptr;
@@ -162,22 +181,37 @@ TEST_F(NavigationScripts, TheLinkAheadOfAGivenPathAndItsComponent)
 {
     BindFloor();
     LogCapture log(LogCapture::kQuietConsole);
-    GameObject* from = NewGameObject("From");
-    GameObject* to = NewGameObject("To");
-    GetTransform(*from)->SetPosition(Vector3f(19, 0, 5));
-    GetTransform(*to)->SetPosition(Vector3f(26, 0, 5));
-    GameObject* linkObject = NewGameObject("Link");
-    OffMeshLink* link = NewObject<OffMeshLink>();
-    link->Reset();
-    link->SetStartTransform(GetTransform(*from));
-    link->SetEndTransform(GetTransform(*to));
-    linkObject->AttachComponent(*link);
-    link->PostLoad(kPostLoadDefault);
-    link->UpdatePositions();
+    OffMeshLink* link = AddLinkToTheIsland();
     ASSERT_NE(0u, link->GetRuntimeLink());
     NavMeshAgent* agent = AddComponent<NavMeshAgent>(Vector3f(15, 0, 5));
     ASSERT_TRUE(agent->InCrowd());
     EXPECT_EQ("True True True True 0 19,0,5 26,0,5 True False 0 4", Probe("LinkAhead", {Wrapper(*agent), Wrapper(*link)}));
+    EXPECT_EQ(0, log.Count(LogType::Error) + log.Count(LogType::Exception));
+}
+
+TEST_F(NavigationScripts, ADestinationSetBeyondALinkIsPlannedAndWalked)
+{
+    BindFloor();
+    LogCapture log(LogCapture::kQuietConsole);
+    OffMeshLink* link = AddLinkToTheIsland();
+    ASSERT_NE(0u, link->GetRuntimeLink());
+    NavMeshAgent* agent = AddComponent<NavMeshAgent>(Vector3f(15, 0, 5));
+    ASSERT_TRUE(agent->InCrowd());
+    EXPECT_EQ("True 30,0,5", Probe("DestinationAcrossLink", {Wrapper(*agent)}));
+    RunFrame();
+    GetNavMeshManager()->Update();
+    EXPECT_EQ("False True 0 True True 26,0,5 0 30,0,5", Probe("AfterDestinationAcrossLink", {Wrapper(*agent), Wrapper(*link)}));
+    // Four units to the link, seven across it at twice the speed, four on: well within 300 frames.
+    for (int i = 0; i < 300 && !(agent->GetRemainingDistance() < 0.1f); ++i)
+    {
+        RunFrame();
+        GetNavMeshManager()->Update();
+    }
+    EXPECT_EQ("False True False", Probe("Arrived", {Wrapper(*agent)}));
+    // Stopped as the scripts stop waiting: within 0.1 of the destination.
+    const Vector3f position = GetTransform(agent->GetGameObject())->GetPosition();
+    EXPECT_NEAR(30.0f, position.x, 0.1f);
+    EXPECT_NEAR(5.0f, position.z, 0.1f);
     EXPECT_EQ(0, log.Count(LogType::Error) + log.Count(LogType::Exception));
 }
 
@@ -209,6 +243,59 @@ TEST_F(NavigationScripts, TheNavMeshStaticsQueryTheScenesMesh)
               "0 0 | True 1 | 20 30 10",
         Probe("MeshQueries"));
     EXPECT_EQ(0, log.Count(LogType::Error) + log.Count(LogType::Exception));
+}
+
+TEST_F(NavigationScripts, PathCornersAcrossTheLCorridorAreTheComputedOnes)
+{
+    // The scene's mesh is the L: an arm along x at z 0..2 turning up along z at x 8..10, its inner
+    // corner at (8, 2).
+    const std::vector<uint8_t> set =
+        BuildNavMeshTileSet(NavMeshTestTiles::GridParameters(16), {{1u << 10, NavMeshPathTestMeshes::LCorridor().Build()}});
+    NavMesh* l = NewObject<NavMesh>();
+    l->SetMeshData(set.data(), set.size());
+    m_Settings->SetNavMesh(l);
+    GetNavMeshManager()->LoadNavMesh(l->GetTiledNavMesh(), nullptr);
+    LogCapture log(LogCapture::kQuietConsole);
+    const std::string text = Probe("LCorners");
+    EXPECT_EQ(0, log.Count(LogType::Error) + log.Count(LogType::Exception));
+
+    const Vector3f ends[3][2] = {{Vector3f(1, 0, 1), Vector3f(9, 0, 9)}, {Vector3f(9, 0, 9), Vector3f(1, 0, 1)},
+        {Vector3f(1, 0, 1), Vector3f(7, 0, 1.5f)}};
+    const std::vector<std::vector<Vector3f>> computed = {{Vector3f(1, 0, 1), Vector3f(8, 0, 2), Vector3f(9, 0, 9)},
+        {Vector3f(9, 0, 9), Vector3f(8, 0, 2), Vector3f(1, 0, 1)}, {Vector3f(1, 0, 1), Vector3f(7, 0, 1.5f)}};
+    size_t begin = 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        const size_t end = text.find('|', begin);
+        std::istringstream in(text.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
+        begin = end + 1;
+        std::string found;
+        int status = -1;
+        in >> found >> status;
+        EXPECT_EQ("True", found);
+        EXPECT_EQ(0, status);
+        std::vector<Vector3f> corners;
+        for (Vector3f c; in >> c.x >> c.y >> c.z;)
+            corners.push_back(c);
+        // The same query in C++ through the asset gives the same corners.
+        NavMeshPathRecord path;
+        ASSERT_GT(l->CalculatePath(&path, ends[i][0], ends[i][1], NavMeshLayerFilter()), 0);
+        Vector3f native[8];
+        const int count = l->CalculatePathCorners(native, 8, path);
+        ASSERT_EQ(computed[i].size(), corners.size());
+        ASSERT_EQ((int)corners.size(), count);
+        for (size_t k = 0; k < corners.size(); ++k)
+        {
+            EXPECT_NEAR(computed[i][k].x, corners[k].x, 1e-4f) << k;
+            EXPECT_NEAR(computed[i][k].y, corners[k].y, 1e-4f) << k;
+            EXPECT_NEAR(computed[i][k].z, corners[k].z, 1e-4f) << k;
+            EXPECT_EQ(native[k], corners[k]) << k;
+        }
+    }
+    GetNavMeshManager()->UnloadNavMesh();
+    m_Settings->SetNavMesh(nullptr);
+    DeleteObjectInternal(l);
 }
 
 TEST_F(NavigationScripts, WithoutASceneMeshEveryQueryMisses)

@@ -294,6 +294,10 @@ TEST(RuntimeOffMeshLink, PathCrossesTheGapThroughTheLinkAtItsCost)
     ExpectCorners(corners, {{2, 0, 2, kCornerStart, a | 0}, {2, 0, 9.8f, kCornerOffMeshLink, link}, {2, 0, 10.3f, 0, b | 0},
                                {2, 0, 18, kCornerEnd, 0}});
     EXPECT_TRUE(m.query->IsPolygonPassable(link, &m.filter));
+    // A target past the landing polygon: the search goes on from the polygon entered through the link.
+    const float beyond[] = {7, 0, 18};
+    ASSERT_EQ(m.Find(a | 0, b | 1, start, beyond, path), kNavMeshSuccess);
+    EXPECT_EQ(path, std::vector<PolygonRef>({a | 0, link, b | 0, b | 1}));
 
     // A cost override of 20 makes the 0.5 crossing cost 10.
     ASSERT_EQ(m.mesh.SetOffMeshLinkCostOverride(link, 20.0f), kNavMeshSuccess);

@@ -170,6 +170,26 @@ namespace KavraTests
             return r;
         }
 
+        // Paths across the L-shaped corridor both ways: status, then each corner as x y z, round-trip
+        // formatted; a collection between the path and its corners.
+        public static string LCorners()
+        {
+            string r = "";
+            Vector3[] ends = { new Vector3(1, 0, 1), new Vector3(9, 0, 9), new Vector3(9, 0, 9), new Vector3(1, 0, 1),
+                new Vector3(1, 0, 1), new Vector3(7, 0, 1.5f) };
+            for (int i = 0; i < ends.Length; i += 2)
+            {
+                NavMeshPath path = new NavMeshPath();
+                bool found = NavMesh.CalculatePath(ends[i], ends[i + 1], -1, path);
+                GC.Collect();
+                GC.WaitForPendingFinalizers();
+                r += (i > 0 ? "|" : "") + found + " " + (int)path.status;
+                foreach (Vector3 c in path.corners)
+                    r += " " + c.x.ToString("R") + " " + c.y.ToString("R") + " " + c.z.ToString("R");
+            }
+            return r;
+        }
+
         // Without a scene mesh every query misses; Triangulate leaves its outputs as they were.
         public static string NoMesh()
         {
@@ -198,6 +218,27 @@ namespace KavraTests
                 " " + (data.offMeshLink == link) + " " + agent.currentOffMeshLinkData.valid;
             NavMeshPath copy = agent.path;
             return r + " " + (int)copy.status + " " + copy.corners.Length;
+        }
+
+        // A destination beyond the link, set from C#; after the crowd's search: the path, the link
+        // ahead and its component.
+        public static string DestinationAcrossLink(NavMeshAgent agent)
+        {
+            agent.destination = new Vector3(30, 0, 5);
+            return agent.pathPending + " " + V(agent.destination);
+        }
+
+        public static string AfterDestinationAcrossLink(NavMeshAgent agent, OffMeshLink link)
+        {
+            OffMeshLinkData data = agent.nextOffMeshLinkData;
+            NavMeshPath copy = agent.path;
+            return agent.pathPending + " " + agent.hasPath + " " + (int)agent.pathStatus + " " + data.valid + " " +
+                (data.offMeshLink == link) + " " + V(data.endPos) + " " + (int)copy.status + " " + V(agent.pathEndPosition);
+        }
+
+        public static string Arrived(NavMeshAgent agent)
+        {
+            return agent.isOnOffMeshLink + " " + (agent.remainingDistance < 0.1f) + " " + agent.pathPending;
         }
 
         public static string Layers()
