@@ -189,3 +189,46 @@ TEST_F(SampleFoliageTest, HostileTreeRecordsFromTheDataWriterAreSkipped)
     EXPECT_EQ(0, database.GetInstances()[1].index);
     DeleteLoadedObjects(m_Data, path);
 }
+
+// Trees standing on one point never split into smaller leaves, however many: a billboard mesh of
+// 16-bit indices keeps the first 16,383 quads (65,532 vertices) and refuses nothing.
+TEST_F(SampleFoliageTest, BillboardMeshesHoldAtMostSixteenBitIndicesOfQuads)
+{
+    Mesh* mesh = NewUprightQuadMesh(2.0f, 4.0f);
+    Material* material = NewObject<Material>();
+    material->Reset();
+    GameObject* prefab = NewTreePrefab("Crowded", *mesh, *material);
+    TerrainData* data = NewObject<TerrainData>();
+    data->GetHeightmap().SetResolution(33);
+    data->GetHeightmap().SetSize(Vector3f(50.0f, 10.0f, 50.0f));
+    dynamic_array<TreePrototype> prototypes;
+    prototypes.resize_initialized(1, TreePrototype());
+    prototypes[0].prefab = PPtr<GameObject>(prefab->GetInstanceID());
+    LogCapture log(LogCapture::kQuietConsole);
+    data->GetTreeDatabase().SetTreePrototypes(prototypes);
+    std::vector<int32_t> all;
+    for (int32_t i = 0; i < TreeRenderer::kMaxBillboardQuads + 100; ++i)
+    {
+        TreeInstance tree;
+        tree.position = Vector3f(0.5f, 0.0f, 0.5f);
+        data->GetTreeDatabase().GetInstances().push_back(tree);
+        all.push_back(i);
+    }
+    {
+        TreeRenderer trees(data->GetTreeDatabase(), Vector3f::zero, -1);
+        ASSERT_NE(nullptr, trees.GetPartition());
+        EXPECT_TRUE(trees.GetPartition()->IsLeaf());
+        Mesh* billboard = NewObject<Mesh>();
+        trees.BuildBillboardMesh(*billboard, all, true);
+        EXPECT_EQ(4u * TreeRenderer::kMaxBillboardQuads, billboard->GetVertexCount());
+        EXPECT_EQ(6u * TreeRenderer::kMaxBillboardQuads, billboard->GetTotalIndexCount());
+        DeleteObjectInternal(billboard);
+    }
+    // No built-in shaders here: the renderer's one report of them is the only error.
+    EXPECT_EQ(1, log.Count(LogType::Error)) << log.Text();
+    EXPECT_EQ(1, log.Count("Unable to find shaders used for the terrain engine."));
+    DestroyObjectHighLevel(data, true);
+    DestroyObjectHighLevel(prefab, true);
+    DeleteObjectInternal(material);
+    DeleteObjectInternal(mesh);
+}
