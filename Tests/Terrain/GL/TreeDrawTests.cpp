@@ -40,6 +40,7 @@
 #include "Support/TreePrefabs.h"
 #include "Terrain/GL/TerrainGLTest.h"
 #include "Tools/SampleGame/BuiltinResourceFiles.h"
+#include "Tools/SampleGame/SampleFoliage.h"
 
 namespace treedraw
 {
@@ -528,5 +529,73 @@ TEST_F(TreeDrawTest, TreeLightsAndWind)
     DestroyObjectHighLevel(data, true);
     DestroyObjectHighLevel(gust, true);
     DestroyObjectHighLevel(sun, true);
+}
+// The sample game's grass and trees on a flat terrain, seen from the side: the grass band stands
+// in front (its quads 0.8 high), every tree behind it beyond the billboard distance draws as a
+// billboard of the prototype's picture, and the pixel over a tree's place at half its height is the
+// tree's colour, the pixel over the grass band at its foot is grass, the sky above both is clear.
+TEST_F(TreeDrawTest, TheSampleGrassAndTreesDraw)
+{
+    Texture2D* grass = static_cast<Texture2D*>(
+        Object::AllocateAndAssignInstanceID(Texture2D::Factory(kMemBaseObject, kCreateObjectDefault)));
+    grass->Reset();
+    grass->PostLoad(kPostLoadDefault);
+    ASSERT_TRUE(grass->CreateImage(8, 8, kTexFormatRGBA32, 1));
+    FillTextureWithColor(*grass, ColorRGBAf(0.3f, 0.9f, 0.2f, 1.0f));
+    m_Objects.push_back(grass);
+    TerrainData* data = NewForest({});
+    SampleFoliage::AddGrassAndTrees(*data, PPtr<Texture2D>(grass->GetInstanceID()),
+                                    PPtr<GameObject>(m_Prefab->GetInstanceID()));
+    data->GetTreeDatabase().RefreshPrototypes();
+    data->GetDetailDatabase().SetDetailPrototypesDirty();
+    std::vector<Pixel> screen;
+    LogCapture log(LogCapture::kQuietConsole);
+    WithEnabledTerrain(*data, Vector3f(-50.0f, 0.0f, 0.0f), kRenderTrees | kRenderDetails, [&](NativeTerrain& terrain) {
+        Frame();
+        screen = ReadScreen();
+        TreeRenderer* trees = Trees(terrain);
+        ASSERT_NE(nullptr, trees);
+        EXPECT_TRUE(trees->GetMeshTrees().empty());
+        size_t billboards = trees->GetLooseBillboards().size();
+        for (const TreePartitionNode* leaf : trees->GetListedLeaves())
+            billboards += leaf->indices.size();
+        EXPECT_EQ((size_t)SampleFoliage::kTreeCount, billboards);
+    });
+    EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
+    // World (x, y) to the pixel of the side view (48 pixels a unit, the camera at (0, 2)).
+    auto at = [&](float x, float y) {
+        const int px = (int)std::floor(320.0f + x * 48.0f), py = (int)std::floor(240.0f + (y - 2.0f) * 48.0f);
+        return screen[(size_t)py * kScreenWidth + px];
+    };
+    const ColorRGBAf leaf = Unlit(kLeafColor);
+    int treesSeen = 0, treesInView = 0;
+    for (int32_t i = 0; i < SampleFoliage::kTreeCount; ++i)
+    {
+        const float x = SampleFoliage::TreePosition(i).x * 100.0f - 50.0f;
+        if (std::fabs(x) > 6.0f)
+            continue;
+        ++treesInView;
+        const float half = 2.0f * SampleFoliage::TreeScale(i);
+        const Pixel p = at(x, half);
+        // A nearer tree's filtered edge may cover it: within a quarter of the way to the background.
+        treesSeen += std::abs(p.r - (int)(leaf.r * 255.0f + 0.5f)) <= 12 &&
+                             std::abs(p.g - (int)(leaf.g * 255.0f + 0.5f)) <= 12 &&
+                             std::abs(p.b - (int)(leaf.b * 255.0f + 0.5f)) <= 12
+                         ? 1
+                         : 0;
+    }
+    EXPECT_GT(treesInView, 0);
+    EXPECT_EQ(treesInView, treesSeen);
+    // Grass: green over red and blue at its foot across the band; clear sky far above the trees.
+    int grassSeen = 0;
+    for (float x = -5.0f; x <= 5.0f; x += 1.0f)
+    {
+        const Pixel p = at(x, 0.1f);
+        grassSeen += p.g > 40 && p.g > p.r && p.g > p.b ? 1 : 0;
+        const Pixel sky = at(x, 6.5f);
+        EXPECT_EQ(0, sky.r + sky.g + sky.b) << x;
+    }
+    EXPECT_GE(grassSeen, 9);
+    DestroyObjectHighLevel(data, true);
 }
 } // namespace treedraw
