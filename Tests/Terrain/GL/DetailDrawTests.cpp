@@ -60,17 +60,8 @@ protected:
     void SetUp() override
     {
         TerrainShaderGLTest::SetUp();
-        m_CameraObject = NewGameObject("camera");
-        m_Camera = NewObject<Camera>();
-        m_Camera->Reset();
-        m_Camera->SetClearFlags(Camera::kClearSolidColor);
-        m_Camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
-        m_CameraObject->AttachComponent(*m_Camera);
         // Looking along +z at the terrain's middle: 48 pixels a unit.
-        GetTransform(*m_CameraObject)->SetPosition(Vector3f(0.0f, 1.5f, -10.0f));
-        m_Camera->PostLoad(kPostLoadDefault);
-        m_Camera->SetOrthographic(true);
-        m_Camera->SetOrthographicSize(5.0f);
+        m_Camera = NewSideCamera(m_CameraObject, Vector3f(0.0f, 1.5f, -10.0f), 5.0f);
         m_Grass = static_cast<Texture2D*>(
             Object::AllocateAndAssignInstanceID(Texture2D::Factory(kMemBaseObject, kCreateObjectDefault)));
         m_Grass->Reset();

@@ -12,6 +12,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Player/TerrainManagerInterface.h"
+#include "Runtime/Rendering/Camera.h"
 #include "Runtime/Terrain/NativeTerrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -39,6 +40,23 @@ protected:
         ResetTestDeviceState();
         GetRenderManager().SetWindowRect(Rectf(0, 0, kScreenWidth, kScreenHeight));
         device.SetViewport(0, 0, device.GetCurrentTargetWidth(), device.GetCurrentTargetHeight());
+    }
+
+    // A camera on a new game object at position looking along +z, orthographic with the size given
+    // (half the screen height in units), clearing to black.
+    static Camera* NewSideCamera(GameObject*& holder, const Vector3f& position, float orthographicSize)
+    {
+        holder = NewGameObject("camera");
+        Camera* camera = NewObject<Camera>();
+        camera->Reset();
+        camera->SetClearFlags(Camera::kClearSolidColor);
+        camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+        holder->AttachComponent(*camera);
+        GetTransform(*holder)->SetPosition(position);
+        camera->PostLoad(kPostLoadDefault);
+        camera->SetOrthographic(true);
+        camera->SetOrthographicSize(orthographicSize);
+        return camera;
     }
 
     // The terrain's engine side on a game object at position, with the render flags given, enabled

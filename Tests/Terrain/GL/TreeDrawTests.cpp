@@ -65,17 +65,8 @@ protected:
                            "Nature-TreeSoftOcclusionLeaves.shader",
                            "TerrainEngine-Details-BillboardWavingDoublePass.shader",
                            "TerrainEngine-Details-Vertexlit.shader", "TerrainEngine-Details-WavingDoublePass.shader"});
-        m_CameraObject = NewGameObject("camera");
-        m_Camera = NewObject<Camera>();
-        m_Camera->Reset();
-        m_Camera->SetClearFlags(Camera::kClearSolidColor);
-        m_Camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
-        m_CameraObject->AttachComponent(*m_Camera);
         // Looking along +z, 48 pixels a unit; the trees stand 20 units ahead.
-        GetTransform(*m_CameraObject)->SetPosition(Vector3f(0.0f, 2.0f, -10.0f));
-        m_Camera->PostLoad(kPostLoadDefault);
-        m_Camera->SetOrthographic(true);
-        m_Camera->SetOrthographicSize(5.0f);
+        m_Camera = NewSideCamera(m_CameraObject, Vector3f(0.0f, 2.0f, -10.0f), 5.0f);
         m_Prefab = NewTreePrefab();
     }
     void TearDown() override
