@@ -80,45 +80,52 @@ inline void BuildDetailMeshes(TerrainData& terrain)
                         DeleteObjectInternal(mesh);
 }
 
-// What the render passes need, made once per process: a camera and a tree prefab (a quad mesh
-// and one material without shader).
+// What the render passes need, made for each input and destroyed after it: a camera and a tree
+// prefab (a quad mesh and one material without shader).
 struct RenderKit
 {
     Camera* camera = nullptr;
     GameObject* prefab = nullptr;
-};
+    Mesh* mesh = nullptr;
+    Material* material = nullptr;
 
-inline RenderKit& GetRenderKit()
-{
-    static RenderKit kit;
-    if (kit.camera != nullptr)
-        return kit;
-    GameObject* viewer = CreateGameObjectWithHideFlags("Fuzz Camera", true, kHideAndDontSave, "Camera", nullptr);
-    kit.camera = viewer->QueryComponent<Camera>();
-    kit.camera->SetEnabled(false);
-    Mesh* mesh = static_cast<Mesh*>(Object::AllocateAndAssignInstanceID(Mesh::Factory(kMemBaseObject, kCreateObjectDefault)));
-    mesh->Reset();
-    const Vector3f vertices[4] = {Vector3f(-1, 0, 0), Vector3f(1, 0, 0), Vector3f(-1, 4, 0), Vector3f(1, 4, 0)};
-    mesh->SetVertices(vertices, 4);
-    const uint32_t indices[6] = {0, 2, 1, 1, 2, 3};
-    mesh->SetIndices(indices, 6, 0, kMeshTopologyTriangles);
-    mesh->RecalculateBounds();
-    Material* material = static_cast<Material*>(
-        Object::AllocateAndAssignInstanceID(Material::Factory(kMemBaseObject, kCreateObjectDefault)));
-    material->Reset();
-    kit.prefab = CreateGameObjectWithHideFlags("Fuzz Tree", false, kHideAndDontSave, "MeshFilter", "MeshRenderer", nullptr);
-    kit.prefab->QueryComponent<MeshFilter>()->SetSharedMesh(PPtr<Mesh>(mesh->GetInstanceID()));
-    MeshRenderer* renderer = kit.prefab->QueryComponent<MeshRenderer>();
-    renderer->SetMaterialCount(1);
-    renderer->SetMaterial(PPtr<Material>(material->GetInstanceID()), 0);
-    return kit;
-}
+    RenderKit()
+    {
+        GameObject* viewer = CreateGameObjectWithHideFlags("Fuzz Camera", true, kHideAndDontSave, "Camera", nullptr);
+        camera = viewer->QueryComponent<Camera>();
+        camera->SetEnabled(false);
+        mesh = static_cast<Mesh*>(Object::AllocateAndAssignInstanceID(Mesh::Factory(kMemBaseObject, kCreateObjectDefault)));
+        mesh->Reset();
+        const Vector3f vertices[4] = {Vector3f(-1, 0, 0), Vector3f(1, 0, 0), Vector3f(-1, 4, 0), Vector3f(1, 4, 0)};
+        mesh->SetVertices(vertices, 4);
+        const uint32_t indices[6] = {0, 2, 1, 1, 2, 3};
+        mesh->SetIndices(indices, 6, 0, kMeshTopologyTriangles);
+        mesh->RecalculateBounds();
+        material = static_cast<Material*>(
+            Object::AllocateAndAssignInstanceID(Material::Factory(kMemBaseObject, kCreateObjectDefault)));
+        material->Reset();
+        prefab = CreateGameObjectWithHideFlags("Fuzz Tree", false, kHideAndDontSave, "MeshFilter", "MeshRenderer", nullptr);
+        prefab->QueryComponent<MeshFilter>()->SetSharedMesh(PPtr<Mesh>(mesh->GetInstanceID()));
+        MeshRenderer* renderer = prefab->QueryComponent<MeshRenderer>();
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(PPtr<Material>(material->GetInstanceID()), 0);
+    }
+    ~RenderKit()
+    {
+        DestroyObjectHighLevel(camera->GetGameObjectPtr(), true);
+        DestroyObjectHighLevel(prefab, true);
+        DeleteObjectInternal(material);
+        DeleteObjectInternal(mesh);
+    }
+    RenderKit(const RenderKit&) = delete;
+    RenderKit& operator=(const RenderKit&) = delete;
+};
 
 // The stored tree instances through a tree renderer seen from a few places (also with a tree
 // added and after a rebuild), and the stored detail patches through a detail renderer.
 inline void RenderTreesAndDetails(TerrainData& terrain)
 {
-    RenderKit& kit = GetRenderKit();
+    RenderKit kit;
     TreeInstanceDatabase& trees = terrain.GetTreeDatabase();
     dynamic_array<TreePrototype> prototypes = trees.GetTreePrototypes();
     if (prototypes.size() > 8)
