@@ -20,6 +20,7 @@
 #include <map>
 #include <vector>
 
+#include "Benchmarks/Terrain/TerrainBenchSupport.h"
 #include "Runtime/Foundation/InitializeAndCleanup.h"
 #include "Runtime/Gfx/GL/GLEntryPoints.h"
 #include "Runtime/Gfx/GfxDevice.h"
@@ -48,15 +49,12 @@
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
+using terrainbench::Clock;
+using terrainbench::Seconds;
 constexpr int kTargetWidth = 1280, kTargetHeight = 720;
 constexpr int kSamples = 1025;
 constexpr float kSize = 2000.0f;
 
-double Seconds(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double>(b - a).count();
-}
 
 struct TerrainScene
 {
@@ -87,19 +85,8 @@ struct TerrainScene
 
     TerrainScene()
     {
-        if (!IsEngineInitialized())
-        {
-            ExecuteInitializations();
-            if (GetAssetFileManagerPtr() == nullptr)
-                CreateAssetFileManager();
-            error = "the engine did not start";
-            if (!InitializeEngine())
-                return;
-            SetGfxThreadingMode(kGfxThreadingModeDirect);
-            error = "no OpenGL device";
-            if (!InitializeEngineGraphics(true))
-                return;
-        }
+        if (!terrainbench::StartEngineWithGL(error))
+            return;
         error = "no terrain interface";
         TerrainManagerInterface* terrains = GetTerrainManagerInterface();
         if (terrains == nullptr)
@@ -131,15 +118,8 @@ struct TerrainScene
             return;
 
         error = "the render texture could not be created";
-        target = static_cast<RenderTexture*>(Object::Produce(ClassID_RenderTexture, 0, kMemBaseObject, kCreateObjectDefault));
+        target = terrainbench::NewTarget(kTargetWidth, kTargetHeight);
         if (target == nullptr)
-            return;
-        target->Reset();
-        target->SetWidth(kTargetWidth);
-        target->SetHeight(kTargetHeight);
-        target->SetDepthFormat(2);
-        target->PostLoad(kPostLoadCreated);
-        if (!target->Create())
             return;
         error = "no camera";
         GameObject* cameraObject = CreateGameObject("TerrainCamera", "Camera", nullptr);
@@ -162,12 +142,7 @@ struct TerrainScene
         terrains->AddTerrainAndSetActive(terrain);
 
         error = "the render texture has no framebuffer";
-        RenderTexture::SetActive(nullptr);
-        RenderTexture::SetActive(target);
-        GLint bound = 0;
-        gGL.glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
-        RenderTexture::SetActive(nullptr);
-        framebuffer = (GLuint)bound;
+        framebuffer = terrainbench::FramebufferOf(*target);
         if (framebuffer == 0)
             return;
         for (int mask = 0; mask < 16; ++mask)
@@ -347,16 +322,7 @@ struct TerrainScene
         transform.SetRotation(EulerToQuaternion(Vector3f(25.0f * 3.14159265f / 180.0f, angle + 3.14159265f, 0.0f)));
     }
 
-    void Finish()
-    {
-        gGL.glFinish();
-        GLint bound = 0;
-        gGL.glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
-        gGL.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
-        uint8_t pixel[4];
-        gGL.glReadPixels(kTargetWidth / 2, kTargetHeight / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-        gGL.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, (GLuint)bound);
-    }
+    void Finish() { terrainbench::FinishFrame(framebuffer, kTargetWidth / 2, kTargetHeight / 2); }
 
     void EngineFrame()
     {

@@ -11,7 +11,9 @@
 #include "Runtime/Math/Intersection.h"
 #include "Runtime/Objects/BuiltinMessages.h"
 #include "Runtime/Objects/MessageData.h"
+#include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/TerrainManagerInterface.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/IntermediateRenderers.h"
 #include "Runtime/Shaders/Material.h"
@@ -436,7 +438,11 @@ void CullScene(const CullingOptions& options, RenderingPath path, CullResults& r
     const IntermediateRenderers& own = options.camera->GetIntermediateRenderers();
     p.nodeLists[kCameraIntermediateNodes] =
         NodeList{own.GetBounds(), own.GetNodes(), (int32_t)own.GetRendererCount()};
-    // Terrain would add its renderers here; this player has no terrain.
+    // The terrains' mesh trees of this camera (their per-camera pass ran just before).
+    results.terrainNodes.clear();
+    results.terrainBounds.clear();
+    if (TerrainManagerInterface* terrains = GetTerrainManagerInterface())
+        terrains->CollectTreeRenderers(results.terrainNodes, results.terrainBounds);
     p.nodeLists[kTerrainNodes] = NodeList{results.terrainBounds.data(), results.terrainNodes.data(),
                                           (int32_t)results.terrainNodes.size()};
 

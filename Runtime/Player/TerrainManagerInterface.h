@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <list>
 
+#include "Runtime/Foundation/DynamicArray.h"
+#include "Runtime/Math/AABB.h"
 #include "Runtime/Math/ColorRGBA32.h"
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Objects/PPtr.h"
@@ -17,6 +19,7 @@ class Heightmap;
 class NativeTerrain;
 class NxHeightField;
 class Object;
+struct SceneNode;
 
 // A terrain collider's membership in the list of its heightmap; the collider owns the node. The
 // list's root is a node of the heightmap whose collider is null.
@@ -116,6 +119,9 @@ public:
     virtual void UnloadTerrainsFromGfxDevice() = 0;
     // 11: after the new device exists.
     virtual void ReloadTerrainsToGfxDevice() = 0;
+    // 12: appends this frame's mesh trees of the current camera (one node and box per tree and
+    // sub-mesh) to the camera's culling input.
+    virtual void CollectTreeRenderers(dynamic_array<SceneNode>& nodes, dynamic_array<AABB>& bounds) = 0;
 
     // The heightmap of a terrain data; null for any other object.
     virtual Heightmap* GetHeightmap(Object& terrainData) = 0;

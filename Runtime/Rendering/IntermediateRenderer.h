@@ -30,6 +30,8 @@ public:
     int32_t GetMaterialCount() const override { return 1; }
     PPtr<Material> GetMaterial(int32_t) const override { return m_Material; }
     uint32_t GetLayerMask() const { return 1u << m_Layer; }
+    // Renderers kept from frame to frame (terrain trees) change layer; outside 0..31 gives 0.
+    void SetLayer(int32_t layer) { m_Layer = layer >= 0 && layer <= 31 ? layer : 0; }
 
     // The asset is being destroyed / its bounds, indices or sub-meshes changed.
     virtual void OnAssetDeleted() = 0;

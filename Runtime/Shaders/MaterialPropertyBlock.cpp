@@ -277,6 +277,17 @@ void MaterialPropertyBlock::Clear()
     m_Values.clear();
 }
 
+void MaterialPropertyBlock::ClearKeepingCapacity()
+{
+    if (IsExternal())
+    {
+        Clear();
+        return;
+    }
+    m_Properties.resize_uninitialized(0);
+    m_Values.resize_uninitialized(0);
+}
+
 bool MaterialPropertyBlock::ApplyToDevice(GfxDevice& device) const
 {
     if (m_Properties.empty())

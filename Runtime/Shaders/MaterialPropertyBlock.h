@@ -75,6 +75,9 @@ public:
     bool IsExternal() const { return !m_Properties.owns_data() || !m_Values.owns_data(); }
     // Empties both arrays.
     void Clear();
+    // Empties both arrays but keeps their storage, for blocks refilled with the same shape every
+    // frame (a view is cleared as by Clear).
+    void ClearKeepingCapacity();
 
     // Hands the block to the device; call after the pass is set. The pass's fixed-function state
     // that reads the block's properties is set again from them.

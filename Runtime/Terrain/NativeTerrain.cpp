@@ -11,6 +11,7 @@
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
 #include "Runtime/Terrain/DetailRenderer.h"
+#include "Runtime/Terrain/TreeRenderer.h"
 
 namespace
 {
@@ -55,6 +56,9 @@ void NativeTerrain::SetLightmapIndex(int32_t index)
         if (set.terrain != nullptr)
             set.terrain->SetLightmapIndex(index);
     for (CameraRenderers& set : m_Renderers)
+        if (set.trees != nullptr)
+            set.trees->SetLightmapIndex(index);
+    for (CameraRenderers& set : m_Renderers)
         if (set.details != nullptr)
             set.details->SetLightmapIndex(index);
 }
@@ -97,6 +101,8 @@ void NativeTerrain::ApplyPendingChanges()
             continue;
         if (m_PendingChanges & kHeightsChangedLODPending)
             set.terrain->ReloadPrecomputedError();
+        if (set.trees != nullptr && (m_PendingChanges & (kHeightsChanged | kTreesChanged)))
+            set.trees->RebuildAllTrees();
         if (m_PendingChanges & kHeightsChanged)
             set.terrain->ReloadAll();
         // Grass stands on the heights.
@@ -108,6 +114,8 @@ void NativeTerrain::ApplyPendingChanges()
 
 void NativeTerrain::DestroySet(CameraRenderers& set)
 {
+    KAVRA_DELETE(set.trees, kMemTerrain);
+    set.trees = nullptr;
     KAVRA_DELETE(set.terrain, kMemTerrain);
     set.terrain = nullptr;
     KAVRA_DELETE(set.details, kMemTerrain);
@@ -174,6 +182,7 @@ NativeTerrain::CameraRenderers* NativeTerrain::GetOrCreateRendererForCurrentCame
     CameraRenderers set;
     set.camera = camera;
     set.terrain = KAVRA_NEW(TerrainRenderer, kMemTerrain)(m_TerrainData, GetPosition(), m_LightmapIndex);
+    set.trees = KAVRA_NEW(TreeRenderer, kMemTerrain)(GetTerrainData()->GetTreeDatabase(), GetPosition(), m_LightmapIndex);
     set.details = KAVRA_NEW(DetailRenderer, kMemTerrain)(m_TerrainData, GetPosition(), m_LightmapIndex);
     set.lastUsedFrame = frame;
     m_Renderers.push_back(set);
@@ -199,14 +208,35 @@ float NativeTerrain::SampleHeight(const Vector3f& point) const
 
 void NativeTerrain::AddTreeInstance(const TreeInstance& tree)
 {
-    if (TerrainData* data = GetTerrainData())
-        data->GetTreeDatabase().AddTree(tree);
+    TerrainData* data = GetTerrainData();
+    if (data == nullptr)
+        return;
+    TreeInstanceDatabase& database = data->GetTreeDatabase();
+    const bool wasEmpty = database.GetInstances().empty();
+    database.AddTree(tree);
+    for (CameraRenderers& set : m_Renderers)
+    {
+        if (set.trees == nullptr)
+            continue;
+        if (wasEmpty)
+        {
+            KAVRA_DELETE(set.trees, kMemTerrain);
+            set.trees = KAVRA_NEW(TreeRenderer, kMemTerrain)(database, GetPosition(), m_LightmapIndex);
+        }
+        else
+            set.trees->AddLastTree();
+    }
 }
 
 int32_t NativeTerrain::RemoveTrees(const Vector2f& position, float radius, int32_t prototypeIndex)
 {
     TerrainData* data = GetTerrainData();
-    return data != nullptr ? data->GetTreeDatabase().RemoveTrees(position, radius, prototypeIndex) : 0;
+    const int32_t removed = data != nullptr ? data->GetTreeDatabase().RemoveTrees(position, radius, prototypeIndex) : 0;
+    if (removed > 0)
+        for (CameraRenderers& set : m_Renderers)
+            if (set.trees != nullptr)
+                set.trees->RebuildAllTrees();
+    return removed;
 }
 
 void NativeTerrain::ApplyDelayedHeightmapModification()
@@ -218,6 +248,7 @@ void NativeTerrain::ApplyDelayedHeightmapModification()
     data->GetHeightmap().RecomputeInvalidatedPatches(patches);
     if (patches.empty())
         return;
+    data->GetTreeDatabase().RecalculateTreePositions();
     for (CameraRenderers& set : m_Renderers)
         if (set.terrain != nullptr)
         {

@@ -16,6 +16,7 @@ class Material;
 class TerrainData;
 class TerrainRenderer;
 class DetailRenderer;
+class TreeRenderer;
 struct TreeInstance;
 
 enum TerrainRenderFlags
@@ -33,6 +34,7 @@ public:
     {
         Camera* camera = nullptr;
         TerrainRenderer* terrain = nullptr;
+        TreeRenderer* trees = nullptr;
         DetailRenderer* details = nullptr;
         int32_t lastUsedFrame = 0;
     };

@@ -14,6 +14,9 @@
 #include "Runtime/Terrain/DetailRenderer.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
+#include "Runtime/Terrain/TreeRenderer.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightManager.h"
 
 namespace
 {
@@ -66,6 +69,12 @@ bool InMask(const NativeTerrain& terrain, uint32_t cullingMask)
     const GameObject* gameObject = terrain.GetGameObject();
     const int32_t layer = gameObject != nullptr ? gameObject->GetLayer() : 0;
     return (cullingMask & (1u << (layer & 31))) != 0;
+}
+
+bool DrawsTrees(const NativeTerrain& terrain)
+{
+    return (terrain.m_EditorRenderFlags & kRenderTrees) != 0 && terrain.m_DrawTreesAndFoliage &&
+           terrain.m_TreeDistance > 0.001f;
 }
 
 TerrainRenderer* NeighborRenderer(NativeTerrain* neighbor)
@@ -137,12 +146,33 @@ void TerrainManager::CullAllTerrains(uint32_t cullingMask)
     for (NativeTerrain* terrain : m_VisibleTerrains)
     {
         NativeTerrain::CameraRenderers* set = terrain->GetOrCreateRendererForCurrentCamera();
-        if (set == nullptr || set->details == nullptr || (terrain->m_EditorRenderFlags & kRenderDetails) == 0 ||
-            !terrain->m_DrawTreesAndFoliage || !(terrain->m_DetailObjectDistance > 0.001f))
+        if (set == nullptr)
             continue;
         const GameObject* gameObject = terrain->GetGameObject();
-        set->details->Render(camera, terrain->m_DetailObjectDistance, gameObject != nullptr ? gameObject->GetLayer() : 0,
-                             terrain->GetDetailObjectDensity());
+        const int32_t layer = gameObject != nullptr ? gameObject->GetLayer() : 0;
+        if (set->details != nullptr && (terrain->m_EditorRenderFlags & kRenderDetails) != 0 &&
+            terrain->m_DrawTreesAndFoliage && terrain->m_DetailObjectDistance > 0.001f)
+            set->details->Render(camera, terrain->m_DetailObjectDistance, layer, terrain->GetDetailObjectDensity());
+        if (set->trees != nullptr && DrawsTrees(*terrain))
+        {
+            dynamic_array<Light*> lights(kMemTempAlloc);
+            if (LightManager* manager = GetLightManagerPtr())
+                manager->GetLights(kLightDirectional, layer, lights);
+            set->trees->Render(*camera, lights, terrain->m_TreeBillboardDistance, terrain->m_TreeDistance,
+                               terrain->m_TreeCrossFadeLength, terrain->m_TreeMaximumFullLODCount, layer);
+        }
+    }
+}
+
+void TerrainManager::CollectTreeRenderers(dynamic_array<SceneNode>& nodes, dynamic_array<AABB>& bounds)
+{
+    for (NativeTerrain* terrain : m_EnabledTerrains)
+    {
+        if (!DrawsTrees(*terrain))
+            continue;
+        NativeTerrain::CameraRenderers* set = terrain->GetOrCreateRendererForCurrentCamera();
+        if (set != nullptr && set->trees != nullptr)
+            set->trees->CollectMeshTreeNodes(nodes, bounds);
     }
 }
 

@@ -19,6 +19,7 @@ public:
     const std::list<NativeTerrain*>& GetActiveTerrains() override { return m_EnabledTerrains; }
     void UnloadTerrainsFromGfxDevice() override;
     void ReloadTerrainsToGfxDevice() override;
+    void CollectTreeRenderers(dynamic_array<SceneNode>& nodes, dynamic_array<AABB>& bounds) override;
 
     Heightmap* GetHeightmap(Object& terrainData) override;
     void LinkTerrainCollider(Heightmap& heightmap, TerrainColliderLink& link) override;

@@ -60,6 +60,7 @@ public:
     dynamic_array<TreeInstance>& GetInstances() { return m_Instances; }
     const dynamic_array<TreeInstance>& GetInstances() const { return m_Instances; }
     const std::vector<Prototype*>& GetPrototypeRecords() const { return m_Records; }
+    TerrainData* GetOwner() const { return m_Owner; }
     ~TreeInstanceDatabase() { DestroyRecords(); }
 
     // Positions within [0, 1], indices naming a prototype (0 for negative ones; -1 when there are

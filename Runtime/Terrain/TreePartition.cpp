@@ -149,7 +149,7 @@ bool InsertLastTreeInstance(TreePartitionNode& node, const Vector3f& position, c
     node.builtForRegion = -1;
     if (node.meshInUse)
     {
-        node.meshInUse = false;
+        node.meshInUse = 0;
         if (node.mesh != nullptr)
             DeleteObjectInternal(node.mesh);
         node.mesh = nullptr;

@@ -22,7 +22,8 @@ struct TreePartitionNode
     Mesh* mesh = nullptr;
     int32_t builtForRegion = 0;
     int32_t currentRegion = 0;
-    bool meshInUse = false;
+    // The tree renderer's: 0 no mesh, 1 built and listed this frame, -1 built but not (yet) listed.
+    int32_t meshInUse = 0;
     Plane splitPlane = Plane(0, 0, 0, 0);
     // Ascending prototype indices of the node's trees.
     std::vector<int32_t> prototypes;

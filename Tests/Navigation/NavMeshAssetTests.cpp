@@ -376,6 +376,7 @@ public:
     const std::list<NativeTerrain*>& GetActiveTerrains() override { return m_None; }
     void UnloadTerrainsFromGfxDevice() override {}
     void ReloadTerrainsToGfxDevice() override {}
+    void CollectTreeRenderers(dynamic_array<SceneNode>&, dynamic_array<AABB>&) override {}
     Heightmap* GetHeightmap(Object&) override { return nullptr; }
     void LinkTerrainCollider(Heightmap&, TerrainColliderLink&) override {}
     TerrainTrees GetTrees(Object&) override { return TerrainTrees(); }

@@ -7,8 +7,25 @@
 
 #include "Support/FuzzCorpus.h"
 #include "Support/LogCapture.h"
+#include "Support/ObjectModelShutdown.h"
 #include "Terrain/Fuzz/TerrainDataFuzzBody.h"
 #include "Terrain/Fuzz/TerrainDataSeeds.h"
+
+namespace
+{
+// The objects the modules keep for the whole process (the renderers' identity transform) go with
+// the object model at the end, as in the player's shutdown.
+class FuzzBodyEnvironment : public testing::Environment
+{
+public:
+    void TearDown() override
+    {
+        if (GetTerrainManagerInterface() != nullptr)
+            ShutDownObjectModel();
+    }
+};
+testing::Environment* const s_FuzzBodyEnvironment = testing::AddGlobalTestEnvironment(new FuzzBodyEnvironment);
+} // namespace
 
 TEST(TerrainDataFuzzCorpus, SeedsLoadTheirHeightsAndTheDamagedOneIsRefused)
 {

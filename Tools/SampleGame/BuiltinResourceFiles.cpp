@@ -564,6 +564,25 @@ bool AddShader(SerializedFileWriter& writer, const BuiltinShaderFile& file)
     Shader* shader = NewObject<Shader>(ClassID_Shader);
     shader->SetScriptData(text.data(), text.size(), false);
     shader->SetName(file.shaderName);
+    // A baked shader finds the shaders it names (Dependency "..." = "name") in its own list only:
+    // each is a built-in shader of the same file.
+    const std::string marker = "Dependency \"";
+    for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1))
+    {
+        const size_t equals = text.find('=', at);
+        const size_t open = equals != std::string::npos ? text.find('"', equals) : std::string::npos;
+        const size_t close = open != std::string::npos ? text.find('"', open + 1) : std::string::npos;
+        if (close == std::string::npos)
+            break;
+        const std::string name = text.substr(open + 1, close - open - 1);
+        for (const BuiltinShaderFile& other : GetBuiltinShaderFiles())
+            if (name == other.shaderName && other.inDefaultResources == file.inDefaultResources)
+            {
+                const int32_t instanceID = -2000000 - other.localFileID;
+                writer.MapReference(instanceID, 0, other.localFileID);
+                shader->GetDependencies().push_back(PPtr<Shader>(instanceID));
+            }
+    }
     const bool added = writer.AddObject(file.localFileID, ClassID_Shader, *shader);
     DeleteObjectInternal(shader);
     return added;
@@ -731,6 +750,10 @@ const std::vector<BuiltinShaderFile>& GetBuiltinShaderFiles()
          "Hidden/TerrainEngine/Details/BillboardWavingDoublePass", false, 32},
         {"TerrainEngine-Details-Vertexlit.shader", "Hidden/TerrainEngine/Details/Vertexlit", false, 33},
         {"TerrainEngine-Details-WavingDoublePass.shader", "Hidden/TerrainEngine/Details/WavingDoublePass", false, 34},
+        {"TerrainEngine-BillboardTree.shader", "Hidden/TerrainEngine/BillboardTree", false, 35},
+        {"Nature-TreeSoftOcclusionLeaves.shader", "Nature/Tree Soft Occlusion Leaves", false, 36},
+        {"Nature-TreeSoftOcclusionLeavesRendertex.shader", "Hidden/Nature/Tree Soft Occlusion Leaves Rendertex", false,
+         37},
     };
     return kFiles;
 }

@@ -3,8 +3,10 @@
 // through whichever reader the file asks for, wakes it, then queries heights, normals and patch
 // bounds over and beyond its rectangle through the terrain interface, selects patch levels for a
 // few views with the terrain as its own neighbour on every side, builds the drawn patches'
-// vertices and index strips and the detail patch meshes, recomputes waiting patches and edits a
-// block. Nothing may crash or hang, and no query of a loaded heightmap is non-finite.
+// vertices and index strips and the detail patch meshes, runs one detail and a few tree render
+// passes for a camera (the stored tree prototypes pointed at one prefab of this process), recomputes
+// waiting patches and edits a block. Nothing may crash or hang, and no query of a loaded heightmap
+// is non-finite.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -12,6 +14,18 @@
 
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/EngineInitialization.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjectUtilityDestroy.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/MeshFilter.h"
+#include "Runtime/Rendering/MeshRenderer.h"
+#include "Runtime/Rendering/RenderingModule.h"
+#include "Runtime/Textures/TexturesModule.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Terrain/DetailRenderer.h"
+#include "Runtime/Terrain/TreeRenderer.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Player/TerrainManagerInterface.h"
 #include "Runtime/Terrain/PatchIndexStrips.h"
@@ -30,12 +44,14 @@ struct Outcome
     bool finite = true;
 };
 
-// Once per process: the terrain module (its class start-up installs the terrain interface) and the
-// object model.
+// Once per process: the terrain module (its class start-up installs the terrain interface), the
+// texture and rendering modules (cameras, mesh renderers) and the object model.
 inline void Initialize()
 {
     if (GetTerrainManagerInterface() != nullptr)
         return;
+    RegisterModule_Textures();
+    RegisterModule_Rendering();
     RegisterModule_Terrain();
     InitializeObjectModel();
     FinishObjectModelInitialization();
@@ -62,6 +78,91 @@ inline void BuildDetailMeshes(TerrainData& terrain)
                 for (float density : {1.0f, 0.5f})
                     if (Mesh* mesh = details.BuildPatchMesh(x, y, size, -1, mode, density))
                         DeleteObjectInternal(mesh);
+}
+
+// What the render passes need, made for each input and destroyed after it: a camera and a tree
+// prefab (a quad mesh and one material without shader).
+struct RenderKit
+{
+    Camera* camera = nullptr;
+    GameObject* prefab = nullptr;
+    Mesh* mesh = nullptr;
+    Material* material = nullptr;
+
+    RenderKit()
+    {
+        GameObject* viewer = CreateGameObjectWithHideFlags("Fuzz Camera", true, kHideAndDontSave, "Camera", nullptr);
+        camera = viewer->QueryComponent<Camera>();
+        camera->SetEnabled(false);
+        mesh = static_cast<Mesh*>(Object::AllocateAndAssignInstanceID(Mesh::Factory(kMemBaseObject, kCreateObjectDefault)));
+        mesh->Reset();
+        const Vector3f vertices[4] = {Vector3f(-1, 0, 0), Vector3f(1, 0, 0), Vector3f(-1, 4, 0), Vector3f(1, 4, 0)};
+        mesh->SetVertices(vertices, 4);
+        const uint32_t indices[6] = {0, 2, 1, 1, 2, 3};
+        mesh->SetIndices(indices, 6, 0, kMeshTopologyTriangles);
+        mesh->RecalculateBounds();
+        material = static_cast<Material*>(
+            Object::AllocateAndAssignInstanceID(Material::Factory(kMemBaseObject, kCreateObjectDefault)));
+        material->Reset();
+        prefab = CreateGameObjectWithHideFlags("Fuzz Tree", false, kHideAndDontSave, "MeshFilter", "MeshRenderer", nullptr);
+        prefab->QueryComponent<MeshFilter>()->SetSharedMesh(PPtr<Mesh>(mesh->GetInstanceID()));
+        MeshRenderer* renderer = prefab->QueryComponent<MeshRenderer>();
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(PPtr<Material>(material->GetInstanceID()), 0);
+    }
+    ~RenderKit()
+    {
+        DestroyObjectHighLevel(camera->GetGameObjectPtr(), true);
+        DestroyObjectHighLevel(prefab, true);
+        DeleteObjectInternal(material);
+        DeleteObjectInternal(mesh);
+    }
+    RenderKit(const RenderKit&) = delete;
+    RenderKit& operator=(const RenderKit&) = delete;
+};
+
+// The stored tree instances through a tree renderer seen from a few places (also with a tree
+// added and after a rebuild), and the stored detail patches through a detail renderer.
+inline void RenderTreesAndDetails(TerrainData& terrain)
+{
+    RenderKit kit;
+    TreeInstanceDatabase& trees = terrain.GetTreeDatabase();
+    dynamic_array<TreePrototype> prototypes = trees.GetTreePrototypes();
+    if (prototypes.size() > 8)
+        prototypes.resize_uninitialized(8);
+    for (TreePrototype& prototype : prototypes)
+        prototype.prefab = PPtr<GameObject>(kit.prefab->GetInstanceID());
+    trees.SetTreePrototypes(prototypes);
+    const Vector3f size = terrain.GetHeightmap().GetSize();
+    Transform* view = kit.camera->GetGameObjectPtr()->QueryComponent<Transform>();
+    const dynamic_array<Light*> lights;
+    {
+        TreeRenderer renderer(trees, Vector3f::zero, -1);
+        const Vector3f places[] = {Vector3f(0.5f * size.x, 10.0f, -20.0f), Vector3f(-3000.0f, 5.0f, 0.5f * size.z)};
+        for (const Vector3f& place : places)
+        {
+            view->SetPosition(place);
+            renderer.Render(*kit.camera, lights, 20.0f, 5000.0f, 5.0f, 50, 0);
+            dynamic_array<SceneNode> nodes;
+            dynamic_array<AABB> bounds;
+            renderer.CollectMeshTreeNodes(nodes, bounds);
+        }
+        if (!trees.GetInstances().empty() && trees.GetInstances().size() < 5000)
+        {
+            TreeInstance extra = trees.GetInstances()[0];
+            trees.AddTree(extra);
+            renderer.AddLastTree();
+            renderer.Render(*kit.camera, lights, 20.0f, 5000.0f, -1.0f, 50, 0);
+        }
+        renderer.RebuildAllTrees();
+        renderer.Render(*kit.camera, lights, 6000.0f, 5000.0f, 5.0f, 50, 0);
+    }
+    if (terrain.GetDetailDatabase().m_PatchCount <= 64)
+    {
+        DetailRenderer details(PPtr<TerrainData>(terrain.GetInstanceID()), Vector3f::zero, -1);
+        view->SetPosition(Vector3f(0.5f * size.x, 10.0f, 0.5f * size.z));
+        details.Render(kit.camera, 80.0f, 0, 1.0f);
+    }
 }
 
 inline void Probe(TerrainData& terrain, Outcome& outcome)
@@ -104,6 +205,7 @@ inline void Probe(TerrainData& terrain, Outcome& outcome)
         }
     }
     BuildDetailMeshes(terrain);
+    RenderTreesAndDetails(terrain);
     for (int32_t level = 0; level <= map.GetLevels() && !map.IsEmpty(); ++level)
         (void)map.GetPatchBounds(0, 0, level);
     (void)map.GetBounds();

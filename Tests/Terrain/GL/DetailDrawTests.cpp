@@ -33,7 +33,6 @@ namespace detaildraw
 {
 namespace
 {
-constexpr int kWidth = 640, kHeight = 480;
 
 // Places the quad's corners as the grass shader does, in one flat colour.
 const char kProbeShader[] = R"(Shader "Hidden/TerrainEngine/Details/BillboardWavingDoublePass" {
@@ -55,38 +54,14 @@ void main() { gl_FragColor = vec4(0.2, 0.8, 0.4, 1.0); }
 #endif
 " } } } } Fallback Off })";
 
-std::vector<Pixel> ReadScreen()
-{
-    std::vector<uint8_t> bytes((size_t)kWidth * kHeight * 4);
-    gGL.glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
-    std::vector<Pixel> pixels;
-    for (size_t i = 0; i < bytes.size(); i += 4)
-        pixels.push_back(Pixel{bytes[i], bytes[i + 1], bytes[i + 2], bytes[i + 3]});
-    return pixels;
-}
-
-class DetailDrawTest : public TerrainGLTest
+class DetailDrawTest : public TerrainShaderGLTest
 {
 protected:
     void SetUp() override
     {
-        TerrainGLTest::SetUp();
-        ShaderLang::InstallDeviceValueLookups();
-        m_SavedMapper = GetManagerPtrFromContext(ManagerContext::kScriptMapper);
-        m_Mapper = NewObject<ScriptMapper>();
-        m_Mapper->Reset();
-        SetManagerPtrInContext(ManagerContext::kScriptMapper, m_Mapper);
-        m_CameraObject = NewGameObject("camera");
-        m_Camera = NewObject<Camera>();
-        m_Camera->Reset();
-        m_Camera->SetClearFlags(Camera::kClearSolidColor);
-        m_Camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
-        m_CameraObject->AttachComponent(*m_Camera);
+        TerrainShaderGLTest::SetUp();
         // Looking along +z at the terrain's middle: 48 pixels a unit.
-        GetTransform(*m_CameraObject)->SetPosition(Vector3f(0.0f, 1.5f, -10.0f));
-        m_Camera->PostLoad(kPostLoadDefault);
-        m_Camera->SetOrthographic(true);
-        m_Camera->SetOrthographicSize(5.0f);
+        m_Camera = NewSideCamera(m_CameraObject, Vector3f(0.0f, 1.5f, -10.0f), 5.0f);
         m_Grass = static_cast<Texture2D*>(
             Object::AllocateAndAssignInstanceID(Texture2D::Factory(kMemBaseObject, kCreateObjectDefault)));
         m_Grass->Reset();
@@ -98,28 +73,8 @@ protected:
     {
         m_Camera->SetEnabled(false);
         DeleteGameObjectTree(m_CameraObject);
-        SetManagerPtrInContext(ManagerContext::kScriptMapper, m_SavedMapper);
-        for (Object* object : m_Objects)
-            DeleteObjectInternal(object);
         DeleteObjectInternal(m_Grass);
-        DeleteObjectInternal(m_Mapper);
-    }
-    void AddShader(const std::string& text)
-    {
-        Shader* shader = NewObject<Shader>();
-        shader->Reset();
-        ASSERT_TRUE(shader->SetScript(text));
-        m_Mapper->AddShaderByOwnName(*shader);
-        m_Objects.push_back(shader);
-    }
-    void AddBuiltinShaders(std::initializer_list<const char*> files)
-    {
-        for (const char* file : files)
-        {
-            std::string text;
-            ASSERT_TRUE(ReadBuiltinShaderText(file, text));
-            AddShader(text);
-        }
+        TerrainShaderGLTest::TearDown();
     }
     // A flat 10 x 10 terrain of 2 x 2 detail patches with a grass quad 2 wide and 3 high in the
     // sample cells given (x, z in detail samples).
@@ -147,28 +102,13 @@ protected:
     template<class Body>
     void WithTerrain(TerrainData& data, Body body)
     {
-        GameObject* holder = NewGameObject("Terrain");
-        GetTransform(*holder)->SetPosition(Vector3f(-5.0f, 0.0f, 0.0f));
-        {
-            NativeTerrain terrain(holder);
-            terrain.m_TerrainData = PPtr<TerrainData>(data.GetInstanceID());
-            terrain.m_EditorRenderFlags = kRenderDetails;
-            TerrainManagerInterface* terrains = GetTerrainManagerInterface();
-            terrains->AddTerrainAndSetActive(&terrain);
-            body(terrain);
-            terrains->RemoveTerrain(&terrain);
-            terrain.Flush();
-        }
-        DestroyObjectHighLevel(holder, true);
+        WithEnabledTerrain(data, Vector3f(-5.0f, 0.0f, 0.0f), kRenderDetails, body);
     }
     static DetailRenderer* Details(NativeTerrain& terrain)
     {
         return terrain.GetRenderers().empty() ? nullptr : terrain.GetRenderers()[0].details;
     }
 
-    Object* m_SavedMapper = nullptr;
-    ScriptMapper* m_Mapper = nullptr;
-    std::vector<Object*> m_Objects;
     GameObject* m_CameraObject = nullptr;
     Camera* m_Camera = nullptr;
     Texture2D* m_Grass = nullptr;
@@ -210,33 +150,11 @@ TEST_F(DetailDrawTest, AGrassQuadMatchesARawGLQuadAtItsPlace)
     EXPECT_LE(foot.z, 10 * cell);
     EXPECT_NEAR(0.25f, foot.y, 1e-4f);
 
-    GLint framebuffer = 0;
-    gGL.glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &framebuffer);
-    gGL.glViewport(0, 0, kWidth, kHeight);
-    gGL.glClearColor(0, 0, 0, 1);
-    gGL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    gGL.glUseProgramObjectARB(0);
-    gGL.glDisable(GL_LIGHTING);
-    gGL.glDisable(GL_TEXTURE_2D);
-    gGL.glDisable(GL_BLEND);
-    gGL.glDisable(GL_CULL_FACE);
-    gGL.glDisable(GL_DEPTH_TEST);
-    gGL.glMatrixMode(GL_PROJECTION);
-    gGL.glLoadMatrixf(m_Camera->GetWorldToClipMatrix().GetPtr());
-    gGL.glMatrixMode(GL_MODELVIEW);
-    gGL.glLoadIdentity();
-    gGL.glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-    gGL.glColor4f(0.2f, 0.8f, 0.4f, 1.0f);
     const Vector3f p = foot + Vector3f(-5.0f, 0.0f, 0.0f);
-    gGL.glBegin(GL_QUADS);
-    gGL.glVertex3f(p.x - 1.0f, p.y, p.z);
-    gGL.glVertex3f(p.x - 1.0f, p.y + 3.0f, p.z);
-    gGL.glVertex3f(p.x + 1.0f, p.y + 3.0f, p.z);
-    gGL.glVertex3f(p.x + 1.0f, p.y, p.z);
-    gGL.glEnd();
-    const std::vector<Pixel> reference = ReadScreen();
-    gGL.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, (GLuint)framebuffer);
-    GetGfxDevice().InvalidateState();
+    const Vector3f corners[4] = {Vector3f(p.x - 1.0f, p.y, p.z), Vector3f(p.x - 1.0f, p.y + 3.0f, p.z),
+                                 Vector3f(p.x + 1.0f, p.y + 3.0f, p.z), Vector3f(p.x + 1.0f, p.y, p.z)};
+    const std::vector<Pixel> reference =
+        DrawRawQuad(m_Camera->GetWorldToClipMatrix(), corners, ColorRGBAf(0.2f, 0.8f, 0.4f, 1.0f));
 
     int covered = 0, different = 0;
     for (size_t i = 0; i < engine.size(); ++i)

@@ -48,28 +48,14 @@ struct Rgb
     int r, g, b;
 };
 
-class SplatDrawTest : public TerrainGLTest
+class SplatDrawTest : public TerrainShaderGLTest
 {
 protected:
     void SetUp() override
     {
-        TerrainGLTest::SetUp();
-        ShaderLang::InstallDeviceValueLookups();
-        m_SavedMapper = GetManagerPtrFromContext(ManagerContext::kScriptMapper);
-        m_Mapper = NewObject<ScriptMapper>();
-        m_Mapper->Reset();
-        SetManagerPtrInContext(ManagerContext::kScriptMapper, m_Mapper);
-        for (const char* file : {"Normal-Diffuse.shader", "TerrainEngine-Splatmap-AddPass.shader",
-                                 "TerrainEngine-Splatmap-FirstPass.shader"})
-        {
-            std::string text;
-            ASSERT_TRUE(ReadBuiltinShaderText(file, text));
-            Shader* shader = NewObject<Shader>();
-            shader->Reset();
-            ASSERT_TRUE(shader->SetScript(text)) << file;
-            m_Mapper->AddShaderByOwnName(*shader);
-            m_Objects.push_back(shader);
-        }
+        TerrainShaderGLTest::SetUp();
+        AddBuiltinShaders({"Normal-Diffuse.shader", "TerrainEngine-Splatmap-AddPass.shader",
+                           "TerrainEngine-Splatmap-FirstPass.shader"});
 
         m_Camera = NewObject<Camera>();
         m_Camera->Reset();
@@ -89,10 +75,7 @@ protected:
     {
         m_Camera->SetEnabled(false);
         DeleteGameObjectTree(m_CameraObject);
-        SetManagerPtrInContext(ManagerContext::kScriptMapper, m_SavedMapper);
-        for (Object* object : m_Objects)
-            DeleteObjectInternal(object);
-        DeleteObjectInternal(m_Mapper);
+        TerrainShaderGLTest::TearDown();
     }
 
     Texture2D* SolidTexture(int size, Rgb color)
@@ -177,9 +160,6 @@ protected:
                                              << expected.b << " was expected";
     }
 
-    Object* m_SavedMapper = nullptr;
-    ScriptMapper* m_Mapper = nullptr;
-    std::vector<Object*> m_Objects;
     GameObject* m_CameraObject = nullptr;
     Camera* m_Camera = nullptr;
     int32_t m_PassCount = 0;

@@ -212,19 +212,6 @@ TEST_F(TerrainDrawTest, PatchesOfNeighbouringLevelsLeaveNoGap)
     DestroyObjectHighLevel(data, true);
 }
 
-namespace
-{
-std::vector<Pixel> ReadScreen()
-{
-    std::vector<Pixel> pixels;
-    pixels.reserve((size_t)kWidth * kHeight);
-    std::vector<uint8_t> bytes((size_t)kWidth * kHeight * 4);
-    gGL.glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
-    for (size_t i = 0; i < bytes.size(); i += 4)
-        pixels.push_back(Pixel{bytes[i], bytes[i + 1], bytes[i + 2], bytes[i + 3]});
-    return pixels;
-}
-} // namespace
 
 // A sloped, bumpy heightmap seen in perspective, drawn by the terrain renderer with a constant
 // colour, against the same patches' triangles (vertices and stitched strips) drawn with plain GL
