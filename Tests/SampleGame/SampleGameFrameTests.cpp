@@ -7,7 +7,8 @@
 // the floor lit from straight above, mixed with the fog colour by the squared exponential of the
 // density times the depth. Level 2: the cloth flag on its pole in front of the camera's clear
 // colour. Level 3: the first particle of its cone system, white where its logged position projects.
-// Level 7: the terrain's two splats where points on its hill and around it project.
+// Level 7: the terrain's two splats where points on its hill and around it project, its grass and
+// trees where the placement rules put them.
 // Level 8: the movie's flat picture on its quad.
 // The run without a display and the window run under Xvfb give the same pixels.
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include "Support/PlayerProcess.h"
 #include "Support/TempFiles.h"
 #include "Support/XvfbSession.h"
+#include "Tools/SampleGame/SampleFoliageRules.h"
 
 namespace
 {
@@ -389,9 +391,14 @@ void ExpectTheProceduralChecker(const DecodedPNG& png)
 // Level 7: the terrain, 40 x 40 metres centred on the origin, a paraboloid hill 3.2 m high over its
 // middle 15 m of radius; unlit splats, sand (200, 180, 120) where the 1.25 m control texels' centres
 // lie within 8 m of the middle and grass (70, 150, 60) elsewhere, seen by a 60-degree camera at
-// (0, 18, -32) pitched 30 degrees down, which clears to (115, 153, 204). Points well inside either
-// region, away from the pillar on the hilltop and the agent, project to pixels of that splat's colour (the patch levels move the surface by a few
-// pixels, not across a region); the top of the screen looks over the far edge at the sky.
+// (0, 18, -32) pitched 30 degrees down, which clears to (115, 153, 204). The sample's grass band
+// covers the near half and its trees the far half, so the splats show between them on the hilltop
+// (sand) and outside the band at the terrain's near edge and sides (grass); points well inside
+// either region, away from the pillar on the hilltop and the agent, project to pixels of that
+// splat's colour (the patch levels move the surface by a few pixels, not across a region). Grass
+// blades (a bright green texture, 0.3, 0.9, 0.2) stand over the band where the placement rules put
+// three to a sample; every tree of the front row beside the pillar shows its dark green leaves
+// (0.05, 0.35, 0.1) at half its height; the top of the screen looks over the far edge at the sky.
 double TerrainHillHeight(double x, double z)
 {
     return 3.2 * std::max(0.0, 1.0 - (x * x + z * z) / 225.0);
@@ -403,26 +410,55 @@ void ExpectTheTerrain(const DecodedPNG& png)
     const Vec3 eye{0, 18, -32};
     const double pitch = 30.0 * kPi / 180.0;
     const Vec3 forward{0, -std::sin(pitch), std::cos(pitch)}, up{0, std::cos(pitch), std::sin(pitch)}, right{1, 0, 0};
+    auto pixelOf = [&](double x, double y, double z) {
+        const Vec3 d = Vec3{x, y, z} - eye;
+        const double depth = Dot(d, forward);
+        const double ndcX = Dot(d, right) / (depth * kTanHalfFov * kWidth / kHeight);
+        const double ndcY = Dot(d, up) / (depth * kTanHalfFov);
+        return std::pair<int, int>((int)std::lround((ndcX + 1.0) * 0.5 * kWidth),
+                                   (int)std::lround((1.0 - ndcY) * 0.5 * kHeight));
+    };
     struct Point
     {
         double x, z;
         bool sand;
     };
-    const Point points[] = {{-5, -3, true},    {5, -4, true},     {-5.5, 2, true},  {5, 3, true},
-                            {-15, -12, false}, {14, -14, false}, {-16, 10, false}, {15, 12, false}};
+    const Point points[] = {{-4, 0.5, true},  {4, 0.5, true},     {-6, 0, true},     {6, 0, true},
+                            {0, -18.8, false}, {-10, -19, false}, {10, -19, false}, {-19, -5, false}};
     for (const Point& p : points)
     {
-        const Vec3 d = Vec3{p.x, TerrainHillHeight(p.x, p.z), p.z} - eye;
-        const double depth = Dot(d, forward);
-        const double ndcX = Dot(d, right) / (depth * kTanHalfFov * kWidth / kHeight);
-        const double ndcY = Dot(d, up) / (depth * kTanHalfFov);
-        const int px = (int)std::lround((ndcX + 1.0) * 0.5 * kWidth), py = (int)std::lround((1.0 - ndcY) * 0.5 * kHeight);
+        const auto [px, py] = pixelOf(p.x, TerrainHillHeight(p.x, p.z), p.z);
         const RGB got = PixelAt(png, px, py);
         const RGB want = p.sand ? RGB{200, 180, 120} : RGB{70, 150, 60};
         EXPECT_NEAR(got.r, want.r, 2) << p.x << ", " << p.z << " at pixel " << px << ", " << py;
         EXPECT_NEAR(got.g, want.g, 2) << p.x << ", " << p.z << " at pixel " << px << ", " << py;
         EXPECT_NEAR(got.b, want.b, 2) << p.x << ", " << p.z << " at pixel " << px << ", " << py;
     }
+    // The terrain's detail samples: 128 over 40 metres from its corner at (-20, -20).
+    const double sample = 40.0 / SampleFoliage::kDetailResolution;
+    for (const auto& [x, z] : {std::pair{-8.0, -12.0}, std::pair{0.0, -10.0}, std::pair{8.0, -12.0}})
+    {
+        ASSERT_EQ(3, SampleFoliage::GrassCount((int)((x + 20.0) / sample), (int)((z + 20.0) / sample)));
+        const auto [px, py] = pixelOf(x, TerrainHillHeight(x, z) + 0.2, z);
+        const RGB got = PixelAt(png, px, py);
+        EXPECT_GT(got.g - got.r, 100) << "grass at " << x << ", " << z;
+        EXPECT_GT(got.g - got.b, 100) << "grass at " << x << ", " << z;
+    }
+    int trees = 0;
+    for (int32_t i = 0; i < SampleFoliage::kTreeColumns; ++i)
+    {
+        const Vector3f at = SampleFoliage::TreePosition(i);
+        const double x = -20.0 + 40.0 * at.x, z = -20.0 + 40.0 * at.z;
+        if (std::fabs(x) < 2.5)
+            continue;
+        ++trees;
+        const auto [px, py] = pixelOf(x, TerrainHillHeight(x, z) + 2.0 * SampleFoliage::TreeScale(i), z);
+        const RGB got = PixelAt(png, px, py);
+        EXPECT_GT(got.g - got.r, 30) << "tree " << i << " at pixel " << px << ", " << py;
+        EXPECT_GT(got.g - got.b, 30) << "tree " << i << " at pixel " << px << ", " << py;
+        EXPECT_LT(got.g, 120) << "tree " << i << " at pixel " << px << ", " << py;
+    }
+    EXPECT_GE(trees, 16);
     for (int x : {5, 320, 635})
     {
         const RGB sky = PixelAt(png, x, 5);

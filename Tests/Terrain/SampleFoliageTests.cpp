@@ -20,7 +20,7 @@
 #include "Runtime/Terrain/TreeRenderer.h"
 #include "Support/GameObjectLevelWriter.h"
 #include "Support/LogCapture.h"
-#include "Support/StoredTerrain.h"
+#include "Tools/SerializedFileWriter/StoredTerrain.h"
 #include "Support/TreePrefabs.h"
 #include "Tools/SampleGame/SampleFoliage.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"

@@ -6,7 +6,7 @@
 // grass or a tree stands.
 #include <cstdint>
 
-#include "Runtime/Math/Vector3f.h"
+#include "Tools/SampleGame/SampleFoliageRules.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -15,19 +15,6 @@ class TerrainData;
 
 namespace SampleFoliage
 {
-constexpr int32_t kTreeCount = 200;
-constexpr int32_t kTreeColumns = 20;
-constexpr int32_t kDetailResolution = 128;
-constexpr int32_t kDetailResolutionPerPatch = 16;
-constexpr float kGrassWidth = 0.6f;
-constexpr float kGrassHeight = 0.8f;
-constexpr float kTreeBendFactor = 0.5f;
-
-// Grass quads standing in detail sample (x, z) of the layer (0 outside the band).
-int32_t GrassCount(int32_t x, int32_t z);
-// The normalized position (x, z; y left 0 for the heightmap) and scale of tree i.
-Vector3f TreePosition(int32_t i);
-float TreeScale(int32_t i);
 // Fills the detail record: the resolution, the grass prototype and its counts, the tree
 // prototype and the trees set onto the surface.
 void AddGrassAndTrees(TerrainData& data, PPtr<Texture2D> grassTexture, PPtr<GameObject> treePrefab);

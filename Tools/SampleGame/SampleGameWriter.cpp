@@ -98,6 +98,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"
 #include "Tools/SampleGame/BuiltinResourceFiles.h"
+#include "Tools/SampleGame/SampleFoliage.h"
 #include "Tools/SerializedFileWriter/AnimationClipWriter.h"
 #include "Tools/SerializedFileWriter/AnimatorAssetWriter.h"
 #include "Tools/SerializedFileWriter/NavMeshTileSetWriter.h"
@@ -1443,13 +1444,69 @@ Texture2D* AddSolidTexture(SceneWriter& scene, const char* name, const ColorRGBA
     return texture;
 }
 
+// The terrain level's grass and trees (the sample's placement rules): a bright green grass layer in a
+// band over the near half and 200 trees of one prototype over the far half. The prototype's prefab
+// "Tree" is an upright quad 2 wide and 4 high facing the camera, drawn with the built-in soft
+// occlusion leaves shader in dark green; it stays inactive, so only the terrain draws it. The grass
+// and tree records are made on a terrain data of the same heights, which sets the trees onto the
+// surface, and copied into the stored record.
+const ColorRGBAf kTerrainGrassBlade(0.3f, 0.9f, 0.2f, 1.0f);
+const ColorRGBAf kTerrainLeaves(0.05f, 0.35f, 0.1f, 1.0f);
+
+bool AddTerrainFoliage(SceneWriter& scene, StoredTerrain& terrain, int32_t leavesShader)
+{
+    Texture2D* blade = AddSolidTexture(scene, "Grass Blade", kTerrainGrassBlade);
+    if (blade == nullptr)
+        return false;
+    Mesh* quad = scene.AddAsset<Mesh>("Tree");
+    const Vector3f vertices[4] = {Vector3f(-1, 0, 0), Vector3f(1, 0, 0), Vector3f(-1, 4, 0), Vector3f(1, 4, 0)};
+    const Vector3f normals[4] = {Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1)};
+    quad->SetVertices(vertices, 4);
+    quad->SetNormals(normals, 4);
+    const uint32_t indices[6] = {0, 2, 1, 1, 2, 3};
+    quad->SetIndices(indices, 6, 0, kMeshTopologyTriangles);
+    quad->RecalculateBounds();
+    Material* leaves = scene.AddAsset<Material>("Tree Leaves");
+    leaves->SetShaderReference(PPtr<Shader>(leavesShader));
+    leaves->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = kTerrainLeaves;
+    GameObject* prefab = scene.AddGameObject("Tree");
+    TransformOf(*prefab).SetLocalPosition(Vector3f(0.0f, -20.0f, 0.0f));
+    scene.AddComponent<MeshFilter>(*prefab)->SetSharedMesh(PPtr<Mesh>(quad->GetInstanceID()));
+    MeshRenderer* renderer = scene.AddComponent<MeshRenderer>(*prefab);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(PPtr<Material>(leaves->GetInstanceID()), 0);
+    prefab->SetActive(false);
+
+    TerrainData* shaped = static_cast<TerrainData*>(
+        Object::AllocateAndAssignInstanceID(TerrainData::Factory(kMemBaseObject, kCreateObjectDefault)));
+    shaped->Reset();
+    shaped->GetHeightmap().SetResolution(kTerrainSide);
+    shaped->GetHeightmap().SetSize(kTerrainSize);
+    SetHeightsFrom(shaped->GetHeightmap(), TerrainHillSample);
+    SampleFoliage::AddGrassAndTrees(*shaped, PPtr<Texture2D>(blade->GetInstanceID()),
+                                    PPtr<GameObject>(prefab->GetInstanceID()));
+    const DetailDatabase& made = shaped->GetDetailDatabase();
+    DetailDatabase& stored = terrain.details;
+    stored.m_Patches = made.m_Patches;
+    stored.m_DetailPrototypes = made.m_DetailPrototypes;
+    stored.m_PatchCount = made.m_PatchCount;
+    stored.m_PatchSamples = made.m_PatchSamples;
+    stored.m_RandomRotations = made.m_RandomRotations;
+    stored.m_TreeInstances = made.m_TreeInstances;
+    stored.m_TreePrototypes = made.m_TreePrototypes;
+    DestroyObjectHighLevel(shaped, true);
+    return true;
+}
+
 // The terrain data of the terrain level, stored with its splat and control textures in the level's
-// file; returns the instance ID that stands for it (0 when a texture could not be made). Trees and
-// detail layers go into the stored record here too.
-int32_t AddTerrainLevelData(SceneWriter& scene)
+// file; returns the instance ID that stands for it (0 when a texture could not be made), with the
+// grass and trees of AddTerrainFoliage.
+int32_t AddTerrainLevelData(SceneWriter& scene, int32_t leavesShader)
 {
     StoredTerrain terrain = MakeStoredTerrain(kTerrainSide, kTerrainSize, TerrainHillSample);
     terrain.name = "Hill";
+    if (!AddTerrainFoliage(scene, terrain, leavesShader))
+        return 0;
     Texture2D* grass = AddSolidTexture(scene, "Grass", ColorRGBAf(70 / 255.0f, 150 / 255.0f, 60 / 255.0f, 1.0f));
     Texture2D* sand = AddSolidTexture(scene, "Sand", ColorRGBAf(200 / 255.0f, 180 / 255.0f, 120 / 255.0f, 1.0f));
     Texture2D* control = scene.AddAsset<Texture2D>("Control");
@@ -1566,7 +1623,8 @@ bool WriteTerrainLevel(const std::string& folder)
     level.AddExternal(External(kDefaultResourcesReferencePath));
     level.AddExternal(External(kBuiltinExtraReferencePath));
     SceneWriter scene(level, 1);
-    const int32_t terrainData = AddTerrainLevelData(scene);
+    const int32_t terrainData =
+        AddTerrainLevelData(scene, scene.ExternalReference(3, FindBuiltinShaderFileID("Nature/Tree Soft Occlusion Leaves")));
     if (terrainData == 0)
         return false;
     AddTerrainObject(scene, terrainData);

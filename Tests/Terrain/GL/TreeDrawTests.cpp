@@ -36,7 +36,7 @@
 #include "Runtime/Terrain/TreeRenderer.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Support/LogCapture.h"
-#include "Support/StoredTerrain.h"
+#include "Tools/SerializedFileWriter/StoredTerrain.h"
 #include "Support/TreePrefabs.h"
 #include "Terrain/GL/TerrainGLTest.h"
 #include "Tools/SampleGame/BuiltinResourceFiles.h"
