@@ -118,19 +118,38 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
     EXPECT_EQ(CountOf(run.log, "Movie level: the movie "), 1u) << run.log;
     EXPECT_EQ(CountOf(run.log, "Door event "), 2u) << run.log;
     // The door level's characters, played by Animators: the animator's first pass (OnAnimatorMove)
-    // follows Update for a frame animator and FixedUpdate for one that animates with physics; the
-    // upper bone's rotation about z after 1/30 s (3 degrees, or 1.8 for the one fixed step of
-    // 0.02 s) and after one second of the first state (90 degrees).
+    // follows Update for a frame animator and each FixedUpdate for one that animates with physics;
+    // the upper bone turns 90 degrees a second about z, so after the first frame of 1/30 s it is at
+    // 3 degrees, or at 1.8 degrees for each fixed step of 0.02 s the physics one took in that frame
+    // (one or two, as the fixed clock carries over from the earlier levels), and after one second
+    // of the first state at 90 degrees.
     for (const char* label : {"Character", "Physics Character"})
     {
         const std::string name = label;
         const bool physics = name == "Physics Character";
+        const std::string orderLine = "\n" + name + " order in frame 1: ";
+        const size_t at = run.log.find(orderLine);
+        ASSERT_NE(at, std::string::npos) << label << run.log;
+        const size_t from = at + orderLine.size();
+        const std::string order = run.log.substr(from, run.log.find('\n', from) - from);
+        const std::string step = physics ? "FixedUpdate OnAnimatorMove " : "FixedUpdate ";
+        int fixedSteps = 0;
+        size_t rest = 0;
+        while (order.compare(rest, step.size(), step) == 0)
+        {
+            ++fixedSteps;
+            rest += step.size();
+        }
+        EXPECT_GE(fixedSteps, 1) << order;
+        EXPECT_LE(fixedSteps, 2) << order;
+        EXPECT_EQ(order.substr(rest), physics ? "Update LateUpdate" : "Update OnAnimatorMove LateUpdate") << order;
+        const double degrees = physics ? 1.8 * fixedSteps : 3.0;
+        char frame1[64];
+        std::snprintf(frame1, sizeof frame1, "(0.000, 0.000, %.3f, 1.000)", std::sin(degrees * 3.14159265358979 / 360.0));
         EXPECT_TRUE(PlayerProcess::HoldsInOrder(run.log, {
             "Door level: Door is animated",
-            "\n" + name + (physics ? " order in frame 1: FixedUpdate OnAnimatorMove Update LateUpdate\n"
-                                    : " order in frame 1: FixedUpdate Update OnAnimatorMove LateUpdate\n"),
-            "\n" + name + (physics ? " bone Upper at frame 1: (0.000, 0.000, 0.016, 1.000)\n"
-                                    : " bone Upper at frame 1: (0.000, 0.000, 0.026, 1.000)\n"),
+            orderLine,
+            "\n" + name + " bone Upper at frame 1: " + frame1 + "\n",
             "\n" + name + " bone Upper at frame 30: (0.000, 0.000, 0.707, 0.707)\n",
             "Loading level 6 after 2 door events in level 5",
         })) << label;
