@@ -1,5 +1,7 @@
 #include "Runtime/Animation/AnimatorRecorder.h"
 
+#include <cstring>
+
 #include "Runtime/Animation/Core/AnimatorMemoryBlob.h"
 #include "Runtime/Foundation/LogAssert.h"
 
@@ -43,7 +45,7 @@ void AnimatorRecorder::Clear()
         m_Frames.resize(size_t(capacity));
 }
 
-void AnimatorRecorder::RecordFrame(float deltaTime, const AvatarRuntimeMemory& memory)
+void AnimatorRecorder::RecordFrame(float deltaTime, const AvatarRuntimeMemory& memory, size_t blobSize)
 {
     if (m_Capacity < 0)
     {
@@ -51,8 +53,17 @@ void AnimatorRecorder::RecordFrame(float deltaTime, const AvatarRuntimeMemory& m
         return;
     }
     const float time = m_Current < 0 ? 0.0f : m_Frames[size_t(m_Current)].time + deltaTime;
-    size_t size = 0;
-    AvatarRuntimeMemory* snapshot = CopyAnimatorMemoryBlob(memory, m_Allocator, size);
+    size_t size = blobSize;
+    AvatarRuntimeMemory* snapshot = nullptr;
+    if (blobSize != 0)
+    {
+        // Already one relocatable blob: its bytes are the snapshot.
+        snapshot = static_cast<AvatarRuntimeMemory*>(m_Allocator.Allocate(blobSize, 16));
+        if (snapshot != nullptr)
+            memcpy((void*)snapshot, &memory, blobSize);
+    }
+    else
+        snapshot = CopyAnimatorMemoryBlob(memory, m_Allocator, size);
     if (snapshot == nullptr)
     {
         KAVRA_LOG_FORMAT_AT(LogMode::Warning, 0, "%s", "Could not record Animator. Frame allocation has failed.");
@@ -89,16 +100,18 @@ const RecordedFrame* AnimatorRecorder::FindFrame(float time, float& frameTime)
 {
     if (m_First < 0)
         return nullptr;
-    int32_t found = m_First;
-    for (int32_t i = m_First;; i = Next(i))
+    // Times grow in ring order (recording never steps back, and a rewind gives up the frames ahead
+    // of it): the last frame at or before the time is found by halving.
+    int32_t low = 0, high = GetFrameCount();
+    while (low < high)
     {
-        if (m_Frames[size_t(i)].time <= time)
-            found = i;
+        const int32_t middle = low + (high - low) / 2;
+        if (m_Frames[size_t(Physical(middle))].time <= time)
+            low = middle + 1;
         else
-            break;
-        if (i == m_Last)
-            break;
+            high = middle;
     }
+    const int32_t found = Physical(low > 0 ? low - 1 : 0);
     m_Current = found;
     frameTime = m_Frames[size_t(found)].time;
     return &m_Frames[size_t(found)];
@@ -108,18 +121,12 @@ int32_t AnimatorRecorder::GetFrameCount() const
 {
     if (m_First < 0)
         return 0;
-    int32_t count = 1;
-    for (int32_t i = m_First; i != m_Last; i = Next(i))
-        ++count;
-    return count;
+    return m_Capacity > 0 ? (m_Last - m_First + m_Capacity) % m_Capacity + 1 : m_Last - m_First + 1;
 }
 
 const RecordedFrame* AnimatorRecorder::GetFrame(int32_t index) const
 {
     if (index < 0 || index >= GetFrameCount())
         return nullptr;
-    int32_t at = m_First;
-    for (int32_t i = 0; i < index; ++i)
-        at = Next(at);
-    return &m_Frames[size_t(at)];
+    return &m_Frames[size_t(Physical(index))];
 }

@@ -30,7 +30,8 @@ public:
     void Allocate(int32_t frameCount);
     // Drops every frame but keeps the allocation, so recording goes on from an empty record.
     void Clear();
-    void RecordFrame(float deltaTime, const AvatarRuntimeMemory& memory);
+    // blobSize: the memory's size when it is already one blob (copied as bytes), else 0.
+    void RecordFrame(float deltaTime, const AvatarRuntimeMemory& memory, size_t blobSize = 0);
     // The frame to play at time (the last at or before it, clamped to the ends); it becomes the
     // current frame. Null when nothing was recorded.
     const RecordedFrame* FindFrame(float time, float& frameTime);
@@ -47,6 +48,8 @@ public:
 private:
     float FrameTime(int32_t index) const { return index >= 0 ? m_Frames[size_t(index)].time : -1.0f; }
     int32_t Next(int32_t index) const { return m_Capacity > 0 ? (index + 1) % m_Capacity : index + 1; }
+    // The storage index of the frame that many after the oldest.
+    int32_t Physical(int32_t logical) const { return m_Capacity > 0 ? (m_First + logical) % m_Capacity : m_First + logical; }
     void FreeFrames();
     void FreeFrame(RecordedFrame& frame);
 

@@ -84,7 +84,7 @@ void Animator::SetPlaybackTime(float time)
 void Animator::RecordFrame(float deltaTime)
 {
     if (m_Set.m_AvatarMemory != nullptr)
-        m_Recorder.RecordFrame(deltaTime, *m_Set.m_AvatarMemory);
+        m_Recorder.RecordFrame(deltaTime, *m_Set.m_AvatarMemory, m_MemoryBlobSize);
 }
 
 void Animator::PlaybackRecordedFrame(float time)
