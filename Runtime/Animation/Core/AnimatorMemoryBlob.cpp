@@ -77,32 +77,37 @@ size_t WritePlain(MemoryBlobBuilder& b, const T* record, size_t align)
     return record != nullptr ? b.Record(*record, align) : kNoTarget;
 }
 
+// An array of pointers to records: the slots, then each record written by write.
+template<class T, class Write>
+void LinkPointerArray(MemoryBlobBuilder& b, size_t pointerAt, const OffsetPtr<OffsetPtr<T>>& array, uint32_t count, Write write)
+{
+    if (count == 0 || array.IsNull())
+    {
+        b.Link(pointerAt, kNoTarget);
+        return;
+    }
+    const size_t slots = b.Array(array.Get(), count);
+    b.Link(pointerAt, slots);
+    for (uint32_t i = 0; i < count; ++i)
+        b.Link(slots + i * sizeof(OffsetPtr<T>), write(b, array[i].Get()));
+}
+
+size_t WriteBlendTreeMemory(MemoryBlobBuilder& b, const BlendTreeMemory* tree)
+{
+    if (tree == nullptr)
+        return kNoTarget;
+    const size_t at = b.Record(*tree);
+    b.LinkArray(at + offsetof(BlendTreeMemory, m_NodeDurationArray), tree->m_NodeDurationArray, tree->m_NodeCount);
+    return at;
+}
+
 size_t WriteStateMemory(MemoryBlobBuilder& b, const StateMemory* state)
 {
     if (state == nullptr)
         return kNoTarget;
     const size_t at = b.Record(*state);
-    const uint32_t trees = state->m_BlendTreeMemoryArray.IsNull() ? 0 : state->m_BlendTreeCount;
-    if (trees == 0)
-    {
-        b.Link(KAVRA_FIELD_AT(at, StateMemory, m_BlendTreeMemoryArray), kNoTarget);
-        return at;
-    }
-    const size_t slots = b.Array(state->m_BlendTreeMemoryArray.Get(), trees);
-    b.Link(KAVRA_FIELD_AT(at, StateMemory, m_BlendTreeMemoryArray), slots);
-    for (uint32_t i = 0; i < trees; ++i)
-    {
-        const size_t slot = slots + i * sizeof(OffsetPtr<BlendTreeMemory>);
-        const BlendTreeMemory* tree = state->m_BlendTreeMemoryArray[i].Get();
-        if (tree == nullptr)
-        {
-            b.Link(slot, kNoTarget);
-            continue;
-        }
-        const size_t treeAt = b.Record(*tree);
-        b.Link(slot, treeAt);
-        b.LinkArray(KAVRA_FIELD_AT(treeAt, BlendTreeMemory, m_NodeDurationArray), tree->m_NodeDurationArray, tree->m_NodeCount);
-    }
+    LinkPointerArray(b, KAVRA_FIELD_AT(at, StateMemory, m_BlendTreeMemoryArray), state->m_BlendTreeMemoryArray, state->m_BlendTreeCount,
+                     WriteBlendTreeMemory);
     return at;
 }
 
@@ -113,16 +118,8 @@ size_t WriteStateMachineMemory(MemoryBlobBuilder& b, const StateMachineMemory* m
     const size_t at = b.Record(*machine);
     b.LinkArray(KAVRA_FIELD_AT(at, StateMachineMemory, m_MotionSetAutoWeightArray), machine->m_MotionSetAutoWeightArray,
                 machine->m_MotionSetCount);
-    const uint32_t states = machine->m_StateMemoryArray.IsNull() ? 0 : machine->m_StateMemoryCount;
-    if (states == 0)
-    {
-        b.Link(KAVRA_FIELD_AT(at, StateMachineMemory, m_StateMemoryArray), kNoTarget);
-        return at;
-    }
-    const size_t slots = b.Array(machine->m_StateMemoryArray.Get(), states);
-    b.Link(KAVRA_FIELD_AT(at, StateMachineMemory, m_StateMemoryArray), slots);
-    for (uint32_t i = 0; i < states; ++i)
-        b.Link(slots + i * sizeof(OffsetPtr<StateMemory>), WriteStateMemory(b, machine->m_StateMemoryArray[i].Get()));
+    LinkPointerArray(b, KAVRA_FIELD_AT(at, StateMachineMemory, m_StateMemoryArray), machine->m_StateMemoryArray,
+                     machine->m_StateMemoryCount, WriteStateMemory);
     return at;
 }
 
@@ -131,17 +128,8 @@ size_t WriteControllerMemory(MemoryBlobBuilder& b, const ControllerMemory* memor
     if (memory == nullptr)
         return kNoTarget;
     const size_t at = b.Record(*memory);
-    const uint32_t machines = memory->m_StateMachineMemory.IsNull() ? 0 : memory->m_StateMachineCount;
-    if (machines == 0)
-        b.Link(KAVRA_FIELD_AT(at, ControllerMemory, m_StateMachineMemory), kNoTarget);
-    else
-    {
-        const size_t slots = b.Array(memory->m_StateMachineMemory.Get(), machines);
-        b.Link(KAVRA_FIELD_AT(at, ControllerMemory, m_StateMachineMemory), slots);
-        for (uint32_t i = 0; i < machines; ++i)
-            b.Link(slots + i * sizeof(OffsetPtr<StateMachineMemory>),
-                   WriteStateMachineMemory(b, memory->m_StateMachineMemory[i].Get()));
-    }
+    LinkPointerArray(b, KAVRA_FIELD_AT(at, ControllerMemory, m_StateMachineMemory), memory->m_StateMachineMemory,
+                     memory->m_StateMachineCount, WriteStateMachineMemory);
     const uint32_t layers = memory->m_InteruptedTransitionsBlendingStateArray.IsNull() ? 0 : memory->m_LayerCount;
     if (layers == 0)
         b.Link(KAVRA_FIELD_AT(at, ControllerMemory, m_InteruptedTransitionsBlendingStateArray), kNoTarget);
