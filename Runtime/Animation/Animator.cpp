@@ -168,6 +168,7 @@ Animator::~Animator()
     m_AvatarUserNode.Clear();
     m_ControllerUserNode.Clear();
     ClearSamplingContext();
+    ReleaseMemoryBlob();
     // Deactivation normally released the set; an animator destroyed without it still frees its records.
     if (m_Set.m_AvatarMemory != nullptr || m_Set.m_AvatarConstant != nullptr)
     {
@@ -420,6 +421,10 @@ void Animator::ReleaseBindings()
 void Animator::ClearEvaluationData()
 {
     InvokeEvent(kAnimatorEventSetCleared);
+    // Snapshots are blobs of this set's layout: a new controller or avatar gives another layout, so
+    // none of them may be played back over the set built next.
+    m_Recorder.Clear();
+    ReleaseMemoryBlob();
     DestroyAnimatorEvaluationSet(m_Set, [](AnimatorEvaluationSet&, void* self) { static_cast<Animator*>(self)->ReleaseBindings(); },
                                  this, m_Allocator);
     ReleaseBindings();
@@ -941,6 +946,8 @@ void Animator::UpdateAnimators(Animator* const* animators, size_t count, float d
                 ready.push_back(animators[i]);
         for (Animator* animator : ready)
         {
+            if (animator->IsRewinding())
+                animator->PlaybackRecordedFrame(animator->m_Recorder.GetCurrentFrameTime() + animator->m_Speed * deltaTime);
             AnimatorFrameInput& input = *animator->m_Set.m_Input;
             input.m_DeltaTime = animator->m_Speed * deltaTime;
             if (animator->m_RecorderMode == kRecorderPlayback ||
@@ -1027,6 +1034,12 @@ void Animator::UpdateAnimators(Animator* const* animators, size_t count, float d
     AnimatorJobs::RunGroup(live, &AnimatorJobs::WriteSkeletonPose);
     for (Animator* animator : live)
         animator->FinishWrite(deltaTime);
+    for (size_t i = 0; i < count; ++i)
+    {
+        Animator* animator = animators[i];
+        if (animator->m_RecorderMode == kRecorderRecord && animator->m_Speed >= 0.0f && animator->IsInitialized())
+            animator->RecordFrame(animator->m_Speed * deltaTime);
+    }
 }
 
 bool Animator::SampleMotion(Motion& motion, float time)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Animation/AnimatorRecorder.h"
 #include "Runtime/Animation/Core/AnimationBlockAllocator.h"
 #include "Runtime/Animation/Core/AnimationHeapAllocator.h"
 #include "Runtime/Animation/Core/ControllerRecords.h"
@@ -138,6 +139,26 @@ public:
     void LogWarning(const char* message) const;
     std::string GetMemoryInfoString() const;
 
+    // Recording of the evaluation state frame by frame, and its playback at any time within the
+    // record (forwards, or backwards by recording with a negative speed).
+    void StartRecording(int32_t frameCount);
+    void StopRecording();
+    void StartPlayback();
+    void StopPlayback();
+    float GetPlaybackTime() const;
+    void SetPlaybackTime(float time);
+    float GetRecorderStartTime() const { return m_Recorder.GetFirstFrameTime(); }
+    float GetRecorderStopTime() const { return m_Recorder.GetLastFrameTime(); }
+    int32_t GetRecorderMode() const { return m_RecorderMode; }
+    bool IsRewinding() const { return m_RecorderMode == kRecorderRecord && m_Speed < 0.0f; }
+    bool IsPlayingBack() const { return m_RecorderMode == kRecorderPlayback || IsRewinding(); }
+    // Restores the recorded frame for the time; the next evaluation advances from it to the time.
+    void PlaybackRecordedFrame(float time);
+    // The runtime memory as one blob (once); its size, 0 while it is still separate records.
+    bool MakeMemoryBlob();
+    size_t GetMemoryBlobSize() const { return m_MemoryBlobSize; }
+    const AnimatorRecorder& GetRecorder() const { return m_Recorder; }
+
     // Manager list positions (the manager keeps them).
     int32_t& NormalListIndex() { return m_NormalListIndex; }
     int32_t& PhysicsListIndex() { return m_PhysicsListIndex; }
@@ -154,6 +175,8 @@ private:
     void WriteSkeletonPose(AnimatorEvaluationSet& set);
     void WriteBoundValues(AnimatorEvaluationSet& set);
     void ReleaseBindings();
+    void ReleaseMemoryBlob();
+    void RecordFrame(float deltaTime);
     void ClearSamplingContext();
     void CollectRenderers(Transform& transform);
     static void OnRendererEvent(void* userData, Object* sender, int32_t kind);
@@ -202,6 +225,9 @@ private:
     UserListNode m_ControllerUserNode;
     int32_t m_RecorderMode = kRecorderNone;
     float m_PlaybackDelta = 0.0f;
+    float m_PlaybackTime = 0.0f;
+    size_t m_MemoryBlobSize = 0;
+    AnimatorRecorder m_Recorder{kMemAnimation};
     bool m_HasTransformHierarchy = true;
 };
 
