@@ -14,6 +14,9 @@
 #include "Runtime/Animation/Core/AnimationMath.h"
 #include "Runtime/Animation/Core/HumanPose.h"
 #include "Runtime/Animation/Core/StateMachine.h"
+#include "Runtime/Mono/ManagedWrapper.h"
+#include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Objects/GenericBinding.h"
 #include "Support/HumanTestSupport.h"
 #include "Support/LogCapture.h"
@@ -547,3 +550,130 @@ TEST_F(AnimatorControl, AGenericAvatarHasNoHumanValues)
     EXPECT_FALSE(m_Animator->IsBoneTransform(nullptr));
 }
 } // namespace
+
+// --- From C#: the Animator class of the engine assembly over the same controller ---
+
+namespace
+{
+std::string Text(MonoObject* result)
+{
+    return result != nullptr ? ScriptingStringToUTF8(reinterpret_cast<MonoString*>(result)) : std::string("<null>");
+}
+
+std::string Probe(const char* method, Object* animator)
+{
+    void* arguments[1] = {animator != nullptr ? GetOrCreateScriptingWrapper(animator) : nullptr};
+    return Text(CallStatic("AnimatorProbe", method, arguments));
+}
+
+// The player loop's order: the scripts' Update, then the animator manager's two passes.
+void RunAnimatedFrames(int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        RunFrame(kStep);
+        GetAnimatorManagerPtr()->UpdateFirstPass();
+        GetAnimatorManagerPtr()->UpdateSecondPass();
+    }
+}
+
+std::string StateLine(std::initializer_list<const char*> states)
+{
+    std::string text;
+    for (const char* s : states)
+        text += (text.empty() ? "" : " ") + std::string("state ") + std::to_string(Hash(s));
+    return text;
+}
+
+class AnimatorScriptControl : public AnimatorControl
+{
+protected:
+    void SetUp() override
+    {
+        AnimatorControl::SetUp();
+        SetStaticInt("AnimatorDriver", "jumpAt", -1);
+        SetStaticInt("AnimatorDriver", "moveAt", -1);
+        SetStaticInt("AnimatorDriver", "stopAt", -1);
+        SetStaticInt("AnimatorDriver", "fadeAt", -1);
+        SetStaticBool("AnimatorDriver", "logTransitions", false);
+        TakeEvents();
+    }
+};
+} // namespace
+
+TEST_F(AnimatorScriptControl, TriggersAndBoolsFromAScriptGiveTheStateSequence)
+{
+    SetStaticInt("AnimatorDriver", "jumpAt", 2);
+    SetStaticInt("AnimatorDriver", "moveAt", 25);
+    SetStaticInt("AnimatorDriver", "stopAt", 40);
+    ASSERT_NE(nullptr, AddBehaviour(*m_Walker, "AnimatorDriver"));
+    RunAnimatedFrames(55);
+    EXPECT_EQ(StateLine({"Idle", "Jump", "Idle", "Walk", "Idle"}), TakeEvents());
+}
+
+TEST_F(AnimatorScriptControl, CrossFadeShowsItsTransitionWhileItRuns)
+{
+    SetStaticInt("AnimatorDriver", "fadeAt", 3);
+    SetStaticBool("AnimatorDriver", "logTransitions", true);
+    ASSERT_NE(nullptr, AddBehaviour(*m_Walker, "AnimatorDriver"));
+    RunAnimatedFrames(12);
+    const std::string events = TakeEvents();
+    // A fade of half the state: its time grows by 0.2 a frame from 0; a jump is no transition of
+    // the state's own, so it has no name hashes.
+    const std::string walk = std::to_string(Hash("Walk"));
+    EXPECT_NE(std::string::npos, events.find("fade 0 0 0 " + walk)) << events;
+    EXPECT_NE(std::string::npos, events.find("fade 0 0 0.2" )) << events;
+    EXPECT_NE(std::string::npos, events.find("fade 0 0 0.4")) << events;
+    EXPECT_EQ(std::string::npos, events.find("fade 0 0 1")) << events;
+    EXPECT_NE(std::string::npos, events.find("state " + walk)) << events;
+}
+
+TEST_F(AnimatorScriptControl, ParameterWarningsNameTheParameterOrItsHash)
+{
+    {
+        LogCapture capture(LogCapture::kQuietConsole);
+        EXPECT_EQ("0 0 False", Probe("Warnings", m_Animator));
+        const std::vector<std::string> expected = {"Parameter 'Nope' does not exist.", "Parameter 'Hash 1234' does not exist.",
+                                                   "Parameter type 'Speed' does not match."};
+        EXPECT_EQ(expected, capture.Texts(LogType::Warning));
+        for (const LogEntry& e : capture.Entries())
+            EXPECT_EQ(m_Animator->GetInstanceID(), e.instanceID);
+    }
+    m_Animator->SetLogWarnings(false);
+    LogCapture capture(LogCapture::kQuietConsole);
+    EXPECT_EQ("0 0 False", Probe("Warnings", m_Animator));
+    EXPECT_TRUE(capture.Texts().empty());
+}
+
+TEST_F(AnimatorScriptControl, SetFloatWithDampingMovesHalfwayInOneStep)
+{
+    EXPECT_EQ("3 6.5", Probe("Damping", m_Animator));
+}
+
+TEST_F(AnimatorScriptControl, QueriesReturnRecordsAndClipArraysAtTheRuntimesOffsets)
+{
+    RunAnimatedFrames(2);
+    const std::string expected = "0 0 0 False 0 0 1 0 Turn:1 1 Base Layer 1 False False 1";
+    // (SetLookAtWeight on a generic avatar, which keeps no body pose, stores nothing and raises nothing.)
+    EXPECT_EQ(expected, Probe("Queries", m_Animator));
+}
+
+TEST_F(AnimatorScriptControl, StringToHashIsTheCrcOfTheUtf8Bytes)
+{
+    const std::string expected = "0 0 " + std::to_string(Hash("Walk")) + " " + std::to_string(Hash("Sprung\xc3\xbc"));
+    EXPECT_EQ(expected, Text(CallStatic("AnimatorProbe", "Hashes")));
+}
+
+TEST_F(AnimatorScriptControl, ReferencesComeBackThroughTheirWrappers)
+{
+    EXPECT_EQ("Steering Walker", Probe("Controller", m_Animator));
+}
+
+TEST_F(AnimatorScriptControl, ADestroyedAnimatorRaisesNullReference)
+{
+    MonoObject* wrapper = GetOrCreateScriptingWrapper(m_Animator);
+    DestroyObjectHighLevel(m_Animator);
+    m_Animator = nullptr;
+    void* arguments[1] = {wrapper};
+    EXPECT_EQ(0u, Text(CallStatic("AnimatorProbe", "DeadAnimator", arguments)).find("NullReferenceException"));
+}
