@@ -411,63 +411,63 @@ HumanPose* BodyPose(const AnimatorEvaluationSet& set)
 {
     return set.m_AvatarMemory != nullptr && set.m_Output != nullptr ? set.m_Output->m_HumanPose : nullptr;
 }
+
+// The goal's record in the body pose; null without one, or (with the error) for a bad index.
+HumanGoal* BodyGoal(const AnimatorEvaluationSet& set, int32_t goal)
+{
+    HumanPose* pose = BodyPose(set);
+    return pose != nullptr && ValidGoal(goal) ? &pose->m_GoalArray[goal] : nullptr;
+}
 } // namespace
 
 Vector3f Animator::GetIKPosition(int32_t goal) const
 {
-    const HumanPose* pose = BodyPose(m_Set);
-    if (pose == nullptr || !ValidGoal(goal))
-        return Vector3f::zero;
-    return ControlToVector3(pose->m_GoalArray[goal].m_X.t);
+    const HumanGoal* g = BodyGoal(m_Set, goal);
+    return g != nullptr ? ControlToVector3(g->m_X.t) : Vector3f::zero;
 }
 
 void Animator::SetIKPosition(int32_t goal, const Vector3f& position)
 {
-    HumanPose* pose = BodyPose(m_Set);
-    if (pose != nullptr && ValidGoal(goal))
-        pose->m_GoalArray[goal].m_X.t = float4(position.x, position.y, position.z, 0.0f);
+    if (HumanGoal* g = BodyGoal(m_Set, goal))
+        g->m_X.t = float4(position.x, position.y, position.z, 0.0f);
 }
 
+// Rotations are kept in the goal's own axes.
 Quaternionf Animator::GetIKRotation(int32_t goal) const
 {
-    const HumanPose* pose = BodyPose(m_Set);
-    if (pose == nullptr || !ValidGoal(goal))
-        return Quaternionf::identity();
-    return ControlToQuaternion(NormalizeQuat(QuatProduct(pose->m_GoalArray[goal].m_X.q, HumanGoalRotationOffset(goal))));
+    const HumanGoal* g = BodyGoal(m_Set, goal);
+    return g != nullptr ? ControlToQuaternion(NormalizeQuat(QuatProduct(g->m_X.q, HumanGoalRotationOffset(goal))))
+                        : Quaternionf::identity();
 }
 
 void Animator::SetIKRotation(int32_t goal, const Quaternionf& rotation)
 {
-    HumanPose* pose = BodyPose(m_Set);
-    if (pose != nullptr && ValidGoal(goal))
-        pose->m_GoalArray[goal].m_X.q =
-            NormalizeQuat(QuatProduct(ControlToFloat4(rotation), QuatConjugate(HumanGoalRotationOffset(goal))));
+    if (HumanGoal* g = BodyGoal(m_Set, goal))
+        g->m_X.q = NormalizeQuat(QuatProduct(ControlToFloat4(rotation), QuatConjugate(HumanGoalRotationOffset(goal))));
 }
 
 float Animator::GetIKPositionWeight(int32_t goal) const
 {
-    const HumanPose* pose = BodyPose(m_Set);
-    return pose != nullptr && ValidGoal(goal) ? pose->m_GoalArray[goal].m_WeightT : 0.0f;
+    const HumanGoal* g = BodyGoal(m_Set, goal);
+    return g != nullptr ? g->m_WeightT : 0.0f;
 }
 
 void Animator::SetIKPositionWeight(int32_t goal, float weight)
 {
-    HumanPose* pose = BodyPose(m_Set);
-    if (pose != nullptr && ValidGoal(goal))
-        pose->m_GoalArray[goal].m_WeightT = weight;
+    if (HumanGoal* g = BodyGoal(m_Set, goal))
+        g->m_WeightT = weight;
 }
 
 float Animator::GetIKRotationWeight(int32_t goal) const
 {
-    const HumanPose* pose = BodyPose(m_Set);
-    return pose != nullptr && ValidGoal(goal) ? pose->m_GoalArray[goal].m_WeightR : 0.0f;
+    const HumanGoal* g = BodyGoal(m_Set, goal);
+    return g != nullptr ? g->m_WeightR : 0.0f;
 }
 
 void Animator::SetIKRotationWeight(int32_t goal, float weight)
 {
-    HumanPose* pose = BodyPose(m_Set);
-    if (pose != nullptr && ValidGoal(goal))
-        pose->m_GoalArray[goal].m_WeightR = weight;
+    if (HumanGoal* g = BodyGoal(m_Set, goal))
+        g->m_WeightR = weight;
 }
 
 void Animator::SetLookAtPosition(const Vector3f& position)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Animation/AnimatorHumanTestSupport.h"
 #include "MonoBehaviour/BehaviourTestSupport.h"
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Animator.h"
@@ -30,6 +31,16 @@ constexpr float kStep = 0.1f;
 
 int32_t Hash(const char* name) { return int32_t(BindingHash(std::string(name))); }
 
+Animator* AttachAnimator(GameObject& gameObject, Avatar* avatar, RuntimeAnimatorController* controller)
+{
+    Animator* animator = NewObject<Animator>();
+    animator->Reset();
+    gameObject.AttachComponent(*animator);
+    animator->SetAvatar(avatar);
+    animator->SetRuntimeAnimatorController(controller);
+    return animator;
+}
+
 class AnimatorControl : public BehaviourTest
 {
 protected:
@@ -47,11 +58,7 @@ protected:
         m_Walker = NewGameObject("Walker");
         GameObject* bone = NewGameObject("Bone");
         SetParent(*bone, *m_Walker);
-        m_Animator = NewObject<Animator>();
-        m_Animator->Reset();
-        m_Walker->AttachComponent(*m_Animator);
-        m_Animator->SetAvatar(m_Avatar);
-        m_Animator->SetRuntimeAnimatorController(m_Controller);
+        m_Animator = AttachAnimator(*m_Walker, m_Avatar, m_Controller);
         ASSERT_TRUE(m_Animator->IsInitialized());
     }
     void TearDown() override
@@ -430,37 +437,16 @@ protected:
     void SetUp() override
     {
         BehaviourTest::SetUp();
-        std::vector<std::string> paths(m_Human.skeleton->m_Count);
-        for (uint32_t n = 1; n < m_Human.skeleton->m_Count; ++n)
-        {
-            const int32_t parent = m_Human.skeleton->m_Node[n].m_ParentId;
-            paths[n] = (parent > 0 ? paths[parent] + "/" : std::string()) + "n" + std::to_string(n);
-        }
-        for (uint32_t n = 0; n < m_Human.skeleton->m_Count; ++n)
-            m_Human.skeleton->m_ID[n] = BindingHash(paths[n]);
-        m_Human.Setup();
-        AvatarConstant* constant = CreateAvatarConstant(m_Human.skeleton, m_Human.local, m_Human.local, m_Human.human, nullptr, -1,
-                                                        XformIdentity(), m_Human.heap);
-        m_Avatar = NewAnimatorAsset<Avatar>("Hero");
-        m_Avatar->SetAsset(constant, {});
-        DestroyAvatarConstant(constant, m_Human.heap);
+        const std::vector<std::string> paths = NameTestHumanNodes(m_Human);
+        m_Avatar = NewTestHumanAvatar(m_Human, "Hero");
         m_Clip = NewAnimatorAsset<AnimationClip>("Idle");
         m_Controller = NewAnimatorAsset<AnimatorController>("Steering");
         ASSERT_TRUE(BuildBoneTurnClip(*m_Clip, {paths[1]}, 0.0f, 10.0f, 0.0f, true));
         ASSERT_TRUE(BuildSteeringController(*m_Controller, {m_Clip}));
         m_Controller->PostLoad(kPostLoadDefault);
-        m_Root = NewGameObject("Hero");
-        m_Nodes = {m_Root};
-        for (uint32_t n = 1; n < m_Human.skeleton->m_Count; ++n)
-        {
-            m_Nodes.push_back(NewGameObject(("n" + std::to_string(n)).c_str()));
-            SetParent(*m_Nodes.back(), *m_Nodes[m_Human.skeleton->m_Node[n].m_ParentId]);
-        }
-        m_Animator = NewObject<Animator>();
-        m_Animator->Reset();
-        m_Root->AttachComponent(*m_Animator);
-        m_Animator->SetAvatar(m_Avatar);
-        m_Animator->SetRuntimeAnimatorController(m_Controller);
+        m_Nodes = NewTestHumanHierarchy(m_Human, "Hero", false);
+        m_Root = m_Nodes[0];
+        m_Animator = AttachAnimator(*m_Root, m_Avatar, m_Controller);
         ASSERT_TRUE(m_Animator->IsInitialized());
     }
     void TearDown() override
