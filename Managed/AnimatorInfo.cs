@@ -36,7 +36,7 @@ namespace KavraEngine
 
     // A clip playing in an animator layer and its weight.
     [StructLayout(LayoutKind.Sequential)]
-    public struct AnimationInfo
+    public partial struct AnimationInfo
     {
         internal int m_ClipInstanceID;
         float m_Weight;

@@ -42,7 +42,7 @@ typedef void ScriptOperationGroup();
 // have no script bindings in the player yet stays empty.
 ScriptOperationGroup* const kScriptOperationGroups[] = {
     nullptr,                          // (empty)
-    nullptr,                          // Animator, AnimationInfo
+    &RegisterAnimatorScriptBindings,  // Animator, AnimationInfo
     &RegisterLegacyAnimationScriptBindings, // AnimationEvent, AnimationClip, AnimationCurve, Animation, AnimationState
     &RegisterAvatarBuilderBindings,   // AvatarBuilder
     &RegisterAvatarAndHumanTraitBindings, // Avatar, HumanTrait

@@ -49,6 +49,9 @@ struct HumanDescription;
 // The managed HumanDescription's unboxed data (of the engine assembly's class) into the native one.
 void ConvertManagedHumanDescription(const void* data, HumanDescription& description);
 
+// Animator and AnimationInfo.
+void RegisterAnimatorScriptBindings();
+
 // The avatar builder's two calls; Avatar with HumanTrait; AnimatorOverrideController.
 void RegisterAvatarBuilderBindings();
 void RegisterAvatarAndHumanTraitBindings();

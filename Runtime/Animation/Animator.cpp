@@ -671,15 +671,51 @@ void Animator::MatchTarget(const Vector3f& position, const Quaternionf& rotation
                            const Vector3f& positionWeight, float rotationWeight, float startNormalizedTime,
                            float targetNormalizedTime)
 {
-    if (!IsInitialized())
+    if (targetIndex < 0 || targetIndex > 5)
+    {
+        ErrorString("Invalid Target Index");
         return;
-    m_MatchPosition = position;
-    m_MatchRotation = rotation;
+    }
+    if (IsMatchingTarget() || !IsInitialized() || m_Set.m_Input == nullptr)
+        return;
+    if (IsInTransition(0))
+    {
+        LogWarning("Calling Animator.MatchTarget while in transition does not have any effect");
+        return;
+    }
+    // The match window lies in the current loop when it is still ahead, else in the next one.
+    AnimatorStateInfo info;
+    GetAnimatorStateInfo(0, true, info);
+    const float n = info.normalizedTime;
+    const float m = std::floor(n);
+    const float f = n - m;
+    float start = 0.0f, end = 0.0f;
+    if (startNormalizedTime >= f)
+    {
+        start = m + startNormalizedTime;
+        end = m + targetNormalizedTime;
+    }
+    else if (targetNormalizedTime > f)
+    {
+        start = n;
+        end = m + targetNormalizedTime;
+    }
+    else
+    {
+        start = m + 1.0f + startNormalizedTime;
+        end = m + 1.0f + targetNormalizedTime;
+    }
+    if (info.loop == 0 && start > targetNormalizedTime)
+        return;
     m_MatchPositionWeight = positionWeight;
     m_MatchRotationWeight = rotationWeight;
-    m_MatchStartTime = startNormalizedTime;
+    m_MatchStartTime = start;
+    m_MatchedState = info.nameHash;
+    m_MatchPosition = position;
+    const float length = rotation.x * rotation.x + rotation.y * rotation.y + rotation.z * rotation.z + rotation.w * rotation.w;
+    m_MatchRotation = length > 0.0f ? rotation : Quaternionf::identity();
     m_Set.m_Input->m_TargetIndex = targetIndex;
-    m_Set.m_Input->m_TargetNormalizedTime = targetNormalizedTime;
+    m_Set.m_Input->m_TargetNormalizedTime = start > end ? end + 1.0f : end;
     m_CompleteMatch = false;
 }
 

@@ -5,6 +5,7 @@
 // machines, events and root motion first; poses, IK and writing second), the heavy work on the job
 // scheduler's workers.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Runtime/Animation/AnimatorRecorder.h"
@@ -23,6 +24,28 @@ class Renderer;
 class RuntimeAnimatorController;
 class Transform;
 struct AnimationSetBindings;
+
+// What the state and clip queries report; zero-filled when a query fails.
+struct AnimatorStateInfo
+{
+    int32_t nameHash = 0;
+    int32_t pathHash = 0;
+    float normalizedTime = 0.0f;
+    float length = 0.0f;
+    int32_t tagHash = 0;
+    int32_t loop = 0;
+};
+struct AnimatorTransitionInfo
+{
+    int32_t nameHash = 0;
+    int32_t userNameHash = 0;
+    float normalizedTime = 0.0f;
+};
+struct AnimatorClipInfo
+{
+    int32_t clipInstanceID = 0;
+    float weight = 0.0f;
+};
 
 class Animator : public Behaviour
 {
@@ -128,7 +151,75 @@ public:
     void MatchTarget(const Vector3f& position, const Quaternionf& rotation, int32_t targetIndex, const Vector3f& positionWeight,
                      float rotationWeight, float startNormalizedTime, float targetNormalizedTime);
     void InterruptMatchTarget(bool completeMatch);
+    // Matching in progress (the start time is set); IsMatchingTargetOfCurrentState also asks for the matched state.
     bool IsMatchingTarget() const { return m_MatchStartTime >= 0.0f; }
+
+    // Parameters by name hash. Each returns a ParameterResult; readers write 0 on failure.
+    enum ParameterResult
+    {
+        kParameterDone = 0,
+        kParameterTypeMismatch = 1,
+        kParameterDoesNotExist = 2,
+        kParameterNotInitialized = 3,
+        kParameterControlledByCurve = 4,
+        kParameterInPlayback = 5,
+    };
+    int32_t SetFloat(int32_t id, float value);
+    int32_t GetFloat(int32_t id, float& value);
+    int32_t SetInteger(int32_t id, int32_t value);
+    int32_t GetInteger(int32_t id, int32_t& value);
+    int32_t SetBool(int32_t id, bool value);
+    int32_t GetBool(int32_t id, bool& value);
+    int32_t SetTrigger(int32_t id) { return SetBool(id, true); }
+    int32_t ResetTrigger(int32_t id) { return SetBool(id, false); }
+    int32_t IsParameterControlledByCurve(int32_t id);
+    bool HasParameter(int32_t id);
+    int32_t SetFloatDamped(int32_t id, float target, float dampTime, float deltaTime);
+    // The warning of a non-zero result (gated by logWarnings); name is the parameter's name or "Hash <id>".
+    void ReportParameterResult(int32_t code, const char* name) const;
+
+    // Layers and states; the layer queries log "Invalid Layer Index" for a layer out of range.
+    int32_t GetLayerCount() const;
+    std::string GetLayerName(int32_t layer);
+    float GetLayerWeight(int32_t layer);
+    void SetLayerWeight(int32_t layer, float weight);
+    bool IsInTransition(int32_t layer);
+    bool GetAnimatorStateInfo(int32_t layer, bool current, AnimatorStateInfo& info);
+    bool GetAnimatorTransitionInfo(int32_t layer, AnimatorTransitionInfo& info);
+    void GetAnimationClipState(int32_t layer, bool current, std::vector<AnimatorClipInfo>& clips);
+    std::string GetStatePathName(int32_t layer, bool current);
+    // Layer -1 finds the first layer holding the state; a time of minus infinity keeps a state already playing.
+    void GotoState(int32_t layer, int32_t stateHash, float normalizedTime, float transitionDuration, float transitionTime);
+
+    // IK goals 0..3 and look-at in the body pose of the evaluation output.
+    Vector3f GetIKPosition(int32_t goal) const;
+    void SetIKPosition(int32_t goal, const Vector3f& position);
+    Quaternionf GetIKRotation(int32_t goal) const;
+    void SetIKRotation(int32_t goal, const Quaternionf& rotation);
+    float GetIKPositionWeight(int32_t goal) const;
+    void SetIKPositionWeight(int32_t goal, float weight);
+    float GetIKRotationWeight(int32_t goal) const;
+    void SetIKRotationWeight(int32_t goal, float weight);
+    void SetLookAtPosition(const Vector3f& position);
+    void SetLookAtWeight(float weight, float bodyWeight, float headWeight, float eyesWeight, float clampWeight);
+    Vector3f GetLookAtPosition() const;
+    // (clamp, body, head, eyes) as stored.
+    void GetLookAtWeight(float out[4]) const;
+
+    void SetTarget(int32_t targetIndex, float targetNormalizedTime);
+    bool IsMatchingTargetOfCurrentState();
+    float GetMatchStartTime() const { return m_MatchStartTime; }
+    Quaternionf GetTargetRotationForScript() const;
+
+    // Avatar values and bones.
+    bool IsHuman() const;
+    bool HasRootMotion() const;
+    float GetHumanScale() const;
+    float GetLeftFeetBottomHeight() const;
+    float GetRightFeetBottomHeight() const;
+    bool IsOptimizable() const;
+    Transform* GetBoneTransform(int32_t humanBoneId);
+    bool IsBoneTransform(Transform* transform) const;
 
     // The evaluation set for the recorder, skinning and the script bindings.
     const AvatarConstant* GetAvatarConstant();
@@ -187,6 +278,12 @@ private:
     void WriteSkeletonPose();
     void FinishWrite(float deltaTime);
     bool AnyRendererVisible() const;
+    bool InPlaybackForParameters() const;
+    int32_t FindParameter(int32_t id, uint32_t& type, uint32_t& slot, int32_t& index) const;
+    int32_t WriteParameter(int32_t id, uint32_t kindA, uint32_t kindB, const void* value);
+    int32_t ReadParameter(int32_t id, uint32_t kindA, uint32_t kindB, void* value);
+    struct LayerMachine;
+    bool GetLayerMachine(int32_t layer, LayerMachine& out) const;
 
     int32_t m_NormalListIndex = -1;
     int32_t m_PhysicsListIndex = -1;

@@ -3,6 +3,7 @@
 // script that moves the transform between updates moves the root, and the motion goes on from there.
 #include <gtest/gtest.h>
 
+#include "Animation/AnimatorHumanTestSupport.h"
 #include "MonoBehaviour/BehaviourTestSupport.h"
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Animator.h"
@@ -110,20 +111,8 @@ protected:
     {
         BehaviourTest::SetUp();
         // The test human's nodes as transforms "n<i>" under the character, their IDs the paths.
-        std::vector<std::string> paths(m_Human.skeleton->m_Count);
-        for (uint32_t n = 1; n < m_Human.skeleton->m_Count; ++n)
-        {
-            const int32_t parent = m_Human.skeleton->m_Node[n].m_ParentId;
-            paths[n] = (parent > 0 ? paths[parent] + "/" : std::string()) + "n" + std::to_string(n);
-        }
-        for (uint32_t n = 0; n < m_Human.skeleton->m_Count; ++n)
-            m_Human.skeleton->m_ID[n] = BindingHash(paths[n]);
-        m_Human.Setup();
-        AvatarConstant* constant = CreateAvatarConstant(m_Human.skeleton, m_Human.local, m_Human.local, m_Human.human, nullptr, -1,
-                                                        XformIdentity(), m_Human.heap);
-        m_Avatar = NewAnimatorAsset<Avatar>("Hero");
-        m_Avatar->SetAsset(constant, {});
-        DestroyAvatarConstant(constant, m_Human.heap);
+        const std::vector<std::string> paths = NameTestHumanNodes(m_Human);
+        m_Avatar = NewTestHumanAvatar(m_Human, "Hero");
         ASSERT_TRUE(m_Avatar->IsHuman());
         ASSERT_EQ(1, m_Avatar->GetHumanSkeletonIndex(kHips));
         m_Clip = NewAnimatorAsset<AnimationClip>("Idle");
@@ -133,15 +122,7 @@ protected:
         m_Controller->PostLoad(kPostLoadDefault);
         for (const char* label : {"A", "B"})
         {
-            GameObject* root = NewGameObject(label);
-            std::vector<GameObject*> nodes = {root};
-            for (uint32_t n = 1; n < m_Human.skeleton->m_Count; ++n)
-            {
-                nodes.push_back(NewGameObject(("n" + std::to_string(n)).c_str()));
-                SetParent(*nodes.back(), *nodes[m_Human.skeleton->m_Node[n].m_ParentId]);
-                GetTransform(*nodes.back())->SetLocalPosition(
-                    Vector3f(m_Human.local->m_X[n].t.x(), m_Human.local->m_X[n].t.y(), m_Human.local->m_X[n].t.z()));
-            }
+            GameObject* root = NewTestHumanHierarchy(m_Human, label, true)[0];
             ASSERT_NE(nullptr, AddBehaviour(*root, "IKLogger", label));
             Animator* animator = NewObject<Animator>();
             animator->Reset();

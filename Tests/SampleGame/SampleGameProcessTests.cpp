@@ -155,6 +155,16 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
         })) << label;
     }
     EXPECT_EQ(CountOf(run.log, "Character bone Upper at frame "), 4u) << run.log;
+    // The steered character: its script pulls the Jump trigger in frame 5; the state it reads
+    // goes Idle, Jump (as the quarter-second transition ends), and Idle again after Jump's exit time.
+    EXPECT_TRUE(PlayerProcess::HoldsInOrder(run.log, {
+        "Steered Character HumanTrait: 54 bones, 92 muscles, first bone Hips\n",
+        "Steered Character state 2081823275 (Idle) at frame 1\n",
+        "Steered Character state 125937960 (Jump) at frame ",
+        "Steered Character state 2081823275 (Idle) at frame ",
+        "Loading level 6 after 2 door events in level 5",
+    })) << run.log;
+    EXPECT_EQ(CountOf(run.log, "Steered Character state "), 3u) << run.log;
     EXPECT_EQ(CountOf(run.log, "OnApplicationQuit"), 1u) << run.log;
     // The spinner reads the game's own axis from the stored input settings each frame: at rest (no
     // keys in batch mode), logged once.

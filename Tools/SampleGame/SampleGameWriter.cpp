@@ -101,6 +101,7 @@
 #include "Tools/SampleGame/SampleFoliage.h"
 #include "Tools/SerializedFileWriter/AnimationClipWriter.h"
 #include "Tools/SerializedFileWriter/AnimatorAssetWriter.h"
+#include "Tools/SerializedFileWriter/AnimatorSteeringControllerWriter.h"
 #include "Tools/SerializedFileWriter/NavMeshTileSetWriter.h"
 #include "Tools/SerializedFileWriter/OggMovieEncoder.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
@@ -1178,8 +1179,9 @@ bool WriteParticleLevel(const std::string& folder)
 // the three transforms, and a controller of two states: "Raise" turns the upper bone 90 degrees
 // about z over one second, then, at its exit time, a quarter-second transition goes to "Lower",
 // which turns it back. Both clips are muscle clips of four dense rotation curves at 30 samples a
-// second. The second character animates with physics; each logs through its script.
-bool AddAnimatedCharacters(SceneWriter& scene, int32_t scriptPathID)
+// second. The second character animates with physics; each logs through its script. A third is
+// steered by a script of its own.
+bool AddAnimatedCharacters(SceneWriter& scene, int32_t scriptPathID, int32_t steeringScriptPathID)
 {
     AnimationClip* raise = scene.AddAsset<AnimationClip>("Raise");
     AnimationClip* lower = scene.AddAsset<AnimationClip>("Lower");
@@ -1204,6 +1206,20 @@ bool AddAnimatedCharacters(SceneWriter& scene, int32_t scriptPathID)
         animator->SetAnimatePhysics(c == 1);
         scene.AddBehaviour(*character, 1, scriptPathID, std::move(StoredScriptBehaviour().String("label", labels[c])));
     }
+    // A third, steered by its script through the parameters of a controller of its own: Idle
+    // raises, Jump (on the trigger) lowers, back to Idle at Jump's exit time.
+    AnimatorController* steering = scene.AddAsset<AnimatorController>("Steering");
+    if (!BuildSteeringController(*steering, {raise, lower}))
+        return false;
+    GameObject* steered = scene.AddGameObject("Steered Character");
+    TransformOf(*steered).SetLocalPosition(Vector3f(0.0f, 0.0f, 4.0f));
+    GameObject* steeredUpper = scene.AddGameObject("Upper", steered);
+    TransformOf(*steeredUpper).SetLocalPosition(Vector3f(0.0f, 0.5f, 0.0f));
+    Animator* animator = scene.AddComponent<Animator>(*steered);
+    animator->SetAvatar(avatar);
+    animator->SetRuntimeAnimatorController(steering);
+    scene.AddBehaviour(*steered, 1, steeringScriptPathID,
+                       std::move(StoredScriptBehaviour().String("label", "Steered Character").Int("jumpFrame", 5)));
     return true;
 }
 
@@ -1212,7 +1228,7 @@ bool AddAnimatedCharacters(SceneWriter& scene, int32_t scriptPathID)
 // level after the second. The door is a carving navigation obstacle on a walkable floor.
 bool WriteDoorLevel(const std::string& folder)
 {
-    if (!WriteScriptsFile(folder, "sharedassets5.assets", {{"DoorLevel", 0}, {"CharacterLog", 0}}))
+    if (!WriteScriptsFile(folder, "sharedassets5.assets", {{"DoorLevel", 0}, {"CharacterLog", 0}, {"CharacterSteering", 0}}))
         return false;
     SerializedFileWriter level;
     level.AddExternal(External("sharedassets5.assets"));
@@ -1256,7 +1272,7 @@ bool WriteDoorLevel(const std::string& folder)
     NavMeshObstacle* obstacle = scene.AddComponent<NavMeshObstacle>(*door);
     obstacle->SetCarving(true);
     obstacle->SetCarvingMoveThreshold(0.1f);
-    if (!AddAnimatedCharacters(scene, 2))
+    if (!AddAnimatedCharacters(scene, 2, 3))
         return false;
     return scene.Write() && WriteFile(level, folder, "level4");
 }

@@ -1,0 +1,665 @@
+// Steering a running Animator from engine code: the four parameter kinds with their result codes and
+// warnings, layer weights and names, state, transition and clip queries, state jumps, IK goals,
+// look-at and target matching, over a controller of three states built by the data writer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Animation/AnimatorHumanTestSupport.h"
+#include "MonoBehaviour/BehaviourTestSupport.h"
+#include "Runtime/Animation/AnimationModule.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/Core/AnimationMath.h"
+#include "Runtime/Animation/Core/HumanPose.h"
+#include "Runtime/Animation/Core/StateMachine.h"
+#include "Runtime/Mono/ManagedWrapper.h"
+#include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Objects/GameObjectUtilityDestroy.h"
+#include "Runtime/Objects/GenericBinding.h"
+#include "Support/HumanTestSupport.h"
+#include "Support/LogCapture.h"
+#include "Tools/SerializedFileWriter/AnimatorSteeringControllerWriter.h"
+
+namespace
+{
+const bool s_AnimationModuleAdded = AddBehaviourTestModule(&RegisterModule_Animation);
+
+constexpr float kStep = 0.1f;
+
+int32_t Hash(const char* name) { return int32_t(BindingHash(std::string(name))); }
+
+Animator* AttachAnimator(GameObject& gameObject, Avatar* avatar, RuntimeAnimatorController* controller)
+{
+    Animator* animator = NewObject<Animator>();
+    animator->Reset();
+    gameObject.AttachComponent(*animator);
+    animator->SetAvatar(avatar);
+    animator->SetRuntimeAnimatorController(controller);
+    return animator;
+}
+
+class AnimatorControl : public BehaviourTest
+{
+protected:
+    void SetUp() override
+    {
+        BehaviourTest::SetUp();
+        m_Clip = NewAnimatorAsset<AnimationClip>("Turn");
+        m_Avatar = NewAnimatorAsset<Avatar>("Walker");
+        m_Controller = NewAnimatorAsset<AnimatorController>("Steering");
+        // One second per loop, so normalized times count seconds.
+        ASSERT_TRUE(BuildBoneTurnClip(*m_Clip, {"Bone"}, 0.0f, 30.0f, 0.0f, true));
+        ASSERT_TRUE(BuildGenericAvatar(*m_Avatar, {"", "Bone"}));
+        ASSERT_TRUE(BuildSteeringController(*m_Controller, {m_Clip}, LayerCount()));
+        m_Controller->PostLoad(kPostLoadDefault);
+        m_Walker = NewGameObject("Walker");
+        GameObject* bone = NewGameObject("Bone");
+        SetParent(*bone, *m_Walker);
+        m_Animator = AttachAnimator(*m_Walker, m_Avatar, m_Controller);
+        ASSERT_TRUE(m_Animator->IsInitialized());
+    }
+    void TearDown() override
+    {
+        DestroyAllGameObjects();
+        DeleteObjectInternal(m_Controller);
+        DeleteObjectInternal(m_Avatar);
+        DeleteObjectInternal(m_Clip);
+        BehaviourTest::TearDown();
+    }
+    virtual uint32_t LayerCount() const { return 1; }
+    int32_t CurrentState(int32_t layer = 0)
+    {
+        AnimatorStateInfo info;
+        m_Animator->GetAnimatorStateInfo(layer, true, info);
+        return info.nameHash;
+    }
+
+    AnimationClip* m_Clip = nullptr;
+    Avatar* m_Avatar = nullptr;
+    AnimatorController* m_Controller = nullptr;
+    GameObject* m_Walker = nullptr;
+    Animator* m_Animator = nullptr;
+};
+
+class AnimatorControlTwoLayers : public AnimatorControl
+{
+protected:
+    uint32_t LayerCount() const override { return 2; }
+};
+
+TEST_F(AnimatorControl, ParametersOfEachKindRoundTrip)
+{
+    Animator& a = *m_Animator;
+    EXPECT_EQ(0, a.SetFloat(Hash("Speed"), 2.5f));
+    EXPECT_EQ(0, a.SetInteger(Hash("Count"), -7));
+    EXPECT_EQ(0, a.SetBool(Hash("Moving"), true));
+    EXPECT_EQ(0, a.SetTrigger(Hash("Jump")));
+    float f = 0.0f;
+    int32_t i = 0;
+    bool b = false, t = false;
+    EXPECT_EQ(0, a.GetFloat(Hash("Speed"), f));
+    EXPECT_EQ(0, a.GetInteger(Hash("Count"), i));
+    EXPECT_EQ(0, a.GetBool(Hash("Moving"), b));
+    EXPECT_EQ(0, a.GetBool(Hash("Jump"), t)); // a trigger reads as a bool
+    EXPECT_EQ(2.5f, f);
+    EXPECT_EQ(-7, i);
+    EXPECT_TRUE(b);
+    EXPECT_TRUE(t);
+    EXPECT_EQ(0, a.ResetTrigger(Hash("Jump")));
+    EXPECT_EQ(0, a.GetBool(Hash("Jump"), t));
+    EXPECT_FALSE(t);
+    EXPECT_EQ(0, a.SetTrigger(Hash("Moving"))); // a trigger call on a bool sets it
+    EXPECT_TRUE(a.HasParameter(Hash("Count")));
+    EXPECT_FALSE(a.HasParameter(Hash("Nothing")));
+}
+
+struct ParameterCase
+{
+    const char* what;
+    int32_t code;
+};
+
+TEST_F(AnimatorControl, MismatchesAndMissingParametersGiveTheirCodesAndZero)
+{
+    Animator& a = *m_Animator;
+    a.SetInteger(Hash("Count"), 4);
+    float f = 9.0f;
+    int32_t i = 9;
+    bool b = true;
+    const ParameterCase cases[] = {
+        {"float on int", a.SetFloat(Hash("Count"), 1.0f)},
+        {"int on bool", a.SetInteger(Hash("Moving"), 1)},
+        {"bool on float", a.SetBool(Hash("Speed"), true)},
+        {"trigger on int", a.SetTrigger(Hash("Count"))},
+        {"read float of int", a.GetFloat(Hash("Count"), f)},
+        {"read int of trigger", a.GetInteger(Hash("Jump"), i)},
+        {"read bool of float", a.GetBool(Hash("Speed"), b)},
+    };
+    for (const ParameterCase& c : cases)
+        EXPECT_EQ(Animator::kParameterTypeMismatch, c.code) << c.what;
+    EXPECT_EQ(0.0f, f);
+    EXPECT_EQ(0, i);
+    EXPECT_FALSE(b);
+    EXPECT_EQ(Animator::kParameterDoesNotExist, a.SetFloat(Hash("Nothing"), 1.0f));
+    EXPECT_EQ(Animator::kParameterDoesNotExist, a.IsParameterControlledByCurve(Hash("Nothing")));
+    EXPECT_EQ(0, a.IsParameterControlledByCurve(Hash("Speed")));
+    int32_t count = 0;
+    a.GetInteger(Hash("Count"), count);
+    EXPECT_EQ(4, count); // failures leave the values alone
+}
+
+TEST_F(AnimatorControl, WarningsNameTheParameterAndAreSilentWithLogWarningsOff)
+{
+    LogCapture capture(LogCapture::kQuietConsole);
+    Animator& a = *m_Animator;
+    a.ReportParameterResult(a.SetFloat(Hash("Count"), 1.0f), "Count");
+    a.ReportParameterResult(Animator::kParameterDoesNotExist, "Hash 12");
+    a.ReportParameterResult(Animator::kParameterControlledByCurve, "Speed");
+    a.ReportParameterResult(Animator::kParameterNotInitialized, "Speed");
+    a.ReportParameterResult(Animator::kParameterInPlayback, "Speed");
+    const std::vector<std::string> expected = {"Parameter type 'Count' does not match.", "Parameter 'Hash 12' does not exist.",
+                                               "Parameter 'Speed' is controlled by a curve.", "Animator has not been initialized."};
+    EXPECT_EQ(expected, capture.Texts(LogType::Warning));
+    a.SetLogWarnings(false);
+    a.ReportParameterResult(Animator::kParameterDoesNotExist, "Other");
+    EXPECT_EQ(expected.size(), capture.Texts().size());
+}
+
+TEST_F(AnimatorControl, DampingWithEqualTimesMovesHalfway)
+{
+    Animator& a = *m_Animator;
+    a.SetFloat(Hash("Speed"), 2.0f);
+    EXPECT_EQ(0, a.SetFloatDamped(Hash("Speed"), 4.0f, 0.1f, 0.1f));
+    float f = 0.0f;
+    a.GetFloat(Hash("Speed"), f);
+    EXPECT_FLOAT_EQ(3.0f, f);
+    EXPECT_EQ(0, a.SetFloatDamped(Hash("Speed"), 10.0f, 0.0f, 0.1f)); // no damping: straight there
+    a.GetFloat(Hash("Speed"), f);
+    EXPECT_EQ(10.0f, f);
+    EXPECT_EQ(Animator::kParameterTypeMismatch, a.SetFloatDamped(Hash("Count"), 1.0f, 0.1f, 0.1f));
+}
+
+TEST_F(AnimatorControl, AnAnimatorWithoutControllerIsNotInitialized)
+{
+    m_Animator->SetRuntimeAnimatorController(nullptr);
+    ASSERT_FALSE(m_Animator->IsInitialized());
+    float f = 5.0f;
+    EXPECT_EQ(Animator::kParameterNotInitialized, m_Animator->SetFloat(Hash("Speed"), 1.0f));
+    EXPECT_EQ(Animator::kParameterNotInitialized, m_Animator->GetFloat(Hash("Speed"), f));
+    EXPECT_EQ(0.0f, f);
+    EXPECT_EQ(0, m_Animator->GetLayerCount());
+    EXPECT_EQ(1.0f, m_Animator->GetLayerWeight(0));
+    EXPECT_EQ(0.0f, m_Animator->GetLayerWeight(1));
+    EXPECT_EQ(std::string(), m_Animator->GetLayerName(0));
+}
+
+TEST_F(AnimatorControl, TriggersAndBoolsDriveTheStates)
+{
+    Animator& a = *m_Animator;
+    a.Update(kStep);
+    EXPECT_EQ(Hash("Idle"), CurrentState());
+    a.SetTrigger(Hash("Jump"));
+    a.Update(kStep);
+    EXPECT_TRUE(a.IsInTransition(0));
+    AnimatorStateInfo next;
+    ASSERT_TRUE(a.GetAnimatorStateInfo(0, false, next));
+    EXPECT_EQ(Hash("Jump"), next.nameHash);
+    EXPECT_EQ(Hash("Base Layer.Jump"), next.pathHash);
+    EXPECT_EQ(Hash("tag Jump"), next.tagHash);
+    EXPECT_EQ(1, next.loop);
+    AnimatorTransitionInfo transition;
+    ASSERT_TRUE(a.GetAnimatorTransitionInfo(0, transition));
+    EXPECT_EQ(int32_t(steering::TransitionNameHash("Idle", "Jump")), transition.nameHash);
+    EXPECT_EQ(int32_t(steering::TransitionUserHash("Idle", "Jump")), transition.userNameHash);
+    for (int frame = 0; frame < 4; ++frame)
+        a.Update(kStep);
+    EXPECT_FALSE(a.IsInTransition(0));
+    bool jump = true;
+    a.GetBool(Hash("Jump"), jump);
+    EXPECT_FALSE(jump); // the finished transition used the trigger up
+    EXPECT_EQ(Hash("Jump"), CurrentState());
+    EXPECT_EQ("Base Layer.Jump", a.GetStatePathName(0, true));
+    // Jump ends at its exit time and returns to Idle; the bool then moves Idle to Walk.
+    for (int frame = 0; frame < 12; ++frame)
+        a.Update(kStep);
+    EXPECT_EQ(Hash("Idle"), CurrentState());
+    a.SetBool(Hash("Moving"), true);
+    for (int frame = 0; frame < 5; ++frame)
+        a.Update(kStep);
+    EXPECT_EQ(Hash("Walk"), CurrentState());
+    a.SetBool(Hash("Moving"), false);
+    for (int frame = 0; frame < 5; ++frame)
+        a.Update(kStep);
+    EXPECT_EQ(Hash("Idle"), CurrentState());
+}
+
+TEST_F(AnimatorControl, OutsideATransitionTheNextStateAndTransitionAreZero)
+{
+    m_Animator->Update(kStep);
+    AnimatorStateInfo next;
+    next.nameHash = 5;
+    EXPECT_FALSE(m_Animator->GetAnimatorStateInfo(0, false, next));
+    EXPECT_EQ(0, next.nameHash);
+    EXPECT_EQ(0, next.pathHash);
+    EXPECT_EQ(0.0f, next.normalizedTime);
+    EXPECT_EQ(0.0f, next.length);
+    AnimatorTransitionInfo transition;
+    transition.nameHash = 5;
+    EXPECT_FALSE(m_Animator->GetAnimatorTransitionInfo(0, transition));
+    EXPECT_EQ(0, transition.nameHash);
+    std::vector<AnimatorClipInfo> clips;
+    m_Animator->GetAnimationClipState(0, false, clips);
+    EXPECT_TRUE(clips.empty());
+}
+
+TEST_F(AnimatorControl, CrossFadeReportsTheFadeAndTheClipWeights)
+{
+    Animator& a = *m_Animator;
+    a.Update(kStep);
+    a.GotoState(0, Hash("Walk"), 0.0f, 0.5f, 0.0f);
+    a.Update(kStep); // the fade starts
+    a.Update(kStep);
+    ASSERT_TRUE(a.IsInTransition(0));
+    AnimatorTransitionInfo transition;
+    ASSERT_TRUE(a.GetAnimatorTransitionInfo(0, transition));
+    EXPECT_GT(transition.normalizedTime, 0.0f);
+    EXPECT_LT(transition.normalizedTime, 1.0f);
+    std::vector<AnimatorClipInfo> current, next;
+    a.GetAnimationClipState(0, true, current);
+    a.GetAnimationClipState(0, false, next);
+    ASSERT_EQ(1u, current.size());
+    ASSERT_EQ(1u, next.size());
+    EXPECT_EQ(m_Clip->GetInstanceID(), current[0].clipInstanceID);
+    EXPECT_EQ(m_Clip->GetInstanceID(), next[0].clipInstanceID);
+    EXPECT_NEAR(1.0f, current[0].weight + next[0].weight, 1e-5f);
+    EXPECT_GT(next[0].weight, 0.0f);
+}
+
+TEST_F(AnimatorControl, AClipIndexPastTheListNamesNoClip)
+{
+    Animator& a = *m_Animator;
+    a.Update(kStep);
+    // The machine reports a leaf number beyond the controller's slots (damaged data).
+    ControllerScratch& scratch = *a.GetEvaluationSet().m_AvatarScratch->m_ControllerScratch;
+    StateMachineOutput& output = *scratch.m_StateMachineOutputs[0];
+    ASSERT_GE(output.current.motionSets[0].leafCount, 1u);
+    output.current.motionSets[0].clipIndices[0] = 50;
+    std::vector<AnimatorClipInfo> clips;
+    a.GetAnimationClipState(0, true, clips);
+    ASSERT_EQ(1u, clips.size());
+    EXPECT_EQ(0, clips[0].clipInstanceID);
+    output.current.motionSets[0].clipIndices[0] = -3;
+    a.GetAnimationClipState(0, true, clips);
+    ASSERT_EQ(1u, clips.size());
+    EXPECT_EQ(0, clips[0].clipInstanceID);
+}
+
+TEST_F(AnimatorControl, PlayWithMinusInfinityKeepsTheStateAlreadyPlaying)
+{
+    Animator& a = *m_Animator;
+    for (int frame = 0; frame < 3; ++frame)
+        a.Update(kStep);
+    AnimatorStateInfo before;
+    a.GetAnimatorStateInfo(0, true, before);
+    a.GotoState(-1, Hash("Idle"), -std::numeric_limits<float>::infinity(), 0.0f, 0.0f);
+    a.Update(kStep);
+    AnimatorStateInfo after;
+    a.GetAnimatorStateInfo(0, true, after);
+    EXPECT_NEAR(before.normalizedTime + kStep, after.normalizedTime, 1e-4f);
+    // Another state starts from 0.
+    a.GotoState(-1, Hash("Walk"), -std::numeric_limits<float>::infinity(), 0.0f, 0.0f);
+    a.Update(kStep); // a jump is a transition of no length: it starts, then ends on the next update
+    a.Update(kStep);
+    a.GetAnimatorStateInfo(0, true, after);
+    EXPECT_EQ(Hash("Walk"), after.nameHash);
+    EXPECT_LT(after.normalizedTime, 0.25f);
+}
+
+TEST_F(AnimatorControl, PlayOfAnUnknownStateOnLayerMinusOneLogsBothErrors)
+{
+    LogCapture capture(LogCapture::kQuietConsole);
+    m_Animator->GotoState(-1, Hash("Nowhere"), 0.0f, 0.0f, 0.0f);
+    const std::vector<std::string> expected = {"Animator.GotoState: State could not be found", "Invalid Layer Index"};
+    EXPECT_EQ(expected, capture.Texts());
+}
+
+TEST_F(AnimatorControl, BadIndicesLogTheirErrorsEvenWithLogWarningsOff)
+{
+    m_Animator->SetLogWarnings(false);
+    LogCapture capture(LogCapture::kQuietConsole);
+    AnimatorStateInfo info;
+    EXPECT_FALSE(m_Animator->GetAnimatorStateInfo(3, true, info));
+    m_Animator->SetIKPosition(4, Vector3f(1, 2, 3));
+    m_Animator->SetTarget(6, 0.5f);
+    m_Animator->MatchTarget(Vector3f::zero, Quaternionf::identity(), 7, Vector3f(1, 1, 1), 0.0f, 0.1f, 0.2f);
+    const std::vector<std::string> expected = {"Invalid Layer Index", "Invalid Target Index", "Invalid Target Index"};
+    EXPECT_EQ(expected, capture.Texts());
+}
+
+TEST_F(AnimatorControlTwoLayers, LayerNamesAndWeights)
+{
+    Animator& a = *m_Animator;
+    EXPECT_EQ(2, a.GetLayerCount());
+    EXPECT_EQ("Base Layer", a.GetLayerName(0));
+    EXPECT_EQ("Upper", a.GetLayerName(1));
+    a.SetLayerWeight(1, 0.25f);
+    EXPECT_EQ(0.25f, a.GetLayerWeight(1));
+    LogCapture capture(LogCapture::kQuietConsole);
+    EXPECT_EQ(0.0f, a.GetLayerWeight(2));
+    EXPECT_EQ(1.0f, a.GetLayerWeight(-1) + 1.0f);
+    EXPECT_EQ(std::string(), a.GetLayerName(5));
+    EXPECT_EQ(3u, capture.Texts().size());
+    // Play on layer -1 finds the first layer with the state: layer 0's request record carries it.
+    a.Update(kStep);
+    a.GotoState(-1, Hash("Walk"), 0.25f, 0.5f, 0.0f);
+    const StateGotoRequest* requests = a.GetEvaluationSet().m_Input->m_GotoStateArray;
+    EXPECT_EQ(uint32_t(Hash("Walk")), requests[0].stateID);
+    EXPECT_EQ(0.25f, requests[0].normalizedTime);
+    EXPECT_EQ(0.5f, requests[0].transitionDuration);
+    EXPECT_EQ(0u, requests[1].stateID);
+}
+
+TEST_F(AnimatorControlTwoLayers, ClipStatesOfLaterLayersStartAfterTheEarlierLayersSlots)
+{
+    m_Animator->Update(kStep);
+    std::vector<AnimatorClipInfo> clips;
+    m_Animator->GetAnimationClipState(1, true, clips);
+    ASSERT_EQ(1u, clips.size());
+    EXPECT_EQ(m_Clip->GetInstanceID(), clips[0].clipInstanceID);
+    EXPECT_EQ(1.0f, clips[0].weight);
+}
+
+TEST_F(AnimatorControl, MatchTargetPlacesItsWindowInTheLoop)
+{
+    Animator& a = *m_Animator;
+    // 1.5 loops into Idle (one-second loops).
+    for (int frame = 0; frame < 15; ++frame)
+        a.Update(kStep);
+    AnimatorStateInfo info;
+    a.GetAnimatorStateInfo(0, true, info);
+    ASSERT_NEAR(1.5f, info.normalizedTime, 1e-4f);
+    struct Case
+    {
+        float start, target, expectStart, expectEnd;
+    };
+    const Case cases[] = {
+        {0.2f, 0.4f, 2.2f, 2.4f}, // both points passed: the next loop
+        {0.6f, 0.9f, 1.6f, 1.9f}, // both ahead: this loop
+        {0.2f, 0.8f, 1.5f, 1.8f}, // inside the window: from now
+    };
+    for (const Case& c : cases)
+    {
+        a.InterruptMatchTarget(false);
+        a.MatchTarget(Vector3f(1, 0, 0), Quaternionf(0, 0, 0, 0), 0, Vector3f(1, 1, 1), 0.0f, c.start, c.target);
+        EXPECT_TRUE(a.IsMatchingTarget());
+        EXPECT_TRUE(a.IsMatchingTargetOfCurrentState());
+        EXPECT_NEAR(c.expectStart, a.GetMatchStartTime(), 1e-4f) << c.start;
+        EXPECT_NEAR(c.expectEnd, a.GetEvaluationSet().m_Input->m_TargetNormalizedTime, 1e-4f) << c.start;
+        EXPECT_EQ(0, a.GetEvaluationSet().m_Input->m_TargetIndex);
+    }
+    // Already matching: nothing changes.
+    a.MatchTarget(Vector3f(1, 0, 0), Quaternionf::identity(), 2, Vector3f(1, 1, 1), 0.0f, 0.6f, 0.9f);
+    EXPECT_NEAR(1.5f, a.GetMatchStartTime(), 1e-4f);
+    LogCapture capture(LogCapture::kQuietConsole);
+    a.SetTarget(3, 0.5f);
+    EXPECT_EQ(std::vector<std::string>{"Calling Animator::SetTarget while already Matching Target does not have any effect"},
+              capture.Texts());
+    EXPECT_EQ(3, a.GetEvaluationSet().m_Input->m_TargetIndex);
+    a.InterruptMatchTarget(false);
+    EXPECT_FALSE(a.IsMatchingTarget());
+    EXPECT_FALSE(a.IsMatchingTargetOfCurrentState());
+}
+
+TEST_F(AnimatorControl, MatchTargetDuringATransitionOnlyWarns)
+{
+    Animator& a = *m_Animator;
+    a.Update(kStep);
+    a.SetTrigger(Hash("Jump"));
+    a.Update(kStep);
+    ASSERT_TRUE(a.IsInTransition(0));
+    LogCapture capture(LogCapture::kQuietConsole);
+    a.MatchTarget(Vector3f::zero, Quaternionf::identity(), 0, Vector3f(1, 1, 1), 0.0f, 0.2f, 0.4f);
+    EXPECT_FALSE(a.IsMatchingTarget());
+    EXPECT_EQ(std::vector<std::string>{"Calling Animator.MatchTarget while in transition does not have any effect"},
+              capture.Texts(LogType::Warning));
+    a.SetLogWarnings(false);
+    a.MatchTarget(Vector3f::zero, Quaternionf::identity(), 0, Vector3f(1, 1, 1), 0.0f, 0.2f, 0.4f);
+    EXPECT_EQ(1u, capture.Texts().size());
+}
+
+// A humanoid of the test human's nodes as transforms "n<i>" under the character.
+class AnimatorControlHuman : public BehaviourTest
+{
+protected:
+    void SetUp() override
+    {
+        BehaviourTest::SetUp();
+        const std::vector<std::string> paths = NameTestHumanNodes(m_Human);
+        m_Avatar = NewTestHumanAvatar(m_Human, "Hero");
+        m_Clip = NewAnimatorAsset<AnimationClip>("Idle");
+        m_Controller = NewAnimatorAsset<AnimatorController>("Steering");
+        ASSERT_TRUE(BuildBoneTurnClip(*m_Clip, {paths[1]}, 0.0f, 10.0f, 0.0f, true));
+        ASSERT_TRUE(BuildSteeringController(*m_Controller, {m_Clip}));
+        m_Controller->PostLoad(kPostLoadDefault);
+        m_Nodes = NewTestHumanHierarchy(m_Human, "Hero", false);
+        m_Root = m_Nodes[0];
+        m_Animator = AttachAnimator(*m_Root, m_Avatar, m_Controller);
+        ASSERT_TRUE(m_Animator->IsInitialized());
+    }
+    void TearDown() override
+    {
+        DestroyAllGameObjects();
+        DeleteObjectInternal(m_Controller);
+        DeleteObjectInternal(m_Clip);
+        DeleteObjectInternal(m_Avatar);
+        BehaviourTest::TearDown();
+    }
+
+    TestHuman m_Human{std::initializer_list<int32_t>(), false};
+    Avatar* m_Avatar = nullptr;
+    AnimationClip* m_Clip = nullptr;
+    AnimatorController* m_Controller = nullptr;
+    GameObject* m_Root = nullptr;
+    std::vector<GameObject*> m_Nodes;
+    Animator* m_Animator = nullptr;
+};
+
+TEST_F(AnimatorControlHuman, IKGoalsRoundTripThroughTheGoalAxes)
+{
+    Animator& a = *m_Animator;
+    const Quaternionf turn = Normalize(Quaternionf(0.2f, 0.4f, -0.1f, 0.9f));
+    for (int32_t goal = 0; goal < 4; ++goal)
+    {
+        a.SetIKPosition(goal, Vector3f(float(goal), 2.0f, 3.0f));
+        a.SetIKRotation(goal, turn);
+        a.SetIKPositionWeight(goal, 0.25f * float(goal));
+        a.SetIKRotationWeight(goal, 0.5f);
+    }
+    for (int32_t goal = 0; goal < 4; ++goal)
+    {
+        EXPECT_EQ(Vector3f(float(goal), 2.0f, 3.0f), a.GetIKPosition(goal));
+        const Quaternionf back = a.GetIKRotation(goal);
+        EXPECT_NEAR(1.0f, std::fabs(back.x * turn.x + back.y * turn.y + back.z * turn.z + back.w * turn.w), 1e-5f) << goal;
+        EXPECT_EQ(0.25f * float(goal), a.GetIKPositionWeight(goal));
+        EXPECT_EQ(0.5f, a.GetIKRotationWeight(goal));
+        // Stored in the goal's own axes: the body pose holds the rotation times the conjugate axis.
+        const float4 stored = a.GetEvaluationSet().m_Output->m_HumanPose->m_GoalArray[goal].m_X.q;
+        const float4 expected = NormalizeQuat(QuatProduct(float4(turn.x, turn.y, turn.z, turn.w), QuatConjugate(HumanGoalRotationOffset(goal))));
+        EXPECT_NEAR(1.0f, std::fabs(Dot4Vector(stored, expected).x()), 1e-5f) << goal;
+    }
+    LogCapture capture(LogCapture::kQuietConsole);
+    EXPECT_EQ(Vector3f::zero, a.GetIKPosition(4));
+    EXPECT_EQ(0.0f, a.GetIKRotationWeight(-1));
+    EXPECT_EQ((std::vector<std::string>{"Invalid Goal Index", "Invalid Goal Index"}), capture.Texts());
+}
+
+TEST_F(AnimatorControlHuman, LookAtWeightsScaleByTheOverallWeight)
+{
+    m_Animator->SetLookAtPosition(Vector3f(1, 2, 3));
+    m_Animator->SetLookAtWeight(0.5f, 1.0f, 0.8f, 0.2f, 0.3f);
+    EXPECT_EQ(Vector3f(1, 2, 3), m_Animator->GetLookAtPosition());
+    EXPECT_EQ(0.0f, m_Animator->GetEvaluationSet().m_Output->m_HumanPose->m_LookAtPosition.w());
+    float w[4];
+    m_Animator->GetLookAtWeight(w);
+    EXPECT_FLOAT_EQ(0.3f, w[0]);
+    EXPECT_FLOAT_EQ(0.5f, w[1]);
+    EXPECT_FLOAT_EQ(0.4f, w[2]);
+    EXPECT_FLOAT_EQ(0.1f, w[3]);
+}
+
+TEST_F(AnimatorControlHuman, HumanValuesAndBones)
+{
+    EXPECT_TRUE(m_Animator->IsHuman());
+    EXPECT_EQ(m_Avatar->GetHumanScale(), m_Animator->GetHumanScale());
+    Transform* hips = m_Animator->GetBoneTransform(kHips);
+    ASSERT_NE(nullptr, hips);
+    EXPECT_EQ(GetTransform(*m_Nodes[1]), hips);
+    EXPECT_TRUE(m_Animator->IsBoneTransform(hips));
+    EXPECT_EQ(nullptr, m_Animator->GetBoneTransform(-1));
+    EXPECT_EQ(nullptr, m_Animator->GetBoneTransform(100000));
+}
+
+TEST_F(AnimatorControl, AGenericAvatarHasNoHumanValues)
+{
+    EXPECT_FALSE(m_Animator->IsHuman());
+    EXPECT_FALSE(m_Animator->HasRootMotion());
+    EXPECT_EQ(1.0f, m_Animator->GetHumanScale());
+    EXPECT_EQ(0.0f, m_Animator->GetLeftFeetBottomHeight());
+    EXPECT_TRUE(m_Animator->IsOptimizable());
+    EXPECT_EQ(nullptr, m_Animator->GetBoneTransform(0));
+    // Only human bones (and their parents) are skeleton transforms.
+    Transform* bone = &GetTransform(*m_Walker)->GetChild(0);
+    EXPECT_FALSE(m_Animator->IsBoneTransform(bone));
+    EXPECT_FALSE(m_Animator->IsBoneTransform(nullptr));
+}
+} // namespace
+
+// --- From C#: the Animator class of the engine assembly over the same controller ---
+
+namespace
+{
+std::string Text(MonoObject* result)
+{
+    return result != nullptr ? ScriptingStringToUTF8(reinterpret_cast<MonoString*>(result)) : std::string("<null>");
+}
+
+std::string Probe(const char* method, Object* animator)
+{
+    void* arguments[1] = {animator != nullptr ? GetOrCreateScriptingWrapper(animator) : nullptr};
+    return Text(CallStatic("AnimatorProbe", method, arguments));
+}
+
+// The player loop's order: the scripts' Update, then the animator manager's two passes.
+void RunAnimatedFrames(int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        RunFrame(kStep);
+        GetAnimatorManagerPtr()->UpdateFirstPass();
+        GetAnimatorManagerPtr()->UpdateSecondPass();
+    }
+}
+
+std::string StateLine(std::initializer_list<const char*> states)
+{
+    std::string text;
+    for (const char* s : states)
+        text += (text.empty() ? "" : " ") + std::string("state ") + std::to_string(Hash(s));
+    return text;
+}
+
+class AnimatorScriptControl : public AnimatorControl
+{
+protected:
+    void SetUp() override
+    {
+        AnimatorControl::SetUp();
+        SetStaticInt("AnimatorDriver", "jumpAt", -1);
+        SetStaticInt("AnimatorDriver", "moveAt", -1);
+        SetStaticInt("AnimatorDriver", "stopAt", -1);
+        SetStaticInt("AnimatorDriver", "fadeAt", -1);
+        SetStaticBool("AnimatorDriver", "logTransitions", false);
+        TakeEvents();
+    }
+};
+} // namespace
+
+TEST_F(AnimatorScriptControl, TriggersAndBoolsFromAScriptGiveTheStateSequence)
+{
+    SetStaticInt("AnimatorDriver", "jumpAt", 2);
+    SetStaticInt("AnimatorDriver", "moveAt", 25);
+    SetStaticInt("AnimatorDriver", "stopAt", 40);
+    ASSERT_NE(nullptr, AddBehaviour(*m_Walker, "AnimatorDriver"));
+    RunAnimatedFrames(55);
+    EXPECT_EQ(StateLine({"Idle", "Jump", "Idle", "Walk", "Idle"}), TakeEvents());
+}
+
+TEST_F(AnimatorScriptControl, CrossFadeShowsItsTransitionWhileItRuns)
+{
+    SetStaticInt("AnimatorDriver", "fadeAt", 3);
+    SetStaticBool("AnimatorDriver", "logTransitions", true);
+    ASSERT_NE(nullptr, AddBehaviour(*m_Walker, "AnimatorDriver"));
+    RunAnimatedFrames(12);
+    const std::string events = TakeEvents();
+    // A fade of half the state: its time grows by 0.2 a frame from 0; a jump is no transition of
+    // the state's own, so it has no name hashes.
+    const std::string walk = std::to_string(Hash("Walk"));
+    EXPECT_NE(std::string::npos, events.find("fade 0 0 0 " + walk)) << events;
+    EXPECT_NE(std::string::npos, events.find("fade 0 0 0.2" )) << events;
+    EXPECT_NE(std::string::npos, events.find("fade 0 0 0.4")) << events;
+    EXPECT_EQ(std::string::npos, events.find("fade 0 0 1")) << events;
+    EXPECT_NE(std::string::npos, events.find("state " + walk)) << events;
+}
+
+TEST_F(AnimatorScriptControl, ParameterWarningsNameTheParameterOrItsHash)
+{
+    {
+        LogCapture capture(LogCapture::kQuietConsole);
+        EXPECT_EQ("0 0 False", Probe("Warnings", m_Animator));
+        const std::vector<std::string> expected = {"Parameter 'Nope' does not exist.", "Parameter 'Hash 1234' does not exist.",
+                                                   "Parameter type 'Speed' does not match."};
+        EXPECT_EQ(expected, capture.Texts(LogType::Warning));
+        for (const LogEntry& e : capture.Entries())
+            EXPECT_EQ(m_Animator->GetInstanceID(), e.instanceID);
+    }
+    m_Animator->SetLogWarnings(false);
+    LogCapture capture(LogCapture::kQuietConsole);
+    EXPECT_EQ("0 0 False", Probe("Warnings", m_Animator));
+    EXPECT_TRUE(capture.Texts().empty());
+}
+
+TEST_F(AnimatorScriptControl, SetFloatWithDampingMovesHalfwayInOneStep)
+{
+    EXPECT_EQ("3 6.5", Probe("Damping", m_Animator));
+}
+
+TEST_F(AnimatorScriptControl, QueriesReturnRecordsAndClipArraysAtTheRuntimesOffsets)
+{
+    RunAnimatedFrames(2);
+    const std::string expected = "0 0 0 False 0 0 1 0 Turn:1 1 Base Layer 1 False False 1";
+    // (SetLookAtWeight on a generic avatar, which keeps no body pose, stores nothing and raises nothing.)
+    EXPECT_EQ(expected, Probe("Queries", m_Animator));
+}
+
+TEST_F(AnimatorScriptControl, StringToHashIsTheCrcOfTheUtf8Bytes)
+{
+    const std::string expected = "0 0 " + std::to_string(Hash("Walk")) + " " + std::to_string(Hash("Sprung\xc3\xbc"));
+    EXPECT_EQ(expected, Text(CallStatic("AnimatorProbe", "Hashes")));
+}
+
+TEST_F(AnimatorScriptControl, ReferencesComeBackThroughTheirWrappers)
+{
+    EXPECT_EQ("Steering Walker", Probe("Controller", m_Animator));
+}
+
+TEST_F(AnimatorScriptControl, ADestroyedAnimatorRaisesNullReference)
+{
+    MonoObject* wrapper = GetOrCreateScriptingWrapper(m_Animator);
+    DestroyObjectHighLevel(m_Animator);
+    m_Animator = nullptr;
+    void* arguments[1] = {wrapper};
+    EXPECT_EQ(0u, Text(CallStatic("AnimatorProbe", "DeadAnimator", arguments)).find("NullReferenceException"));
+}
