@@ -157,15 +157,23 @@ int32_t SkinMatrixJob(void* data)
     return 0;
 }
 
+namespace
+{
+// Only the module's own object is deleted: a stand-in published over it (tests) is not ours.
+AnimatorAnimationInterface* s_Interface = nullptr;
+} // namespace
+
 void InitializeAnimationInterface()
 {
     CleanupAnimationInterface();
-    SetAnimationInterface(new AnimatorAnimationInterface());
+    s_Interface = new AnimatorAnimationInterface();
+    SetAnimationInterface(s_Interface);
 }
 
 void CleanupAnimationInterface()
 {
-    AnimationInterface* published = GetAnimationInterface();
-    SetAnimationInterface(nullptr);
-    delete published;
+    if (GetAnimationInterface() == s_Interface)
+        SetAnimationInterface(nullptr);
+    delete s_Interface;
+    s_Interface = nullptr;
 }

@@ -13,8 +13,10 @@
 #include <cstring>
 #include <vector>
 
+#include "Animation/AnimatorTestSupport.h"
 #include "Gfx/GL/GLTestSupport.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Core/AnimationHeapAllocator.h"
 #include "Runtime/Animation/Core/ControllerRecords.h"
@@ -65,58 +67,60 @@ uint32_t ArmPathHash(const char* path)
 }
 } // namespace
 
-TEST(AnimatorSkinnedDraw, AnArmUnderAnAnimatorWithoutItsHierarchyDrawsTheAvatarPose)
+namespace
 {
-    ASSERT_NE(nullptr, GetAnimationInterface());
-    SetSkinningJobFunction(&DeformSkinnedMeshJob);
-    ASSERT_GE(TestGLDevice().GetCurrentTargetWidth(), kArmWidth);
+// The arm's avatar (the root, Upper at (0, 0, 5), Lower one unit along Upper's x, turned about z by
+// the default pose's bend) and the arm's game object with its Animator and bone-less renderer.
+struct AnimatorArm
+{
+    AnimationHeapAllocator heap{kMemAnimation};
+    Skeleton* skeleton = nullptr;
+    SkeletonPose* pose = nullptr;
+    AvatarConstant* constant = nullptr;
+    Avatar* avatar = nullptr;
+    Mesh* mesh = nullptr;
+    GameObject* root = nullptr;
+    Animator* animator = nullptr;
+    SkinnedMeshRenderer* renderer = nullptr;
 
-    for (bool bend : {false, true})
+    explicit AnimatorArm(bool bend)
     {
-        SCOPED_TRACE(bend ? "bent" : "straight");
-        // Avatar: the root, Upper at (0, 0, 5) and Lower one unit along Upper's x,
-        // turned 90 degrees about z.
-        AnimationHeapAllocator heap(kMemAnimation);
         const char* paths[3] = {"", "Upper", "Upper/Lower"};
-        Skeleton* skeleton = CreateSkeleton(3, 0, heap);
+        skeleton = CreateSkeleton(3, 0, heap);
         for (int i = 0; i < 3; ++i)
         {
             skeleton->m_ID[i] = ArmPathHash(paths[i]);
             skeleton->m_Node[i].m_ParentId = i - 1;
         }
-        SkeletonPose* pose = CreateSkeletonPose(*skeleton, heap);
+        pose = CreateSkeletonPose(*skeleton, heap);
         const float h = bend ? std::sqrt(0.5f) : 0.0f, c = bend ? h : 1.0f;
         pose->m_X[0] = XformIdentity();
         pose->m_X[1] = xform(float4(0, 0, 5, 0), float4(0, 0, 0, 1), float4(1, 1, 1, 1));
         pose->m_X[2] = xform(float4(1, 0, 0, 0), float4(0, 0, h, c), float4(1, 1, 1, 1));
-        AvatarConstant* constant = CreateAvatarConstant(skeleton, pose, pose, nullptr, nullptr, 0, XformIdentity(), heap);
-        Avatar* avatar = static_cast<Avatar*>(Object::Produce(ClassID_Avatar, 0, kMemBaseObject, kCreateObjectDefault));
+        constant = CreateAvatarConstant(skeleton, pose, pose, nullptr, nullptr, 0, XformIdentity(), heap);
+        avatar = static_cast<Avatar*>(Object::Produce(ClassID_Avatar, 0, kMemBaseObject, kCreateObjectDefault));
         avatar->SetName("Arm");
         avatar->SetAsset(constant, {});
 
-        Mesh* mesh = MakeSkinnedArmMesh(false);
+        mesh = MakeSkinnedArmMesh(false);
         const uint32_t hashes[2] = {ArmPathHash("Upper"), ArmPathHash("Upper/Lower")};
         mesh->SetBoneNameHashes(hashes, 2);
-        GameObject* root = NewGameObject("Arm");
-        Animator* animator = NewObject<Animator>();
+        root = NewGameObject("Arm");
+        animator = NewObject<Animator>();
         animator->Reset();
         root->AttachComponent(*animator);
         animator->SetHasTransformHierarchy(false);
         animator->SetAvatar(avatar);
-        SkinnedMeshRenderer* renderer = NewObject<SkinnedMeshRenderer>(kMemRenderer);
+        renderer = NewObject<SkinnedMeshRenderer>(kMemRenderer);
         root->AttachComponent(*renderer);
         renderer->SetMeshAndBones(mesh, dynamic_array<PPtr<Transform>>());
         renderer->SetMaterialCount(1);
         renderer->SetQuality(1);
         renderer->PostLoad(kPostLoadDefault);
         renderer->BecameVisible();
-
-        const std::vector<uint8_t> screen = DrawArm(*renderer);
-        EXPECT_EQ(ArmRed(screen, 403, 300), bend ? 255 : 0);
-        EXPECT_EQ(ArmRed(screen, 450, 240), bend ? 0 : 255);
-        EXPECT_EQ(ArmRed(screen, 360, 240), 255); // the upper quad
-        EXPECT_EQ(ArmRed(screen, 320, 100), 0);
-
+    }
+    ~AnimatorArm()
+    {
         DeleteGameObjectTree(root);
         DeleteObjectInternal(mesh);
         DeleteObjectInternal(avatar);
@@ -124,4 +128,61 @@ TEST(AnimatorSkinnedDraw, AnArmUnderAnAnimatorWithoutItsHierarchyDrawsTheAvatarP
         DestroySkeletonPose(pose, heap);
         DestroySkeleton(skeleton, heap);
     }
+};
+
+void ExpectArmPixels(const std::vector<uint8_t>& screen, bool bent)
+{
+    EXPECT_EQ(ArmRed(screen, 403, 300), bent ? 255 : 0);
+    EXPECT_EQ(ArmRed(screen, 450, 240), bent ? 0 : 255);
+    EXPECT_EQ(ArmRed(screen, 360, 240), 255); // the upper quad
+    EXPECT_EQ(ArmRed(screen, 320, 100), 0);
+}
+} // namespace
+
+// Before any evaluation the renderer takes the default pose placed at the animator.
+TEST(AnimatorSkinnedDraw, AnArmUnderAnAnimatorWithoutItsHierarchyDrawsTheAvatarPose)
+{
+    ASSERT_NE(nullptr, GetAnimationInterface());
+    SetSkinningJobFunction(&DeformSkinnedMeshJob);
+    ASSERT_GE(TestGLDevice().GetCurrentTargetWidth(), kArmWidth);
+    for (bool bend : {false, true})
+    {
+        SCOPED_TRACE(bend ? "bent" : "straight");
+        AnimatorArm arm(bend);
+        EXPECT_EQ(nullptr, GetAnimationInterface()->GetGlobalSkeletonPose(*arm.animator));
+        ExpectArmPixels(DrawArm(*arm.renderer), bend);
+    }
+}
+
+// Once the controller has played a clip that bends the elbow, the renderer's matrices come from the
+// evaluated pose through the skin-matrix job on the scheduler's workers.
+TEST(AnimatorSkinnedDraw, TheEvaluatedPoseReachesTheRendererThroughTheJob)
+{
+    ASSERT_NE(nullptr, GetAnimationInterface());
+    SetSkinningJobFunction(&DeformSkinnedMeshJob);
+    AnimatorArm arm(false);
+    animtest::TestClipCurves curves;
+    curves.bindings.push_back(animtest::TransformBindingOf("Upper/Lower", 2));
+    const float h = std::sqrt(0.5f);
+    curves.constants = {0.0f, 0.0f, h, h};
+    AnimationClip* clip = animtest::MakeGenericClip("Bend", curves);
+    AnimatorController* controller =
+        static_cast<AnimatorController*>(Object::Produce(ClassID_AnimatorController, 0, kMemBaseObject, kCreateObjectDefault));
+    controller->SetName("Bend");
+    animtest::TestController blocks(std::vector<uint32_t>{BindingHash("Unused", 6)}, std::vector<float>{0.0f},
+                                    std::vector<animtest::TestStateSpec>{animtest::SingleClipState(0)},
+                                    std::vector<animtest::TestTransitionSpec>{}, nullptr, &controller->GetAllocator());
+    controller->AdoptConstant(blocks.controller, 0);
+    controller->GetAnimationClipList() = {PPtr<AnimationClip>(clip)};
+    arm.animator->SetRuntimeAnimatorController(controller);
+
+    ExpectArmPixels(DrawArm(*arm.renderer), false);
+    CreateJobScheduler();
+    arm.animator->Update(1.0f / 60.0f);
+    ASSERT_NE(nullptr, GetAnimationInterface()->GetGlobalSkeletonPose(*arm.animator));
+    ExpectArmPixels(DrawArm(*arm.renderer), true);
+    DestroyJobScheduler();
+    arm.animator->SetRuntimeAnimatorController(nullptr);
+    DeleteObjectInternal(controller);
+    DeleteObjectInternal(clip);
 }
