@@ -8,6 +8,7 @@
 #include "Runtime/Animation/AnimationSetBindings.h"
 #include "Runtime/Animation/AnimatorBindingSets.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorSkinning.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/HumanTrait.h"
 #include "Runtime/Animation/Core/EvaluationEntryPoints.h"
@@ -187,6 +188,7 @@ void Animator::InitializeClass()
     GameObject::RegisterMessageHandler(ClassID_Animator, kOnDidModifyAvatar, &AnimatorHandleModified, ParamNone);
     GameObject::RegisterMessageHandler(ClassID_Animator, kOnDidAddComponent, &AnimatorHandleAddComponent, ClassID_Component);
     InitializeAnimatorManager();
+    InitializeAnimationInterface();
     RegisterFieldRename("ControllerConstant", "m_HumanLayerCount", "m_LayerCount");
     RegisterFieldRename("ControllerConstant", "m_HumanLayerArray", "m_LayerArray");
     RegisterFieldRename("AvatarConstant", "m_Skeleton", "m_AvatarSkeleton");
@@ -197,6 +199,7 @@ void Animator::InitializeClass()
 void Animator::CleanupClass()
 {
     CleanupAnimatorManager();
+    CleanupAnimationInterface();
 }
 
 void Animator::Reset()
@@ -643,6 +646,15 @@ const AvatarConstant* Animator::GetAvatarConstant()
     if (m_Set.m_AvatarMemory == nullptr)
         Prepare();
     return m_Set.m_AvatarConstant;
+}
+
+void Animator::SetHasTransformHierarchy(bool keep)
+{
+    if (m_HasTransformHierarchy == keep)
+        return;
+    // The set's bindings depend on it: rebuilt at the next use.
+    ClearEvaluationData();
+    m_HasTransformHierarchy = keep;
 }
 
 const SkeletonPose* Animator::GetSkeletonPoseOutput() const

@@ -10,9 +10,10 @@
 
 class Object;
 
-// One renderer's skin matrices from an animator pose: palette[i] = rootMatrix x world(node
-// skeletonIndices[i]) x bindPoses[i] (no bind pose: identity).
-struct AnimatorSkinRequest
+// One renderer's skin matrices from an animator pose (the animator's world-space SkeletonPose):
+// palette[i] = rootMatrix x world(node skeletonIndices[i]) x bindPoses[i]. An index outside the
+// pose (a bind older than the avatar) reads as identity.
+struct SkinMatrixJobData
 {
     const void* skeletonPose = nullptr; // null: no request
     const uint16_t* skeletonIndices = nullptr;
@@ -26,13 +27,16 @@ class AnimationInterface
 {
 public:
     virtual ~AnimationInterface() {}
-    // The animator's current skeleton pose, or null.
-    virtual const void* GetSkeletonPose(Object& animator) = 0;
-    virtual bool GetSkeletonNodeWorldMatrices(Object& animator, const uint16_t* nodeIndices, int32_t count,
+    // The animator's world-space skeleton pose once it has evaluated, or null.
+    virtual const void* GetGlobalSkeletonPose(Object& animator) = 0;
+    // One world matrix per node index (no root matrix, no bind pose); before the first evaluation,
+    // the default pose placed at the animator's transform.
+    virtual bool CalculateBoneMatrices(Object& animator, const uint16_t* nodeIndices, int32_t count,
                                               Matrix4x4f* out) = 0;
-    // The job function that fills an AnimatorSkinRequest's palette (its user data is the request).
-    virtual JobFunction GetSkinMatrixJobFunction() = 0;
-    // False (logged) when a hash names no node.
-    virtual bool BindSkeletonNodes(Object& animator, const uint32_t* boneNameHashes, int32_t count,
+    // The job function that fills an SkinMatrixJobData's palette (its user data is the request).
+    virtual JobFunction GetSkinMatrixJob() = 0;
+    // False (logged) when a hash names no node; silently false for an animator that keeps its
+    // transform hierarchy or has no avatar data.
+    virtual bool BindMeshBonesToSkeleton(Object& animator, const uint32_t* boneNameHashes, int32_t count,
                                    uint16_t* outNodeIndices) = 0;
 };

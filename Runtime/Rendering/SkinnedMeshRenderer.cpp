@@ -348,7 +348,7 @@ bool SkinnedMeshRenderer::CalculateBoneWorldMatrices(Matrix4x4f* out, int32_t co
         Object* animator = GetBoundAnimator();
         if (animation == nullptr || animator == nullptr || count > (int32_t)m_SkeletonIndices.size())
             return false;
-        return animation->GetSkeletonNodeWorldMatrices(*animator, m_SkeletonIndices.data(), count, out);
+        return animation->CalculateBoneMatrices(*animator, m_SkeletonIndices.data(), count, out);
     }
     if (count <= 0 || (int32_t)m_Bones.size() < count)
         return false;
@@ -450,7 +450,7 @@ void SkinnedMeshRenderer::BindToAnimator()
         return;
     m_CachedAnimator = animator;
     m_SkeletonIndices.resize_initialized(hashCount, 0);
-    if (!animation->BindSkeletonNodes(*animator, m_CachedMesh->GetBoneNameHashes().data(), (int32_t)hashCount,
+    if (!animation->BindMeshBonesToSkeleton(*animator, m_CachedMesh->GetBoneNameHashes().data(), (int32_t)hashCount,
                                       m_SkeletonIndices.data()))
         m_SkeletonIndices.clear();
     animator->AddEvent(&SkinnedMeshRenderer::OnAnimatorEvent, this);

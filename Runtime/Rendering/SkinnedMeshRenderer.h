@@ -126,8 +126,8 @@ public:
     // the jobs go to the device's skinning operations and are waited for. Otherwise the renderers
     // with a cloth are skinned into memory and handed back in out.
     static void UpdateAllSkinnedMeshes(bool renderPass, dynamic_array<SkinnedMeshRenderer*>* out);
-    bool PrepareSkin(uint32_t wanted, uint32_t flags, SkinningJob& job, AnimatorSkinRequest* request);
-    bool PrepareSkinWithDevice(uint32_t wanted, uint32_t flags, SkinningJob& job, AnimatorSkinRequest* request);
+    bool PrepareSkin(uint32_t wanted, uint32_t flags, SkinningJob& job, SkinMatrixJobData* request);
+    bool PrepareSkinWithDevice(uint32_t wanted, uint32_t flags, SkinningJob& job, SkinMatrixJobData* request);
     bool EnsureVertexBuffer(bool hasSkin, bool hasBlendShapes, bool device, uint32_t flags);
     bool SubmitSkin(SkinningJob& job, bool lastDeviceJob, uint32_t fence, uint32_t flags);
     bool SkinImmediately(uint32_t wanted);

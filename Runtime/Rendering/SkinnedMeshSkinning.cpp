@@ -114,7 +114,7 @@ bool SkinnedMeshRenderer::EnsureVertexBuffer(bool hasSkin, bool hasBlendShapes, 
     return true;
 }
 
-bool SkinnedMeshRenderer::PrepareSkin(uint32_t wanted, uint32_t flags, SkinningJob& job, AnimatorSkinRequest* request)
+bool SkinnedMeshRenderer::PrepareSkin(uint32_t wanted, uint32_t flags, SkinningJob& job, SkinMatrixJobData* request)
 {
     m_SkinPending = false;
     Mesh* mesh = m_CachedMesh;
@@ -171,7 +171,7 @@ bool SkinnedMeshRenderer::PrepareSkin(uint32_t wanted, uint32_t flags, SkinningJ
             }
             AnimationInterface* animation = GetAnimationInterface();
             Object* animator = GetBoundAnimator();
-            const void* pose = animation != nullptr && animator != nullptr ? animation->GetSkeletonPose(*animator) : nullptr;
+            const void* pose = animation != nullptr && animator != nullptr ? animation->GetGlobalSkeletonPose(*animator) : nullptr;
             if (pose != nullptr && (int32_t)m_SkeletonIndices.size() >= bindPoses)
             {
                 request->skeletonPose = pose;
@@ -226,7 +226,7 @@ bool SkinnedMeshRenderer::PrepareSkin(uint32_t wanted, uint32_t flags, SkinningJ
 }
 
 bool SkinnedMeshRenderer::PrepareSkinWithDevice(uint32_t wanted, uint32_t flags, SkinningJob& job,
-                                                AnimatorSkinRequest* request)
+                                                SkinMatrixJobData* request)
 {
     if (!PrepareSkin(wanted, flags, job, request))
         return false;
@@ -312,7 +312,7 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(bool renderPass, dynamic_array<
     }
     TempArray<SkinnedMeshRenderer*> prepared(n);
     TempArray<SkinningJob> jobs(n);
-    TempArray<AnimatorSkinRequest> requests(n);
+    TempArray<SkinMatrixJobData> requests(n);
     int32_t k = 0, r = 0, lastDevice = -1;
     for (SkinnedMeshRenderer* renderer : members)
     {
@@ -320,7 +320,7 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(bool renderPass, dynamic_array<
         if (renderPass == clothPlaying)
             continue;
         new (&jobs[k]) SkinningJob();
-        new (&requests[r]) AnimatorSkinRequest();
+        new (&requests[r]) SkinMatrixJobData();
         if (!renderer->PrepareSkinWithDevice(renderer->m_ChannelsInBuffer, flags, jobs[k], &requests[r]))
             continue;
         prepared[k] = renderer;
@@ -331,7 +331,7 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(bool renderPass, dynamic_array<
         ++k;
     }
     AnimationInterface* animation = GetAnimationInterface();
-    JobFunction skinMatrices = animation != nullptr ? animation->GetSkinMatrixJobFunction() : nullptr;
+    JobFunction skinMatrices = animation != nullptr ? animation->GetSkinMatrixJob() : nullptr;
     if (r > 0 && skinMatrices != nullptr)
     {
         JobScheduler* scheduler = GetJobScheduler();

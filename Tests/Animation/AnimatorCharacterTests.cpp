@@ -17,13 +17,16 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/AnimatorSkinning.h"
 #include "Runtime/Animation/Core/HumanoidCurveTable.h"
+#include "Runtime/Foundation/JobScheduler.h"
 #include "Runtime/Foundation/PlayerLoopHooks.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Support/AnimationCoreTestSupport.h"
@@ -742,5 +745,295 @@ TEST_F(AnimatorClockTest, AControllerWithoutItsConstantLeavesTheAnimatorAtRest)
     EXPECT_EQ(0u, animator->GetMemoryInfoString().find("Instance memory: "));
     animator->SetRuntimeAnimatorController(nullptr);
     DeleteObjectInternal(broken);
+}
+// Skinning without the hierarchy: the renderer's side of the animation interface on the component
+// character, its matrices checked against SetTRS of the pose (rotation normalised here exactly)
+// times bind poses worked out here.
+class AnimatorSkinningTest : public AnimatorComponentTest
+{
+protected:
+    static Matrix4x4f PoseMatrix(const xform& x)
+    {
+        const float n = std::sqrt(x.q.x() * x.q.x() + x.q.y() * x.q.y() + x.q.z() * x.q.z() + x.q.w() * x.q.w());
+        Matrix4x4f m;
+        m.SetTRS(Vector3f(x.t.x(), x.t.y(), x.t.z()), Quaternionf(x.q.x() / n, x.q.y() / n, x.q.z() / n, x.q.w() / n),
+                 Vector3f(x.s.x(), x.s.y(), x.s.z()));
+        return m;
+    }
+    static void ExpectNearMatrix(const Matrix4x4f& expected, const Matrix4x4f& actual, float tolerance)
+    {
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(expected.m_Data[i], actual.m_Data[i], tolerance) << "element " << i;
+    }
+    Animator* AddOptimizedAnimator()
+    {
+        Animator* animator = AddAnimator(*twin);
+        animator->SetHasTransformHierarchy(false);
+        animator->Prepare();
+        return animator;
+    }
+    std::vector<uint32_t> AvatarHashes() const
+    {
+        return {BindingHash(""), BindingHash(kBonePaths[0]), BindingHash(kBonePaths[1]), BindingHash(kBonePaths[2])};
+    }
+};
+
+TEST_F(AnimatorSkinningTest, BindingMapsBoneHashesToNodesAndStopsAtTheFirstMiss)
+{
+    AnimationInterface* animation = GetAnimationInterface();
+    ASSERT_NE(nullptr, animation);
+    Animator* animator = AddAnimator(*twin);
+    const std::vector<uint32_t> hashes = AvatarHashes();
+    uint16_t nodes[5] = {7, 7, 7, 7, 7};
+    {
+        // An animator that keeps its hierarchy skins from its transforms: refused silently.
+        LogCapture log(LogCapture::kQuietConsole);
+        EXPECT_FALSE(animation->BindMeshBonesToSkeleton(*animator, hashes.data(), 4, nodes));
+        EXPECT_EQ(0, log.Count());
+    }
+    animator->SetHasTransformHierarchy(false);
+    EXPECT_TRUE(animation->BindMeshBonesToSkeleton(*animator, hashes.data(), 0, nodes));
+    ASSERT_TRUE(animation->BindMeshBonesToSkeleton(*animator, hashes.data(), 4, nodes));
+    for (uint16_t i = 0; i < 4; ++i)
+        EXPECT_EQ(i, nodes[i]);
+
+    const uint32_t withMiss[5] = {hashes[2], hashes[3], BindingHash("Shoulder/Hand"), hashes[1], hashes[0]};
+    uint16_t partial[5] = {9, 9, 9, 9, 9};
+    LogCapture log(LogCapture::kQuietConsole);
+    EXPECT_FALSE(animation->BindMeshBonesToSkeleton(*animator, withMiss, 5, partial));
+    EXPECT_EQ(2, partial[0]);
+    EXPECT_EQ(3, partial[1]);
+    EXPECT_EQ(0xFFFF, partial[2]);
+    EXPECT_EQ(9, partial[3]);
+    EXPECT_EQ(9, partial[4]);
+    EXPECT_EQ(1, log.Count());
+    EXPECT_EQ(1, log.Count("The input bones do not match the skeleton of the Avatar(Generic).\nPlease check if the Avatar is generated "
+                           "in optimized mode, or if the Avatar is valid for the attached SkinnedMeshRenderer."));
+    EXPECT_EQ(loadedAvatar->GetInstanceID(), log.InstanceIDOf("The input bones do not match"));
+
+    animator->SetHasTransformHierarchy(true);
+    LogCapture quiet(LogCapture::kQuietConsole);
+    EXPECT_FALSE(animation->BindMeshBonesToSkeleton(*animator, hashes.data(), 4, nodes));
+    EXPECT_EQ(0, quiet.Count());
+}
+
+TEST_F(AnimatorSkinningTest, BoneMatricesAreTheDefaultPoseAtTheTransformFirstAndTheEvaluatedPoseAfter)
+{
+    AnimationInterface* animation = GetAnimationInterface();
+    ASSERT_NE(nullptr, animation);
+    Transform& place = *GetTransform(*twin);
+    place.SetPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    place.SetRotation(Quaternionf(0.0f, 0.38268343f, 0.0f, 0.92387953f));
+    place.SetLocalScale(Vector3f(2.0f, 2.0f, 2.0f));
+    Animator* animator = AddOptimizedAnimator();
+    const uint16_t nodes[4] = {3, 0, 2, 1};
+    Matrix4x4f out[4];
+    EXPECT_EQ(nullptr, animation->GetGlobalSkeletonPose(*animator));
+    ASSERT_TRUE(animation->CalculateBoneMatrices(*animator, nodes, 4, out));
+    // The default pose is identity below the root: every node sits on the transform.
+    Matrix4x4f placed;
+    placed.SetTRS(place.GetPosition(), place.GetRotation(), place.GetWorldScaleLossy());
+    for (int b = 0; b < 4; ++b)
+        ExpectNearMatrix(placed, out[b], 1e-5f);
+
+    animator->GetControllerMemory()->m_Values->m_FloatValues[0] = 0.6f;
+    for (int frame = 0; frame < 40; ++frame)
+        animator->Update(kDt);
+    const SkeletonPose* pose = static_cast<const SkeletonPose*>(animation->GetGlobalSkeletonPose(*animator));
+    ASSERT_NE(nullptr, pose);
+    ASSERT_EQ(4u, pose->m_Count);
+    ASSERT_TRUE(animation->CalculateBoneMatrices(*animator, nodes, 4, out));
+    for (int b = 0; b < 4; ++b)
+        ExpectNearMatrix(PoseMatrix(pose->m_X[nodes[b]]), out[b], 1e-5f);
+    EXPECT_TRUE(animation->CalculateBoneMatrices(*animator, nodes, 0, out));
+}
+
+TEST_F(AnimatorSkinningTest, TheJobOnWorkersGivesRootTimesPoseTimesBindPose)
+{
+    AnimationInterface* animation = GetAnimationInterface();
+    ASSERT_NE(nullptr, animation);
+    Animator* animator = AddOptimizedAnimator();
+    animator->GetControllerMemory()->m_Values->m_FloatValues[0] = 0.6f;
+    const std::vector<uint32_t> hashes = AvatarHashes();
+    uint16_t nodes[4] = {};
+    ASSERT_TRUE(animation->BindMeshBonesToSkeleton(*animator, hashes.data(), 4, nodes));
+    // Bind poses: the inverse of each bone's rest place (the bones one unit apart along x).
+    Matrix4x4f bindPoses[4];
+    for (int b = 0; b < 4; ++b)
+        bindPoses[b].SetTranslate(Vector3f(-float(b), 0.0f, -0.5f * b));
+    Matrix4x4f root;
+    root.SetTRS(Vector3f(0.0f, -1.0f, 4.0f), Quaternionf(0.0f, 0.0f, 0.70710678f, 0.70710678f), Vector3f(1.0f, 1.0f, 1.0f));
+
+    JobScheduler scheduler(4, JobScheduler::kGroupCount, -1);
+    constexpr int kRenderers = 8;
+    Matrix4x4f palettes[kRenderers][4];
+    for (int frame = 1; frame <= 30; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        animator->Update(kDt);
+        const SkeletonPose* pose = static_cast<const SkeletonPose*>(animation->GetGlobalSkeletonPose(*animator));
+        ASSERT_NE(nullptr, pose);
+        SkinMatrixJobData jobs[kRenderers];
+        const JobGroupID group = scheduler.BeginGroup(kRenderers);
+        ASSERT_GE(group, 0);
+        int32_t results[kRenderers] = {};
+        for (int r = 0; r < kRenderers; ++r)
+        {
+            jobs[r].skeletonPose = pose;
+            jobs[r].skeletonIndices = nodes;
+            jobs[r].rootMatrix = root;
+            jobs[r].boneCount = 4;
+            jobs[r].bindPoses = bindPoses;
+            jobs[r].palette = palettes[r];
+            results[r] = -1;
+            ASSERT_TRUE(scheduler.SubmitJob(group, animation->GetSkinMatrixJob(), &jobs[r], &results[r]));
+        }
+        scheduler.WaitForGroup(group);
+        for (int r = 0; r < kRenderers; ++r)
+        {
+            EXPECT_EQ(0, results[r]);
+            for (int b = 0; b < 4; ++b)
+            {
+                Matrix4x4f world, expected;
+                MultiplyMatrices4x4(root, PoseMatrix(pose->m_X[nodes[b]]), world);
+                MultiplyMatrices4x4(world, bindPoses[b], expected);
+                ExpectNearMatrix(expected, palettes[r][b], 2e-5f);
+            }
+        }
+    }
+}
+
+TEST_F(AnimatorSkinningTest, AStaleBindReadsIdentityForNodesThePoseNoLongerHas)
+{
+    AnimationInterface* animation = GetAnimationInterface();
+    ASSERT_NE(nullptr, animation);
+    Animator* animator = AddOptimizedAnimator();
+    const std::vector<uint32_t> hashes = AvatarHashes();
+    uint16_t nodes[4] = {};
+    ASSERT_TRUE(animation->BindMeshBonesToSkeleton(*animator, hashes.data(), 4, nodes));
+
+    // The avatar changes to one of two nodes; the renderer still holds the four-node bind.
+    Skeleton* small = CreateSkeleton(2, 0, heap);
+    small->m_ID[0] = hashes[0];
+    small->m_ID[1] = hashes[1];
+    small->m_Node[0].m_ParentId = -1;
+    small->m_Node[1].m_ParentId = 0;
+    SkeletonPose* smallPose = CreateSkeletonPose(*small, heap);
+    smallPose->m_X[0] = XformIdentity();
+    smallPose->m_X[1] = xform(float4(0.0f, 1.0f, 0.0f, 0.0f), float4(0.0f, 0.0f, 0.0f, 1.0f), float4(1.0f, 1.0f, 1.0f, 1.0f));
+    AvatarConstant* smallConstant = CreateAvatarConstant(small, smallPose, smallPose, nullptr, nullptr, 0, XformIdentity(), heap);
+    Avatar* smaller = static_cast<Avatar*>(Object::Produce(ClassID_Avatar, 0, kMemBaseObject, kCreateObjectDefault));
+    smaller->SetName("Small");
+    smaller->SetAsset(smallConstant, {});
+    animator->SetAvatar(smaller);
+    animator->Update(kDt);
+    const SkeletonPose* pose = static_cast<const SkeletonPose*>(animation->GetGlobalSkeletonPose(*animator));
+    ASSERT_NE(nullptr, pose);
+    ASSERT_EQ(2u, pose->m_Count);
+
+    const uint16_t stale[6] = {nodes[0], nodes[1], nodes[2], nodes[3], 0xFFFE, 0xFFFF};
+    Matrix4x4f bindPoses[6];
+    for (int b = 0; b < 6; ++b)
+        bindPoses[b].SetTranslate(Vector3f(0.0f, 0.0f, float(b)));
+    Matrix4x4f root;
+    root.SetTranslate(Vector3f(5.0f, 0.0f, 0.0f));
+    Matrix4x4f palette[6];
+    SkinMatrixJobData job;
+    job.skeletonPose = pose;
+    job.skeletonIndices = stale;
+    job.rootMatrix = root;
+    job.boneCount = 6;
+    job.bindPoses = bindPoses;
+    job.palette = palette;
+    EXPECT_EQ(0, SkinMatrixJob(&job));
+    Matrix4x4f direct[6];
+    ASSERT_TRUE(animation->CalculateBoneMatrices(*animator, stale, 6, direct));
+    for (int b = 0; b < 6; ++b)
+    {
+        SCOPED_TRACE(b);
+        Matrix4x4f node;
+        node.SetIdentity();
+        if (stale[b] < 2)
+            node = PoseMatrix(pose->m_X[stale[b]]);
+        Matrix4x4f world, expected;
+        MultiplyMatrices4x4(root, node, world);
+        MultiplyMatrices4x4(world, bindPoses[b], expected);
+        ExpectNearMatrix(expected, palette[b], 1e-5f);
+        ExpectNearMatrix(node, direct[b], 1e-5f);
+    }
+    animator->SetAvatar(loadedAvatar);
+    DeleteObjectInternal(smaller);
+    DestroyAvatarConstant(smallConstant, heap);
+    DestroySkeletonPose(smallPose, heap);
+    DestroySkeleton(small, heap);
+}
+
+TEST_F(AnimatorSkinningTest, SkeletonsOf65535NodesOrMoreAreRefusedAndOneFewerBinds)
+{
+    AnimationInterface* animation = GetAnimationInterface();
+    ASSERT_NE(nullptr, animation);
+    for (uint32_t count : {65534u, 65535u, 70000u})
+    {
+        SCOPED_TRACE(count);
+        // A flat skeleton: every node under the root, named by its number.
+        Skeleton* big = CreateSkeleton(count, 0, heap);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            big->m_ID[i] = BindingHash(i == 0 ? std::string() : "n" + std::to_string(i));
+            big->m_Node[i].m_ParentId = i == 0 ? -1 : 0;
+        }
+        SkeletonPose* bigPose = CreateSkeletonPose(*big, heap);
+        for (uint32_t i = 0; i < count; ++i)
+            bigPose->m_X[i] = XformIdentity();
+        AvatarConstant* bigConstant = CreateAvatarConstant(big, bigPose, bigPose, nullptr, nullptr, 0, XformIdentity(), heap);
+        Avatar* bigAvatar = static_cast<Avatar*>(Object::Produce(ClassID_Avatar, 0, kMemBaseObject, kCreateObjectDefault));
+        bigAvatar->SetName("Big");
+        bigAvatar->SetAsset(bigConstant, {});
+        Animator* animator = AddOptimizedAnimator();
+        animator->SetAvatar(bigAvatar);
+        const uint32_t hashes[2] = {BindingHash("n1"), BindingHash("n65533")};
+        uint16_t nodes[2] = {};
+        LogCapture log(LogCapture::kQuietConsole);
+        if (count < 65535u)
+        {
+            EXPECT_TRUE(animation->BindMeshBonesToSkeleton(*animator, hashes, 2, nodes));
+            EXPECT_EQ(1, nodes[0]);
+            EXPECT_EQ(65533, nodes[1]);
+            EXPECT_EQ(0, log.Count());
+        }
+        else
+        {
+            EXPECT_FALSE(animation->BindMeshBonesToSkeleton(*animator, hashes, 2, nodes));
+            EXPECT_EQ(1, log.Count("The Avatar's skeleton has too many nodes for skinning without a transform hierarchy"));
+            EXPECT_EQ(bigAvatar->GetInstanceID(), log.InstanceIDOf("too many nodes"));
+        }
+        DestroyObjectHighLevel(animator);
+        DeleteObjectInternal(bigAvatar);
+        DestroyAvatarConstant(bigConstant, heap);
+        DestroySkeletonPose(bigPose, heap);
+        DestroySkeleton(big, heap);
+    }
+}
+
+TEST(AnimatorSkinMatrix, TheRotationIsNormalisedBeforeTheMatrixIsBuilt)
+{
+    struct Case
+    {
+        float scale; // of the unit quaternion
+        float x, y, z, w;
+    };
+    const Case cases[] = {{1.0f, 0.0f, 0.0f, 0.0f, 1.0f}, {2.0f, 0.0f, 0.0f, 0.70710678f, 0.70710678f},
+                          {0.5f, 0.5f, 0.5f, 0.5f, 0.5f}, {3.0f, 0.26726124f, 0.53452248f, 0.80178373f, 0.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.scale);
+        const xform x(float4(1.0f, -2.0f, 3.0f, 0.0f), float4(c.x * c.scale, c.y * c.scale, c.z * c.scale, c.w * c.scale),
+                      float4(1.0f, 2.0f, 0.5f, 1.0f));
+        Matrix4x4f expected, actual;
+        expected.SetTRS(Vector3f(1.0f, -2.0f, 3.0f), Quaternionf(c.x, c.y, c.z, c.w), Vector3f(1.0f, 2.0f, 0.5f));
+        XformToSkinMatrix(x, actual);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(expected.m_Data[i], actual.m_Data[i], 1e-5f) << "element " << i;
+    }
 }
 } // namespace

@@ -403,16 +403,16 @@ public:
 class FakeAnimation : public AnimationInterface
 {
 public:
-    const void* GetSkeletonPose(Object&) override { return offerPose ? &nodes : nullptr; }
-    bool GetSkeletonNodeWorldMatrices(Object&, const uint16_t* indices, int32_t count, Matrix4x4f* out) override
+    const void* GetGlobalSkeletonPose(Object&) override { return offerPose ? &nodes : nullptr; }
+    bool CalculateBoneMatrices(Object&, const uint16_t* indices, int32_t count, Matrix4x4f* out) override
     {
         ++directCalls;
         for (int32_t i = 0; i < count; ++i)
             out[i] = nodes[indices[i]];
         return true;
     }
-    JobFunction GetSkinMatrixJobFunction() override { return &FillPalette; }
-    bool BindSkeletonNodes(Object&, const uint32_t* hashes, int32_t count, uint16_t* out) override
+    JobFunction GetSkinMatrixJob() override { return &FillPalette; }
+    bool BindMeshBonesToSkeleton(Object&, const uint32_t* hashes, int32_t count, uint16_t* out) override
     {
         for (int32_t i = 0; i < count; ++i)
         {
@@ -425,7 +425,7 @@ public:
 
     static int32_t FillPalette(void* data)
     {
-        AnimatorSkinRequest& request = *static_cast<AnimatorSkinRequest*>(data);
+        SkinMatrixJobData& request = *static_cast<SkinMatrixJobData*>(data);
         const std::vector<Matrix4x4f>& nodes = *static_cast<const std::vector<Matrix4x4f>*>(request.skeletonPose);
         for (int32_t i = 0; i < request.boneCount; ++i)
         {

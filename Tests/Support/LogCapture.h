@@ -144,6 +144,15 @@ public:
                 return true;
         return false;
     }
+    // The object of the first entry containing part, 0 when there is none.
+    int32_t InstanceIDOf(const std::string& part) const
+    {
+        std::lock_guard<std::mutex> lock(Lock());
+        for (const LogEntry& e : m_Entries)
+            if (e.text.find(part) != std::string::npos)
+                return e.instanceID;
+        return 0;
+    }
     // The identifier of the first entry containing part, 0 when there is none.
     int32_t IdentifierOf(const std::string& part) const
     {
