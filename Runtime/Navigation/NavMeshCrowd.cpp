@@ -98,7 +98,8 @@ bool NavMeshCrowd::GrowAgents(int capacity)
         return true;
     // The corridor owns only its buffer and a mesh pointer, so its bytes may move.
     if (!GrowArray(m_Members, capacity) || !GrowArray(m_TargetRequests, capacity) || !GrowArray(m_Filters, capacity) ||
-        !GrowArray(m_LinkTraversals, capacity) || !GrowArray(m_ActiveAgents, capacity) || !GrowArray(m_SteerPositions, capacity))
+        !GrowArray(m_LinkTraversals, capacity) || !GrowArray(m_ActiveAgents, capacity) || !GrowArray(m_SteerPositions, capacity) ||
+        !GrowArray(m_Motion, capacity))
         return false;
     for (int i = old; i < capacity; ++i)
     {
@@ -193,6 +194,8 @@ void NavMeshCrowd::Purge()
     NavMeshFree(m_PathBuffer);
     NavMeshFree(m_SteerPositions);
     m_SteerPositions = nullptr;
+    NavMeshFree(m_Motion);
+    m_Motion = nullptr;
     for (AvoidanceSampler*& sampler : m_Samplers)
     {
         AvoidanceSampler::Destroy(sampler);

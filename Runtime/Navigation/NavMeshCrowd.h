@@ -118,6 +118,15 @@ struct CrowdObstacle
 };
 
 // What every phase of an update reads; built afresh at the start of each.
+// What avoidance reads of a neighbour, by active index, as steering left it: each job integrates
+// its own members right after avoiding, while other jobs still avoid them.
+struct CrowdMotion
+{
+    Vector3f position;
+    Vector3f velocity;
+    Vector3f desiredVelocity;
+};
+
 struct CrowdUpdateContext
 {
     AvoidanceParams* avoidance;
@@ -132,6 +141,7 @@ struct CrowdUpdateContext
     // Member positions by slot as they stood when steering began: arrivals move members while
     // other jobs' separation reads them.
     const Vector3f* steerPositions;
+    CrowdMotion* motion;
 };
 
 // A consecutive range of the active list, worked on by one job.
@@ -156,6 +166,8 @@ bool CheckPathValidity(const CrowdMember& member, const NavMeshQuery* query, con
 void ComputeSteering(const CrowdJobSlice& slice, const CrowdUpdateContext& context, float deltaTime);
 void ComputeAvoidance(const CrowdJobSlice& slice, const CrowdUpdateContext& context, AvoidanceSampler* sampler);
 void IntegrateMembers(const CrowdJobSlice& slice, float deltaTime);
+// Copies the slice's members into the context's motion records for the avoidance that follows.
+void RecordMotion(const CrowdJobSlice& slice, const CrowdUpdateContext& context);
 void FinishMovement(const CrowdJobSlice& slice, const CrowdUpdateContext& context, NavMeshQuery* query, float deltaTime);
 
 class NavMeshCrowd
@@ -287,6 +299,7 @@ private:
     int m_LastJobCount = 0;
     JobScheduler* m_Scheduler = nullptr;
     Vector3f* m_SteerPositions = nullptr;
+    CrowdMotion* m_Motion = nullptr;
     AvoidanceSampler* m_Samplers[kJobQueryCount] = {};
 };
 

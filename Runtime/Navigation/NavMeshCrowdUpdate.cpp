@@ -67,19 +67,16 @@ int32_t CrowdSteerJob(void* userData)
 {
     const int job = (int)(intptr_t)userData;
     ComputeSteering(s_Update.slices[job], *s_Update.context, s_Update.deltaTime);
+    RecordMotion(s_Update.slices[job], *s_Update.context);
     return 0;
 }
 
-int32_t CrowdAvoidJob(void* userData)
+// Avoidance reads other members only through the motion records, so each job may integrate its
+// own members at once instead of waiting for every job's avoidance in a group of its own.
+int32_t CrowdAvoidAndIntegrateJob(void* userData)
 {
     const int job = (int)(intptr_t)userData;
     ComputeAvoidance(s_Update.slices[job], *s_Update.context, s_Update.samplers[job]);
-    return 0;
-}
-
-int32_t CrowdIntegrateJob(void* userData)
-{
-    const int job = (int)(intptr_t)userData;
     IntegrateMembers(s_Update.slices[job], s_Update.deltaTime);
     return 0;
 }
@@ -156,6 +153,7 @@ CrowdUpdateContext NavMeshCrowd::MakeUpdateContext()
     context.activeAgentCount = m_ActiveAgentCount;
     context.activeObstacleCount = m_ActiveObstacleCount;
     context.steerPositions = m_SteerPositions;
+    context.motion = m_Motion;
     return context;
 }
 
@@ -389,9 +387,7 @@ void NavMeshCrowd::RunCrowdJobs(const CrowdUpdateContext& context, float deltaTi
     for (int k = 0; k < context.activeAgentCount; ++k)
         m_SteerPositions[context.activeAgents[k]] = m_Members[context.activeAgents[k]].position;
     RunJobPhase(scheduler, jobs, &CrowdSteerJob);
-    // Integration reads what avoidance chose for every member, so it starts after all of it.
-    RunJobPhase(scheduler, jobs, &CrowdAvoidJob);
-    RunJobPhase(scheduler, jobs, &CrowdIntegrateJob);
+    RunJobPhase(scheduler, jobs, &CrowdAvoidAndIntegrateJob);
     ResolveCollisions(context);
     AnimateLinkTraversals(context, deltaTime);
     RunJobPhase(scheduler, jobs, &CrowdMoveJob);
@@ -551,10 +547,11 @@ void ComputeAvoidance(const CrowdJobSlice& slice, const CrowdUpdateContext& cont
             if ((int)id < context.activeAgentCount)
             {
                 const CrowdMember& other = context.members[context.activeAgents[id]];
+                const CrowdMotion& motion = context.motion[id];
                 const float weight = other.parameters.priority == member.parameters.priority ? 0.5f
                     : other.parameters.priority > member.parameters.priority                 ? 1.0f
                                                                                                : 0.0f;
-                sampler->AddCircle(other.position, other.parameters.radius, weight, other.velocity, other.desiredVelocity);
+                sampler->AddCircle(motion.position, other.parameters.radius, weight, motion.velocity, motion.desiredVelocity);
             }
             else
             {
@@ -573,6 +570,16 @@ void ComputeAvoidance(const CrowdJobSlice& slice, const CrowdUpdateContext& cont
         const AvoidanceParams& params = context.avoidance[NavMeshCrowd::ClampAvoidanceIndex(member.parameters.avoidanceType)];
         sampler->SampleVelocity(p, member.parameters.radius, member.desiredSpeed, member.velocity, member.desiredVelocity,
             &member.newVelocity, params);
+    }
+}
+
+void RecordMotion(const CrowdJobSlice& slice, const CrowdUpdateContext& context)
+{
+    CrowdMotion* motion = context.motion + (slice.first - context.activeAgents);
+    for (int i = 0; i < slice.count; ++i)
+    {
+        const CrowdMember& member = slice.members[slice.first[i]];
+        motion[i] = CrowdMotion{member.position, member.velocity, member.desiredVelocity};
     }
 }
 
