@@ -14,6 +14,8 @@
 #include "Runtime/Animation/Core/EvaluationEntryPoints.h"
 #include "Runtime/Animation/Core/BlendTree.h"
 #include "Runtime/Animation/Core/EvaluationHelpers.h"
+#include "Runtime/Animation/Core/HumanIK.h"
+#include "Runtime/Animation/Core/Retarget.h"
 #include "Runtime/Animation/Core/StateMachine.h"
 #include "Runtime/Objects/GenericBinding.h"
 #include "Runtime/Foundation/JobScheduler.h"
@@ -1096,13 +1098,23 @@ bool Animator::SampleMotion(Motion& motion, float time)
         return false;
     AnimationClip& clip = static_cast<AnimationClip&>(motion);
     GameObject* gameObject = GetGameObjectPtr();
-    if (gameObject == nullptr || !gameObject->IsActive() || clip.GetMuscleClip() == nullptr)
+    if (gameObject == nullptr || !gameObject->IsActive())
+        return false;
+    Avatar* avatar = m_Avatar;
+    const AvatarConstant* avatarAsset = avatar != nullptr ? avatar->GetAsset() : nullptr;
+    const bool humanAvatar = avatarAsset != nullptr && AvatarIsHuman(*avatarAsset);
+    if (clip.GetMuscleClip() == nullptr && !humanAvatar)
         return false;
     ClearSamplingContext();
     AnimatorEvaluationSet& set = m_SamplingSet;
     AnimationBlockAllocator& allocator = m_SamplingAllocator;
-    Avatar* avatar = m_Avatar;
-    PrepareAvatarData(set, allocator, avatar != nullptr ? const_cast<AvatarConstant*>(avatar->GetAsset()) : nullptr);
+    PrepareAvatarData(set, allocator, const_cast<AvatarConstant*>(avatarAsset));
+    if (clip.GetMuscleClip() == nullptr)
+    {
+        // Nothing to sample on a humanoid: it still shows its reset pose, as an empty state would.
+        WriteHumanResetPose(set);
+        return false;
+    }
 
     // One layer of weight 1, one machine, one state playing the clip, no parameters.
     ValueArrayConstant* parameters = CreateValueArrayConstant(nullptr, 0, allocator);
@@ -1143,6 +1155,29 @@ bool Animator::SampleMotion(Motion& motion, float time)
     WriteSkeletonPose(set);
     WriteBoundValues(set);
     return true;
+}
+
+void Animator::WriteHumanResetPose(AnimatorEvaluationSet& set)
+{
+    const AvatarConstant& avatar = *set.m_AvatarConstant;
+    AnimatorFrameOutput& output = *set.m_Output;
+    AvatarScratch& scratch = *set.m_AvatarScratch;
+    if (!AvatarIsHuman(avatar) || output.m_HumanPose == nullptr || output.m_SkeletonPose == nullptr ||
+        scratch.m_HumanLocalPose == nullptr || scratch.m_HumanGlobalPose == nullptr || scratch.m_HumanWorkPose == nullptr)
+        return;
+    const Human& human = *avatar.m_Human;
+    HumanPose& pose = *output.m_HumanPose;
+    const HumanPose reset;
+    pose = reset;
+    RetargetTo(human, reset, nullptr, set.m_AvatarMemory->m_AvatarX, pose, *scratch.m_HumanLocalPose, *scratch.m_HumanGlobalPose);
+    SkeletonPoseComputeGlobal(*human.m_Skeleton, *scratch.m_HumanLocalPose, *scratch.m_HumanGlobalPose);
+    HumanIK(human, pose, *scratch.m_HumanLocalPose, *scratch.m_HumanGlobalPose, *scratch.m_HumanWorkPose);
+    WriteHumanSkeletonPose(avatar, *set.m_Input, output, *set.m_AvatarMemory, scratch);
+    Transform* root = GetAvatarRoot(set.m_AvatarConstant);
+    if (!m_HasTransformHierarchy || root == nullptr || set.m_SkeletonBindings == nullptr)
+        return;
+    WriteSkeletonPoseToTransforms(*set.m_SkeletonBindings, *output.m_SkeletonPose);
+    NotifySkeletonTransformsChanged(*root, *set.m_SkeletonBindings, true, 0x7fffffffu);
 }
 
 void Animator::Update(float deltaTime)

@@ -265,6 +265,7 @@ private:
                                const AnimationSetBindings& bindings);
     Transform* GetAvatarRoot(const AvatarConstant* constant);
     void WriteSkeletonPose(AnimatorEvaluationSet& set);
+    void WriteHumanResetPose(AnimatorEvaluationSet& set);
     void WriteBoundValues(AnimatorEvaluationSet& set);
     void ReleaseBindings();
     void ReleaseMemoryBlob();

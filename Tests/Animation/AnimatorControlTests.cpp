@@ -522,6 +522,40 @@ TEST_F(AnimatorControlHuman, HumanValuesAndBones)
     EXPECT_EQ(nullptr, m_Animator->GetBoneTransform(100000));
 }
 
+// A motion with nothing to sample still puts a humanoid into its reset pose, the one an empty
+// state gives; the sampling reports it unhandled so other samplers may run.
+TEST_F(AnimatorControlHuman, SamplingAClipWithoutMusclesShowsTheResetPose)
+{
+    AnimationClip* empty = NewAnimatorAsset<AnimationClip>("Empty");
+    empty->SetAnimationType(AnimationClip::kGeneric);
+    ASSERT_EQ(nullptr, empty->GetMuscleClip());
+    AnimatorController* resting = NewAnimatorAsset<AnimatorController>("Resting");
+    ASSERT_TRUE(BuildSteeringController(*resting, {empty}));
+    resting->PostLoad(kPostLoadDefault);
+    std::vector<GameObject*> twin = NewTestHumanHierarchy(m_Human, "Twin", false);
+    Animator* reference = AttachAnimator(*twin[0], m_Avatar, resting);
+    ASSERT_TRUE(reference->IsInitialized());
+    reference->Update(0.0f);
+
+    const Quaternionf scrambled = Normalize(Quaternionf(0.3f, -0.2f, 0.5f, 0.8f));
+    for (size_t n = 1; n < m_Nodes.size(); ++n)
+        GetTransform(*m_Nodes[n])->SetLocalRotation(scrambled);
+    EXPECT_FALSE(m_Animator->SampleMotion(*empty, 0.5f));
+    size_t moved = 0;
+    for (size_t n = 1; n < m_Nodes.size(); ++n)
+    {
+        const Quaternionf q = GetTransform(*m_Nodes[n])->GetLocalRotation();
+        const Quaternionf e = GetTransform(*twin[n])->GetLocalRotation();
+        EXPECT_NEAR(1.0f, std::fabs(q.x * e.x + q.y * e.y + q.z * e.z + q.w * e.w), 1e-5f) << "node " << n;
+        moved += std::fabs(q.x * scrambled.x + q.y * scrambled.y + q.z * scrambled.z + q.w * scrambled.w) < 0.9999f;
+    }
+    EXPECT_GT(moved, m_Nodes.size() / 2);
+    EXPECT_TRUE(m_Animator->IsInitialized()); // the sampling used its own set
+    DeleteGameObjectTree(twin[0]);
+    DeleteObjectInternal(resting);
+    DeleteObjectInternal(empty);
+}
+
 TEST_F(AnimatorControl, AGenericAvatarHasNoHumanValues)
 {
     EXPECT_FALSE(m_Animator->IsHuman());

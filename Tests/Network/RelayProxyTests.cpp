@@ -304,6 +304,8 @@ TEST_F(RelayProxyTest, AServerBehindTheProxyReachesARelayedClientWithCallsStateB
 {
     RelayRawClientToManagerServer();
     MakeView(manager->AllocateViewID());
+    // Placed before anything pumps: the state pass may send the initial state during any wait below.
+    transform->SetLocalPosition(Vector3f(7.0f, 8.0f, 9.0f));
     const std::vector<uint8_t> toServer = {kProxyToServer};
 
     // The server's buffered call reaches the relayed client as a call.
@@ -313,7 +315,6 @@ TEST_F(RelayProxyTest, AServerBehindTheProxyReachesARelayedClientWithCallsStateB
     EXPECT_EQ(rawSender, proxy.Address());
 
     // Its state: the initial state in full.
-    transform->SetLocalPosition(Vector3f(7.0f, 8.0f, 9.0f));
     const std::vector<uint8_t> state = WaitRawWhere(
         [](const std::vector<uint8_t>& bytes) { return bytes.size() > 9 && bytes[0] == NetKit::ID_TIMESTAMP && bytes[9] == kStateInitial; });
     ASSERT_FALSE(state.empty());
