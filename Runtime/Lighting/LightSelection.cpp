@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Gfx/GfxDevice.h"
@@ -150,6 +150,102 @@ inline float ImportanceAt(const ActiveLight& record, const Vector3f& position)
         importance = -FLT_MAX;
     return importance;
 }
+
+// Up to eight lights are sorted by a fixed network of compare-exchanges on 64-bit keys: the
+// insertion sort's branches mispredicted on nearly every object. A key is the importance as an
+// ordered integer above the complement of its position, so equal importances keep their order as
+// in a stable sort; empty places are 0, below every key.
+constexpr int32_t kNetworkLights = 8;
+
+inline uint64_t ImportanceKey(float importance, int32_t k)
+{
+    // -0 and +0 are equal importances: one key for both.
+    const float canonical = importance + 0.0f;
+    uint32_t bits;
+    memcpy(&bits, &canonical, sizeof(bits));
+    bits = (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+    return ((uint64_t)bits << 32) | (uint32_t)~(uint32_t)k;
+}
+
+inline void CompareExchange(uint64_t& a, uint64_t& b)
+{
+    const uint64_t high = a > b ? a : b;
+    const uint64_t low = a > b ? b : a;
+    a = high;
+    b = low;
+}
+
+void SortByNetwork(const int32_t* indices, const float* importances, int32_t count, LightSortRecord* out)
+{
+    uint64_t keys[kNetworkLights] = {};
+    for (int32_t k = 0; k < count; ++k)
+        keys[k] = ImportanceKey(importances[k], k);
+    uint64_t k0 = keys[0], k1 = keys[1], k2 = keys[2], k3 = keys[3];
+    uint64_t k4 = keys[4], k5 = keys[5], k6 = keys[6], k7 = keys[7];
+    CompareExchange(k0, k2);
+    CompareExchange(k1, k3);
+    CompareExchange(k4, k6);
+    CompareExchange(k5, k7);
+    CompareExchange(k0, k4);
+    CompareExchange(k1, k5);
+    CompareExchange(k2, k6);
+    CompareExchange(k3, k7);
+    CompareExchange(k0, k1);
+    CompareExchange(k2, k3);
+    CompareExchange(k4, k5);
+    CompareExchange(k6, k7);
+    CompareExchange(k2, k4);
+    CompareExchange(k3, k5);
+    CompareExchange(k1, k4);
+    CompareExchange(k3, k6);
+    CompareExchange(k1, k2);
+    CompareExchange(k3, k4);
+    CompareExchange(k5, k6);
+    const uint64_t sorted[kNetworkLights] = {k0, k1, k2, k3, k4, k5, k6, k7};
+    for (int32_t k = 0; k < count; ++k)
+    {
+        const int32_t from = (int32_t)~(uint32_t)sorted[k];
+        out[k] = LightSortRecord{indices[from], importances[from]};
+    }
+}
+
+// ImportanceAt for count records, four at a time and the rest one by one: the same operations in
+// the same order, so the values are the same to the bit.
+void ImportancesAt(const ActiveLight* records, const int32_t* indices, int32_t count, const Vector3f& position,
+                   float* out)
+{
+    const __m128 px = _mm_set1_ps(position.x), py = _mm_set1_ps(position.y), pz = _mm_set1_ps(position.z);
+    const __m128 lowest = _mm_set1_ps(-FLT_MAX);
+    int32_t k = 0;
+    for (; k + 4 <= count; k += 4)
+    {
+        const ActiveLight& r0 = records[indices[k]];
+        const ActiveLight& r1 = records[indices[k + 1]];
+        const ActiveLight& r2 = records[indices[k + 2]];
+        const ActiveLight& r3 = records[indices[k + 3]];
+        const __m128 dx = _mm_sub_ps(px, _mm_setr_ps(r0.importancePosition.x, r1.importancePosition.x,
+                                                     r2.importancePosition.x, r3.importancePosition.x));
+        const __m128 dy = _mm_sub_ps(py, _mm_setr_ps(r0.importancePosition.y, r1.importancePosition.y,
+                                                     r2.importancePosition.y, r3.importancePosition.y));
+        const __m128 dz = _mm_sub_ps(pz, _mm_setr_ps(r0.importancePosition.z, r1.importancePosition.z,
+                                                     r2.importancePosition.z, r3.importancePosition.z));
+        const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+        const __m128 range2 =
+            _mm_setr_ps(r0.importanceRange2, r1.importanceRange2, r2.importanceRange2, r3.importanceRange2);
+        const __m128 falloff = _mm_div_ps(range2, _mm_add_ps(range2, _mm_mul_ps(_mm_set1_ps(25.0f), d2)));
+        const __m128 mask = _mm_castsi128_ps(
+            _mm_setr_epi32(r0.importanceAttenuated ? -1 : 0, r1.importanceAttenuated ? -1 : 0,
+                           r2.importanceAttenuated ? -1 : 0, r3.importanceAttenuated ? -1 : 0));
+        const __m128 base = _mm_setr_ps(r0.importanceBase, r1.importanceBase, r2.importanceBase, r3.importanceBase);
+        __m128 importance = _mm_or_ps(_mm_and_ps(mask, _mm_mul_ps(base, falloff)), _mm_andnot_ps(mask, base));
+        importance = _mm_add_ps(importance,
+                                _mm_setr_ps(r0.importanceBias, r1.importanceBias, r2.importanceBias, r3.importanceBias));
+        // NaN, and anything not above the lowest finite value, become the lowest.
+        _mm_storeu_ps(out + k, _mm_max_ps(importance, lowest));
+    }
+    for (; k < count; ++k)
+        out[k] = ImportanceAt(records[indices[k]], position);
+}
 } // namespace
 
 void SortLightsByImportance(const int32_t* indices, int32_t count, const ActiveLights& lights,
@@ -163,11 +259,14 @@ void SortLightsByImportance(const int32_t* indices, int32_t count, const ActiveL
         std::sort(out, out + count, ByImportance);
         return;
     }
-    // All importances first, then an insertion sort for the handful of lights of one object: apart,
-    // the divisions overlap instead of waiting behind the sort's mispredicted branches.
+    // All importances first, four to a division.
     float importances[kStackLights];
-    for (int32_t k = 0; k < count; ++k)
-        importances[k] = ImportanceAt(records[indices[k]], position);
+    ImportancesAt(records, indices, count, position, importances);
+    if (count <= kNetworkLights)
+    {
+        SortByNetwork(indices, importances, count, out);
+        return;
+    }
     for (int32_t k = 0; k < count; ++k)
     {
         const LightSortRecord r{indices[k], importances[k]};
@@ -292,7 +391,9 @@ void SelectForwardLights(dynamic_array<uint8_t>& buffer, const int32_t* indices,
     Scratch<const ActiveLight*> pixelScratch(n);
     const ActiveLight** pixel = pixelScratch.data;
     const ActiveLight* vertex[5];
-    int32_t pixelCount = 0, vertexCount = 0;
+    Scratch<const ActiveLight*> shScratch(n);
+    const ActiveLight** sh = shScratch.data;
+    int32_t pixelCount = 0, vertexCount = 0, shCount = 0;
     int32_t lastAutoPixel = -1;
 
     for (int32_t k = 0; k < n; ++k)
@@ -324,10 +425,13 @@ void SelectForwardLights(dynamic_array<uint8_t>& buffer, const int32_t* indices,
         if (lightmapped)
             continue;
         if (record.type == kLightDirectional || vertexCount >= 4)
-            AddLightToSH(*record.light, node, 1.0f, block.shCoefficients);
+            sh[shCount++] = &record;
         else
             vertex[vertexCount++] = &record;
     }
+    // Added after the choice, in the same order: without calls the loop keeps its state in registers.
+    for (int32_t k = 0; k < shCount; ++k)
+        AddLightToSH(*sh[k]->light, node, 1.0f, block.shCoefficients);
 
     int32_t j = pixelCount + vertexCount - 1;
     if (lastAutoPixel > 0 && lastAutoPixel < n - 1 &&

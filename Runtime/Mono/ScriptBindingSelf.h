@@ -10,8 +10,9 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/CastInstanceIDToObject.h"
 
+// Inlined into every binding: a call here cost as much as the cheapest bindings' own work.
 template<class T>
-T* ResolveScriptObject(MonoObject* wrapper)
+__attribute__((always_inline)) inline T* ResolveScriptObject(MonoObject* wrapper)
 {
     if (wrapper == nullptr)
         return nullptr;
@@ -24,7 +25,7 @@ T* ResolveScriptObject(MonoObject* wrapper)
 }
 
 template<class T>
-T* ResolveScriptSelf(MonoObject* self)
+__attribute__((always_inline)) inline T* ResolveScriptSelf(MonoObject* self)
 {
     T* object = ResolveScriptObject<T>(self);
     if (object == nullptr)

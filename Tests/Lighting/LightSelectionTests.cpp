@@ -3,9 +3,13 @@
 // forward and vertex-lit blocks and the spherical-harmonics constants.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "Lighting/LightingTestSupport.h"
@@ -214,6 +218,72 @@ TEST_F(LightSelection, ANaNColourCountsAsTheLeastImportantLight)
     EXPECT_EQ(0, sorted[1].index);
     EXPECT_TRUE(std::isfinite(sorted[1].importance));
     EXPECT_LT(sorted[1].importance, sorted[0].importance);
+}
+
+// The importance formula and a stable largest-first order, against the sort for 1 to 20 lights
+// through shuffled indices, with tied importances, both zeros, NaN and the infinities.
+TEST_F(LightSelection, TheImportanceSortMatchesTheFormulaInAStableOrder)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float specials[] = {0.0f, -0.0f, nan, -inf, inf, -FLT_MAX, 1.0f, 1.0f};
+    for (int32_t count = 1; count <= 20; ++count)
+    {
+        for (int round = 0; round < 40; ++round)
+        {
+            ActiveLights records;
+            for (int32_t i = 0; i < count; ++i)
+            {
+                ActiveLight& r = records.lights.push_back();
+                r = ActiveLight{};
+                r.importancePosition = Vector3f(unit(random) * 10, unit(random) * 10, unit(random) * 10);
+                r.importanceAttenuated = (random() & 1) != 0;
+                r.importanceRange2 = 1.0f + 50.0f * (unit(random) + 1.0f);
+                // Quantised so that ties are common.
+                r.importanceBase = (float)(random() % 4);
+                r.importanceBias = (random() % 3) == 0 ? 0.0f : 0.5f;
+                if ((random() % 5) == 0)
+                    r.importanceBase = specials[random() % 8];
+            }
+            std::vector<int32_t> indices((size_t)count);
+            for (int32_t i = 0; i < count; ++i)
+                indices[(size_t)i] = i;
+            std::shuffle(indices.begin(), indices.end(), random);
+            const Vector3f position(unit(random) * 10, unit(random) * 10, unit(random) * 10);
+
+            std::vector<LightSortRecord> expected;
+            for (int32_t k = 0; k < count; ++k)
+            {
+                const ActiveLight& r = records.lights[(size_t)indices[(size_t)k]];
+                const Vector3f d = position - r.importancePosition;
+                const float d2 = (d.x * d.x + d.y * d.y) + d.z * d.z;
+                float importance = r.importanceBase;
+                if (r.importanceAttenuated)
+                    importance *= r.importanceRange2 / (r.importanceRange2 + 25.0f * d2);
+                importance += r.importanceBias;
+                if (!(importance > -FLT_MAX))
+                    importance = -FLT_MAX;
+                expected.push_back(LightSortRecord{indices[(size_t)k], importance});
+            }
+            std::stable_sort(expected.begin(), expected.end(),
+                             [](const LightSortRecord& a, const LightSortRecord& b) { return a.importance > b.importance; });
+            std::vector<LightSortRecord> sorted((size_t)count);
+            SortLightsByImportance(indices.data(), count, records, position, sorted.data());
+            for (int32_t k = 0; k < count; ++k)
+            {
+                SCOPED_TRACE(testing::Message() << "count " << count << " round " << round << " place " << k);
+                EXPECT_EQ(0, memcmp(&expected[(size_t)k].importance, &sorted[(size_t)k].importance, sizeof(float)))
+                    << expected[(size_t)k].importance << " " << sorted[(size_t)k].importance;
+                // Past the stack lists the order among equal importances is free.
+                if (count <= 16)
+                {
+                    EXPECT_EQ(expected[(size_t)k].index, sorted[(size_t)k].index);
+                }
+            }
+        }
+    }
 }
 
 TEST_F(LightSelection, APointLightOutsideTheFrustumFadesOverOneRadius)
