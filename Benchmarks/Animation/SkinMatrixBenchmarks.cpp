@@ -147,8 +147,8 @@ void BM_SkinMatricesJobGroupAgainstPlainLoop(benchmark::State& state)
 }
 BENCHMARK(BM_SkinMatricesJobGroupAgainstPlainLoop)->Arg(0)->Arg(4)->Unit(benchmark::kMicrosecond)->Iterations(20);
 
-constexpr int kGodotSkinFrames = 300;
-constexpr int kGodotSkinTurns = 2;
+constexpr int kGodotSkinFrames = 600;
+constexpr int kGodotSkinTurns = 3;
 
 // Each turn: Godot's frame with the skin bound, then without it, then our passes on one thread.
 void BM_SkinMatricesAgainstGodotSkeleton(benchmark::State& state)
