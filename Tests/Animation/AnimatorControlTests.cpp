@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Animation/AnimationTestSupport.h"
 #include "Animation/AnimatorHumanTestSupport.h"
 #include "MonoBehaviour/BehaviourTestSupport.h"
 #include "Runtime/Animation/AnimationModule.h"
@@ -646,7 +647,9 @@ TEST_F(AnimatorScriptControl, QueriesReturnRecordsAndClipArraysAtTheRuntimesOffs
 
 TEST_F(AnimatorScriptControl, StringToHashIsTheCrcOfTheUtf8Bytes)
 {
-    const std::string expected = "0 0 " + std::to_string(Hash("Walk")) + " " + std::to_string(Hash("Sprung\xc3\xbc"));
+    // Against the CRC-32 computed bit by bit here, not the engine's own table.
+    const auto crc = [](const char* text) { return std::to_string(int32_t(animtest::BitwiseCrc32(text))); };
+    const std::string expected = "0 0 " + crc("Walk") + " " + crc("Sprung\xc3\xbc");
     EXPECT_EQ(expected, Text(CallStatic("AnimatorProbe", "Hashes")));
 }
 
