@@ -67,6 +67,15 @@ namespace KavraEngine
         public extern bool fireEvents { [MethodImpl(I)] get; [MethodImpl(I)] set; }
         public extern AnimatorCullingMode cullingMode { [MethodImpl(I)] get; [MethodImpl(I)] set; }
 
+        // Recording the evaluation state frame by frame and playing it back at any time within it.
+        [MethodImpl(I)] public extern void StartRecording(int frameCount);
+        [MethodImpl(I)] public extern void StopRecording();
+        [MethodImpl(I)] public extern void StartPlayback();
+        [MethodImpl(I)] public extern void StopPlayback();
+        public extern float playbackTime { [MethodImpl(I)] get; [MethodImpl(I)] set; }
+        public extern float recorderStartTime { [MethodImpl(I)] get; [MethodImpl(I)] set; }
+        public extern float recorderStopTime { [MethodImpl(I)] get; [MethodImpl(I)] set; }
+
         // Value-type properties go through ref forms.
         public Vector3 rootPosition { get { Vector3 v; INTERNAL_get_rootPosition(out v); return v; } set { INTERNAL_set_rootPosition(ref value); } }
         public Quaternion rootRotation { get { Quaternion q; INTERNAL_get_rootRotation(out q); return q; } set { INTERNAL_set_rootRotation(ref value); } }

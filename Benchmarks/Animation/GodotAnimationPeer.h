@@ -11,12 +11,15 @@ struct GodotAnimationPeerResult
     double msPerFrame = 0.0;
 };
 
-// scene: a scene file of the peer project, or empty for its main scene.
-inline GodotAnimationPeerResult RunGodotAnimationPeer(int nodes, int frames, const std::string& scene)
+// scene: a scene file of the peer project, or empty for its main scene; extra: further arguments
+// for the scene's script (with a scene only).
+inline GodotAnimationPeerResult RunGodotAnimationPeer(int nodes, int frames, const std::string& scene,
+                                                      const std::string& extra = std::string())
 {
     GodotAnimationPeerResult result;
     const std::string command = std::string("'") + KAVRA_GODOT_ANIMATION_PEER_SCRIPT + "' " + std::to_string(nodes) + " " +
-                                std::to_string(frames) + (scene.empty() ? "" : " '" + scene + "'");
+                                std::to_string(frames) + (scene.empty() ? "" : " '" + scene + "'") +
+                                (scene.empty() || extra.empty() ? "" : " '" + extra + "'");
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
         return result;

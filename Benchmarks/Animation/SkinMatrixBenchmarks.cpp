@@ -3,6 +3,9 @@
 // waiting thread alone, the job's own cost), against a plain C++ loop over the same world poses
 // (exact normalisation, SetTRS, root x pose x bind pose), in turns, matrices checked to agree.
 // Goal: the job group within 1.2x of the loop.
+// Against Godot 3.2: 200 Skeletons of 60 bones played by AnimationPlayers with a skin bound
+// (GodotPeer/SkeletonPeer.tscn, headless), its whole frame and its frame without the skin
+// (--bare=1), in turns with the job group on the waiting thread alone; the ratio is reported.
 //   build/Benchmarks/BenchAnimation --benchmark_filter='SkinMatrices'
 #include <benchmark/benchmark.h>
 
@@ -12,6 +15,7 @@
 #include <random>
 #include <vector>
 
+#include "Benchmarks/Animation/GodotAnimationPeer.h"
 #include "Runtime/Animation/AnimatorSkinning.h"
 #include "Runtime/Animation/Core/AnimationHeapAllocator.h"
 #include "Runtime/Animation/Core/Skeleton.h"
@@ -142,4 +146,52 @@ void BM_SkinMatricesJobGroupAgainstPlainLoop(benchmark::State& state)
     state.counters["largest_difference"] = difference;
 }
 BENCHMARK(BM_SkinMatricesJobGroupAgainstPlainLoop)->Arg(0)->Arg(4)->Unit(benchmark::kMicrosecond)->Iterations(20);
+
+constexpr int kGodotSkinFrames = 600;
+constexpr int kGodotSkinTurns = 3;
+
+// Each turn: Godot's frame with the skin bound, then without it, then our passes on one thread.
+void BM_SkinMatricesAgainstGodotSkeleton(benchmark::State& state)
+{
+    SkinScene scene;
+    JobScheduler scheduler(0, JobScheduler::kGroupCount, -1);
+    double jobSeconds = 0.0, godotMs = 0.0, bareMs = 0.0;
+    int64_t passes = 0;
+    int godotRuns = 0;
+    for (auto _ : state)
+    {
+        for (int turn = 0; turn < kGodotSkinTurns; ++turn)
+        {
+            const GodotAnimationPeerResult skinned = RunGodotAnimationPeer(kSkinCharacters, kGodotSkinFrames, "SkeletonPeer.tscn");
+            const GodotAnimationPeerResult bare =
+                RunGodotAnimationPeer(kSkinCharacters, kGodotSkinFrames, "SkeletonPeer.tscn", "--bare=1");
+            if (skinned.ran && bare.ran)
+            {
+                godotMs += skinned.msPerFrame;
+                bareMs += bare.msPerFrame;
+                ++godotRuns;
+            }
+            const auto start = std::chrono::steady_clock::now();
+            for (int p = 0; p < kGodotSkinFrames; ++p)
+                scene.JobGroup(scheduler);
+            jobSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            passes += kGodotSkinFrames;
+        }
+        benchmark::DoNotOptimize(scene.characters.back().jobOut.back().m_Data[0]);
+    }
+    const double jobUs = jobSeconds / double(passes) * 1e6;
+    state.counters["job_us"] = jobUs;
+    if (godotRuns == 0)
+    {
+        state.SkipWithError("the Godot peer gave no result");
+        return;
+    }
+    const double frameUs = godotMs / godotRuns * 1e3, bareUs = bareMs / godotRuns * 1e3;
+    state.counters["godot_frame_us"] = frameUs;
+    state.counters["godot_bare_us"] = bareUs;
+    // Godot's frame also samples the animations; the skin's own part is the difference.
+    state.counters["godot_frame_over_job"] = frameUs / jobUs;
+    state.counters["godot_skin_over_job"] = (frameUs - bareUs) / jobUs;
+}
+BENCHMARK(BM_SkinMatricesAgainstGodotSkeleton)->Unit(benchmark::kMicrosecond)->Iterations(1);
 } // namespace

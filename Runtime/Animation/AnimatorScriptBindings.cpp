@@ -223,6 +223,20 @@ void Animator_InterruptMatchTarget(MonoObject* self, MonoBoolean complete) { Sel
 MonoBoolean Animator_get_isMatchingTarget(MonoObject* self) { return Self(self).IsMatchingTargetOfCurrentState() ? 1 : 0; }
 void Animator_SetTarget(MonoObject* self, int32_t target, float time) { Self(self).SetTarget(target, time); }
 
+// --- Recorder ---
+
+void Animator_StartRecording(MonoObject* self, int32_t frameCount) { Self(self).StartRecording(frameCount); }
+void Animator_StopRecording(MonoObject* self) { Self(self).StopRecording(); }
+void Animator_StartPlayback(MonoObject* self) { Self(self).StartPlayback(); }
+void Animator_StopPlayback(MonoObject* self) { Self(self).StopPlayback(); }
+float Animator_get_playbackTime(MonoObject* self) { return Self(self).GetPlaybackTime(); }
+void Animator_set_playbackTime(MonoObject* self, float time) { Self(self).SetPlaybackTime(time); }
+float Animator_get_recorderStartTime(MonoObject* self) { return Self(self).GetRecorderStartTime(); }
+float Animator_get_recorderStopTime(MonoObject* self) { return Self(self).GetRecorderStopTime(); }
+// The record's ends follow from the frames kept; scripts cannot move them.
+void Animator_set_recorderStartTime(MonoObject* self, float) { Self(self); }
+void Animator_set_recorderStopTime(MonoObject* self, float) { Self(self); }
+
 // --- Bones and references ---
 
 MonoBoolean Animator_IsControlled(MonoObject* self, MonoObject*)
@@ -392,6 +406,16 @@ const InternalCallEntry kAnimatorBindings[] = {
     KAVRA_ANIMATION_CALL(Animator, GetBoneTransform),
     KAVRA_ANIMATION_CALL(Animator, get_cullingMode),
     KAVRA_ANIMATION_CALL(Animator, set_cullingMode),
+    KAVRA_ANIMATION_CALL(Animator, StartPlayback),
+    KAVRA_ANIMATION_CALL(Animator, StopPlayback),
+    KAVRA_ANIMATION_CALL(Animator, get_playbackTime),
+    KAVRA_ANIMATION_CALL(Animator, set_playbackTime),
+    KAVRA_ANIMATION_CALL(Animator, StartRecording),
+    KAVRA_ANIMATION_CALL(Animator, StopRecording),
+    KAVRA_ANIMATION_CALL(Animator, get_recorderStartTime),
+    KAVRA_ANIMATION_CALL(Animator, set_recorderStartTime),
+    KAVRA_ANIMATION_CALL(Animator, get_recorderStopTime),
+    KAVRA_ANIMATION_CALL(Animator, set_recorderStopTime),
     KAVRA_ANIMATION_CALL(Animator, get_runtimeAnimatorController),
     KAVRA_ANIMATION_CALL(Animator, set_runtimeAnimatorController),
     KAVRA_ANIMATION_CALL(Animator, StringToHash),

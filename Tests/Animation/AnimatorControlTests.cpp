@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Animation/AnimationTestSupport.h"
 #include "Animation/AnimatorHumanTestSupport.h"
 #include "MonoBehaviour/BehaviourTestSupport.h"
 #include "Runtime/Animation/AnimationModule.h"
@@ -680,7 +681,9 @@ TEST_F(AnimatorScriptControl, QueriesReturnRecordsAndClipArraysAtTheRuntimesOffs
 
 TEST_F(AnimatorScriptControl, StringToHashIsTheCrcOfTheUtf8Bytes)
 {
-    const std::string expected = "0 0 " + std::to_string(Hash("Walk")) + " " + std::to_string(Hash("Sprung\xc3\xbc"));
+    // Against the CRC-32 computed bit by bit here, not the engine's own table.
+    const auto crc = [](const char* text) { return std::to_string(int32_t(animtest::BitwiseCrc32(text))); };
+    const std::string expected = "0 0 " + crc("Walk") + " " + crc("Sprung\xc3\xbc");
     EXPECT_EQ(expected, Text(CallStatic("AnimatorProbe", "Hashes")));
 }
 
@@ -696,4 +699,63 @@ TEST_F(AnimatorScriptControl, ADestroyedAnimatorRaisesNullReference)
     m_Animator = nullptr;
     void* arguments[1] = {wrapper};
     EXPECT_EQ(0u, Text(CallStatic("AnimatorProbe", "DeadAnimator", arguments)).find("NullReferenceException"));
+}
+
+namespace
+{
+// The numbers after "<label> <frame> " in an event log, by frame.
+std::vector<double> SeenTimes(const std::string& events, int frames)
+{
+    std::vector<double> seen(size_t(frames + 1), -1.0);
+    size_t at = 0;
+    while ((at = events.find("seen ", at)) != std::string::npos)
+    {
+        at += 5;
+        size_t end = 0;
+        const int frame = std::stoi(events.substr(at), &end);
+        const double value = std::stod(events.substr(at + end + 1));
+        if (frame >= 0 && frame <= frames)
+            seen[size_t(frame)] = value;
+    }
+    return seen;
+}
+} // namespace
+
+TEST_F(AnimatorScriptControl, AScriptRecordsIntoARingAndPlaysBackBetweenFrames)
+{
+    // Five frames into a ring of three keep those at 0.2, 0.3 and 0.4; playing at 0.35 restores the
+    // one at 0.3 and evaluates the remaining 0.05.
+    SetStaticInt("AnimatorRecorderDriver", "ringSize", 3);
+    SetStaticInt("AnimatorRecorderDriver", "recordFrames", 5);
+    SetStaticFloat("AnimatorRecorderDriver", "playAt", 0.35f);
+    ASSERT_NE(nullptr, AddBehaviour(*m_Walker, "AnimatorRecorderDriver"));
+    LogCapture capture(LogCapture::kQuietConsole);
+    RunAnimatedFrames(8);
+    const std::string events = TakeEvents();
+    EXPECT_EQ(0u, events.find("ends -1.000 -1.000")) << events;
+    EXPECT_NE(std::string::npos, events.find("recorded 0.200 0.400 playing 0.350 False")) << events;
+    EXPECT_NE(std::string::npos, events.find("stopped -1.000")) << events;
+    const std::vector<double> seen = SeenTimes(events, 7);
+    // The frame recorded in frame 3 is what frame 4's Update saw.
+    ASSERT_GT(seen[4], 0.0) << events;
+    EXPECT_NEAR(seen[4] + 0.1, seen[5], 1e-4) << events;
+    EXPECT_NEAR(seen[4] + 0.05, seen[6], 1e-4) << events;
+    EXPECT_NEAR(seen[6] + 0.1, seen[7], 1e-4) << events;
+    const std::vector<std::string> expected = {"Can't call GetPlaybackTime while not in playback mode. You must call StartPlayback before."};
+    EXPECT_EQ(expected, capture.Texts(LogType::Warning));
+}
+
+TEST_F(AnimatorScriptControl, RecorderCallsOutOfTurnOnlyWarn)
+{
+    LogCapture capture(LogCapture::kQuietConsole);
+    // Nothing recorded yet; the ends cannot be set from a script.
+    EXPECT_EQ("-1 -1 -1", Probe("RecorderRefusals", m_Animator));
+    const std::vector<std::string> expected = {
+        "Could not allocate requested frameCount for Animator Recording. 10000 frames where allocated.",
+        "Can't call StartPlayback while in record mode. You must call StopRecording.",
+        "Can't call SetPlaybackTime while not in playback mode. You must call StartPlayback before.",
+        "Can't call SetPlaybackTime while not in playback mode. You must call StartPlayback before.",
+        "Can't call GetPlaybackTime while not in playback mode. You must call StartPlayback before."};
+    EXPECT_EQ(expected, capture.Texts(LogType::Warning));
+    EXPECT_EQ(10000, m_Animator->GetRecorder().GetCapacity());
 }

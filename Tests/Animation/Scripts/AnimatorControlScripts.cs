@@ -38,6 +38,48 @@ namespace KavraTests
         }
     }
 
+    // Records the animator for a few frames into a ring, then plays the record back at a time
+    // between two frames; logs what the state time was before each frame, the record's ends and
+    // the playback time.
+    public class AnimatorRecorderDriver : MonoBehaviour
+    {
+        public static int ringSize, recordFrames;
+        public static float playAt;
+        Animator m_Animator;
+        int m_Frame;
+
+        static string F(float value) { return value.ToString("F3", System.Globalization.CultureInfo.InvariantCulture); }
+
+        void Start() { m_Animator = GetComponent<Animator>(); }
+
+        void Update()
+        {
+            if (m_Frame > 0)
+                EventLog.Add("seen " + m_Frame + " " + m_Animator.GetCurrentAnimatorStateInfo(0).normalizedTime.ToString("R", System.Globalization.CultureInfo.InvariantCulture));
+            if (m_Frame == 0)
+            {
+                EventLog.Add("ends " + F(m_Animator.recorderStartTime) + " " + F(m_Animator.recorderStopTime));
+                m_Animator.StartRecording(ringSize);
+            }
+            else if (m_Frame == recordFrames)
+            {
+                m_Animator.StopRecording();
+                m_Animator.StartPlayback();
+                m_Animator.playbackTime = playAt;
+                // Parameter writes are ignored while the record plays, without a warning.
+                m_Animator.SetTrigger("Jump");
+                EventLog.Add("recorded " + F(m_Animator.recorderStartTime) + " " + F(m_Animator.recorderStopTime) + " playing " +
+                             F(m_Animator.playbackTime) + " " + m_Animator.GetBool("Jump"));
+            }
+            else if (m_Frame == recordFrames + 1)
+            {
+                m_Animator.StopPlayback();
+                EventLog.Add("stopped " + F(m_Animator.playbackTime));
+            }
+            ++m_Frame;
+        }
+    }
+
     // One-off checks on a given animator, each returning its findings as text.
     public static class AnimatorProbe
     {
@@ -92,6 +134,20 @@ namespace KavraTests
             {
                 return "NullReferenceException '" + e.Message + "'";
             }
+        }
+
+        // The recorder's refusals: each a warning, none an exception.
+        public static string RecorderRefusals(Animator animator)
+        {
+            animator.StartRecording(20000);
+            animator.recorderStartTime = 5.0f;
+            animator.recorderStopTime = 6.0f;
+            animator.StartPlayback();
+            animator.playbackTime = 1.0f;
+            animator.StopRecording();
+            animator.playbackTime = 1.0f;
+            return EventLog.Number(animator.recorderStartTime) + " " + EventLog.Number(animator.recorderStopTime) + " " +
+                   EventLog.Number(animator.playbackTime);
         }
 
         public static string Controller(Animator animator)
