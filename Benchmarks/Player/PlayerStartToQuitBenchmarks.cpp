@@ -86,16 +86,28 @@ using LineReader = std::function<void(const std::string&, Clock::time_point)>;
 
 // Runs a program with the scratch folder as its configuration folder. With a line reader its
 // standard output is read through a pipe, line by line, as it arrives.
+// Godot's user data go there too (HOME and the other XDG folders with homeToo).
 ProcessResult RunProcess(std::vector<std::string> arguments, const std::string& scratch,
-                         const LineReader& readLine = nullptr, Clock::time_point* reaped = nullptr)
+                         const LineReader& readLine = nullptr, Clock::time_point* reaped = nullptr,
+                         bool homeToo = false)
 {
     std::vector<std::string> environment;
+    const char* const kReplaced[] = {"XDG_CONFIG_HOME=", "HOME=", "XDG_DATA_HOME=", "XDG_CACHE_HOME="};
     for (char** entry = environ; *entry != nullptr; ++entry)
     {
-        if (strncmp(*entry, "XDG_CONFIG_HOME=", 16) != 0)
+        bool replaced = false;
+        for (size_t i = 0; i < (homeToo ? 4u : 1u); ++i)
+            replaced = replaced || strncmp(*entry, kReplaced[i], strlen(kReplaced[i])) == 0;
+        if (!replaced)
             environment.push_back(*entry);
     }
     environment.push_back("XDG_CONFIG_HOME=" + scratch + "/config");
+    if (homeToo)
+    {
+        environment.push_back("HOME=" + scratch + "/home");
+        environment.push_back("XDG_DATA_HOME=" + scratch + "/home");
+        environment.push_back("XDG_CACHE_HOME=" + scratch + "/home");
+    }
     std::vector<char*> argv, envp;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
@@ -274,19 +286,94 @@ void BM_PlayerStartToQuit_SampleGame(benchmark::State& state)
     StartToQuit(state, KAVRA_SAMPLE_GAME_DATA, {});
 }
 
+// The movers' Godot peer: the project of GodotMovers copied into the scratch folder with its two
+// scenes written beside it (a root that quits after the frames, and with movers the 10,000 scripted
+// Spatial nodes at the movers game's places and speeds). False when it cannot be written.
+bool WriteGodotMoversProject(const std::string& folder, int movers, int frames)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    for (const char* file : {"project.godot", "Mover.gd", "Quit.gd"})
+    {
+        std::filesystem::copy_file(std::string(KAVRA_GODOT_MOVERS_PEER_DIR) + "/" + file, folder + "/" + file,
+                                   std::filesystem::copy_options::overwrite_existing, error);
+        if (error)
+            return false;
+    }
+    auto writeScene = [&](const char* name, int count, int quitAfter) {
+        FILE* file = fopen((folder + "/" + name).c_str(), "w");
+        if (file == nullptr)
+            return false;
+        fprintf(file, "[gd_scene load_steps=3 format=2]\n\n[ext_resource path=\"res://Mover.gd\" type=\"Script\" id=1]\n"
+                      "[ext_resource path=\"res://Quit.gd\" type=\"Script\" id=2]\n\n"
+                      "[node name=\"Root\" type=\"Spatial\"]\nscript = ExtResource( 2 )\nframes = %d\n", quitAfter);
+        for (int i = 0; i < count; ++i)
+            fprintf(file, "\n[node name=\"mover %d\" type=\"Spatial\" parent=\".\"]\n"
+                          "transform = Transform( 1, 0, 0, 0, 1, 0, 0, 0, 1, %d, 0, %d )\nscript = ExtResource( 1 )\nspeed = %.9g\n",
+                    i, i % 100, i / 100, (double)(0.5f + 0.001f * (float)i));
+        return fclose(file) == 0;
+    };
+    return writeScene("Movers.tscn", movers, frames) && writeScene("Empty.tscn", 0, 1);
+}
+
+// The Godot server build on PATH (or GODOT3_SERVER); empty when there is none.
+std::string FindGodotServer()
+{
+    const char* named = getenv("GODOT3_SERVER");
+    std::string program = named != nullptr && named[0] != 0 ? named : "godot3-server";
+    if (program.find('/') != std::string::npos)
+        return access(program.c_str(), X_OK) == 0 ? program : std::string();
+    const char* path = getenv("PATH");
+    std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+    for (size_t start = 0; start <= folders.size();)
+    {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos)
+            end = folders.size();
+        const std::string candidate = folders.substr(start, end - start) + "/" + program;
+        if (end > start && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return std::string();
+}
+
+// One headless Godot run of a scene; frames is what its root printed on quitting (0 when nothing).
+ProcessResult RunGodotScene(const std::string& godot, const std::string& project, const char* scene,
+                            const std::string& scratch, int& frames)
+{
+    frames = 0;
+    return RunProcess({godot, "--path", project, std::string("res://") + scene}, scratch,
+                      [&frames](const std::string& line, Clock::time_point) {
+                          if (line.rfind("godot_frames=", 0) == 0)
+                              frames = atoi(line.c_str() + 13);
+                      },
+                      nullptr, true);
+}
+
 // 10,000 game objects moved by C# scripts for 300 frames, and the empty game for one frame, in
 // turns: growth_MiB is the movers' peak resident memory beyond the empty game's, and
-// growth_per_object_B that growth over the 10,000 scripted game objects.
+// growth_per_object_B that growth over the 10,000 scripted game objects. The movers game runs
+// without vertical sync, so the time is the work of its start, 300 frames and quit.
+// With Godot's server build installed, its peer runs in the same turns: 10,000 Spatial nodes with
+// a GDScript _process each for 300 frames, and its empty scene for one frame (godot_ms,
+// godot_peak_rss_MiB, godot_growth_MiB; godot_over_kavra is Godot's summed time over the player's).
 void BM_PlayerMovers_10000_OverEmptyGame(benchmark::State& state)
 {
+    constexpr int kMovers = 10000, kFrames = 300;
     ScratchFolder scratch;
     if (scratch.Path().empty())
     {
         state.SkipWithError("no scratch folder");
         return;
     }
-    long moversPeak = 0, emptyPeak = 0;
-    double emptySeconds = 0.0;
+    const std::string godot = FindGodotServer();
+    const std::string project = scratch.Path() + "/godot-movers";
+    const bool withGodot = !godot.empty() && WriteGodotMoversProject(project, kMovers, kFrames);
+    if (!withGodot)
+        fprintf(stderr, "BM_PlayerMovers_10000_OverEmptyGame: without the Godot peer (install godot3-server)\n");
+    long moversPeak = 0, emptyPeak = 0, godotPeak = 0, godotEmptyPeak = 0;
+    double moversSeconds = 0.0, emptySeconds = 0.0, godotSeconds = 0.0, godotEmptySeconds = 0.0;
     for (auto _ : state)
     {
         const ProcessResult movers = RunPlayer(KAVRA_MOVERS_GAME_DATA, {"-quitAfterFrames", "300"}, scratch.Path());
@@ -297,9 +384,25 @@ void BM_PlayerMovers_10000_OverEmptyGame(benchmark::State& state)
             break;
         }
         state.SetIterationTime(movers.seconds);
+        moversSeconds += movers.seconds;
         emptySeconds += empty.seconds;
         moversPeak += movers.peakResidentKiB;
         emptyPeak += empty.peakResidentKiB;
+        if (withGodot)
+        {
+            int frames = 0, emptyFrames = 0;
+            const ProcessResult peer = RunGodotScene(godot, project, "Movers.tscn", scratch.Path(), frames);
+            const ProcessResult peerEmpty = RunGodotScene(godot, project, "Empty.tscn", scratch.Path(), emptyFrames);
+            if (!peer.exited || frames != kFrames || !peerEmpty.exited || emptyFrames != 1)
+            {
+                state.SkipWithError("the Godot peer did not run its frames and quit");
+                break;
+            }
+            godotSeconds += peer.seconds;
+            godotEmptySeconds += peerEmpty.seconds;
+            godotPeak += peer.peakResidentKiB;
+            godotEmptyPeak += peerEmpty.peakResidentKiB;
+        }
     }
     if (state.iterations() > 0 && emptyPeak > 0)
     {
@@ -308,7 +411,15 @@ void BM_PlayerMovers_10000_OverEmptyGame(benchmark::State& state)
         state.counters["empty_peak_rss_MiB"] = (double)emptyPeak / runs / 1024.0;
         state.counters["empty_ms"] = emptySeconds / runs * 1000.0;
         state.counters["growth_MiB"] = (double)(moversPeak - emptyPeak) / runs / 1024.0;
-        state.counters["growth_per_object_B"] = (double)(moversPeak - emptyPeak) / runs * 1024.0 / 10000.0;
+        state.counters["growth_per_object_B"] = (double)(moversPeak - emptyPeak) / runs * 1024.0 / kMovers;
+        if (withGodot && godotPeak > 0)
+        {
+            state.counters["godot_ms"] = godotSeconds / runs * 1000.0;
+            state.counters["godot_empty_ms"] = godotEmptySeconds / runs * 1000.0;
+            state.counters["godot_peak_rss_MiB"] = (double)godotPeak / runs / 1024.0;
+            state.counters["godot_growth_MiB"] = (double)(godotPeak - godotEmptyPeak) / runs / 1024.0;
+            state.counters["godot_over_kavra"] = godotSeconds / moversSeconds;
+        }
     }
 }
 

@@ -495,17 +495,29 @@ void AssetFileManager::WaitUntilIntegrated()
 void AssetFileManager::ExtractThreadLoadedObjects(PostLoadAwakeQueue& queue)
 {
     MutexAutoLock lock(m_IntegrationMutex);
-    queue.Reserve(m_PendingList.size());
+    // Each of the queue's lists is reserved for what goes into it, not for the whole batch.
+    size_t counts[PostLoadAwakeQueue::kListCount] = {};
+    bool allCompleted = !m_PendingList.empty();
+    for (const ThreadLoadedObject& entry : m_PendingList)
+    {
+        allCompleted = allCompleted && entry.completed;
+        if (entry.completed && entry.object != nullptr)
+            ++counts[PostLoadAwakeQueue::ListForClassID(entry.object->GetClassID())];
+    }
+    for (int list = 0; list < PostLoadAwakeQueue::kListCount; ++list)
+        queue.ReserveList(list, counts[list]);
     // A finished load (a whole level) hands over every entry: both containers are emptied at once
-    // instead of a look-up and erase per object.
-    if (!m_PendingList.empty() &&
-        std::all_of(m_PendingList.begin(), m_PendingList.end(), [](const ThreadLoadedObject& e) { return e.completed; }))
+    // instead of a look-up and erase per object, and their nodes' pools and buckets go back.
+    if (allCompleted)
     {
         for (ThreadLoadedObject& entry : m_PendingList)
             if (entry.object != nullptr)
                 queue.Add(*entry.object);
         m_PendingMap.clear();
+        m_PendingMap.rehash(0);
         m_PendingList.clear();
+        m_PendingMapPool.Release();
+        m_PendingListPool.Release();
         m_PendingCount.store(0, std::memory_order_relaxed);
         std::lock_guard<std::mutex> emptied(m_EmptiedMutex);
         m_EmptiedSignal = true;

@@ -28,6 +28,13 @@ public:
     }
     bool Owns(size_t size) const { return m_Pool != nullptr && size <= (size_t)m_Pool->GetBlockSize(); }
     void Deallocate(void* block) { m_Pool->Deallocate(block); }
+    // Gives every bubble back once the containers using the pool hold no node: a loaded level's
+    // thousands of entries would otherwise stay reserved until the next load.
+    void Release()
+    {
+        KAVRA_DELETE(m_Pool, kMemPoolAlloc);
+        m_Pool = nullptr;
+    }
 
 private:
     static size_t RoundUp(size_t size)

@@ -41,6 +41,7 @@ public:
     static int ListForClassID(int32_t classID);
 
     void Reserve(size_t count);
+    void ReserveList(int list, size_t count) { m_Lists[list].reserve(m_Lists[list].size() + count); }
     void Add(Object& object);
     void AwakeAll(int32_t mode);
     void AwakeAllSortedByInstanceID(int32_t mode);

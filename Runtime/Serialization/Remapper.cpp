@@ -191,8 +191,15 @@ bool Remapper::IntTable<Value>::Erase(int32_t key)
 template<class Value>
 void Remapper::IntTable<Value>::DropDeleted()
 {
-    if (m_Used != m_Size)
-        Rehash(m_Slots.size());
+    // Sized for what is left when that is a quarter of the slots or less: after a level's objects
+    // are erased only its managers remain, and the level's table (a rebuild at its size would make
+    // a second one beside it) would stay reserved until the next load.
+    size_t buckets = 16;
+    while (buckets < 2 * m_Size)
+        buckets *= 2;
+    const bool oversized = 4 * buckets <= m_Slots.size();
+    if (m_Used != m_Size || oversized)
+        Rehash(oversized ? buckets : m_Slots.size());
 }
 
 template class Remapper::IntTable<int32_t>;

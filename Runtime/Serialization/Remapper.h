@@ -84,6 +84,8 @@ public:
     size_t GetMappedCount() const { return m_InstanceMap.Size(); }
     // Slots of erased pairs still in the instance table: look-ups walk them, so bulk removals clear them.
     size_t GetDeletedSlotCount() const { return m_InstanceMap.Deleted(); }
+    // The instance table's slots, full or not: what it holds in memory.
+    size_t GetInstanceSlotCount() const { return m_InstanceMap.SlotCount(); }
 
     // Open addressing over int32 keys (any value) with linear probing: a level maps tens of thousands
     // of objects at once, and node maps spend most of that time allocating and rebalancing.
@@ -101,8 +103,10 @@ public:
         bool Erase(int32_t key);
         size_t Size() const { return m_Size; }
         size_t Deleted() const { return m_Used - m_Size; }
+        size_t SlotCount() const { return m_Slots.size(); }
         void Reserve(size_t count);
-        // Rebuilds the slots without deleted ones (same size), when there are any.
+        // Rebuilds the slots without deleted ones, when there are any, and smaller when what is left
+        // fills a quarter of them or less.
         void DropDeleted();
         template<class F>
         void ForEach(F&& f) const

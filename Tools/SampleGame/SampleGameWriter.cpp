@@ -19,7 +19,7 @@
 // "wrongrefs": mainData with the managers and one level whose mesh filter stores a texture as its
 // mesh, with a script that tries it from C# and quits. "movers": mainData with the managers and one
 // level of 10,000 game objects, each with a transform and a C# script that moves it every frame
-// (the player is told when to quit).
+// (the player is told when to quit; no quality level waits for vertical sync).
 // Every game gets the built-in resource files (in the
 // folder above the data folder and in the data folder's "Resources"). The build copies the
 // assemblies into "Managed".
@@ -152,6 +152,8 @@ struct GameDescription
     std::vector<std::string> assemblies;
     std::vector<ResourceDescription> resources;
     std::vector<NetworkPrefabDescription> networkPrefabs;
+    // False: no quality level waits for vertical sync, so batch runs go as fast as their frames.
+    bool vSync = true;
 };
 
 // Instance IDs that stand for the resource objects while the manager is written.
@@ -242,6 +244,11 @@ bool AddGlobalManagers(SerializedFileWriter& writer, int32_t& nextPathID, const 
         }
         case ManagerContext::kQualitySettings:
             // Reset gave the six default levels, "Good" current.
+            if (!game.vSync)
+            {
+                for (QualitySetting& level : static_cast<QualitySettings*>(manager)->GetQualityLevelsMutable())
+                    level.vSyncCount = 0;
+            }
             break;
         case ManagerContext::kInputManager:
         {
@@ -2039,6 +2046,8 @@ bool WriteMoversGame(const std::string& folder)
     constexpr int32_t kMovers = 10000;
     GameDescription game;
     game.productName = "Kavra Movers";
+    // Timed against a peer for its work, not the display's pace.
+    game.vSync = false;
     game.levels = {"Assets/Movers.scene"};
     game.assemblies = {"KavraEngine.dll", "", kGameAssembly};
     if (!WriteScriptsFile(folder, "sharedassets0.assets", {{"Mover", 0}}))

@@ -299,6 +299,18 @@ TEST(Remapper, LargeStreamRemovalLeavesNoDeletedSlotsForLaterLookups)
     EXPECT_EQ(known, 3u);
     EXPECT_EQ(removed.size(), (size_t)kFirstLevelObjects);
     EXPECT_EQ(remapper.GetDeletedSlotCount(), 0u);
+    // The rebuilt table is sized for the three managers left, not for the levels it held, and
+    // they still resolve both ways; a new object still maps.
+    EXPECT_EQ(remapper.GetInstanceSlotCount(), 16u);
+    for (int i = 5; i <= 7; ++i)
+    {
+        ASSERT_TRUE(remapper.InstanceIDToIdentifier(ids[(size_t)i], identifier));
+        EXPECT_EQ(identifier, SerializedObjectIdentifier(2, i + 1));
+        EXPECT_EQ(remapper.GetOrCreateInstanceID(2, i + 1), ids[(size_t)i]);
+    }
+    const int32_t fresh = remapper.GetOrCreateInstanceID(4, 1);
+    ASSERT_TRUE(remapper.InstanceIDToIdentifier(fresh, identifier));
+    EXPECT_EQ(identifier, SerializedObjectIdentifier(4, 1));
 }
 
 // Objects removed one at a time, the newest first (their slots end before empty ones and are
