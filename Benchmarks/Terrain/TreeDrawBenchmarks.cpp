@@ -13,7 +13,7 @@
 // 0.11 degree a frame, so the engine repaints its imposter every frame, and so does the raw side:
 // its own mipmapped texture of the same size, cleared, the prototype's mesh drawn into its cell
 // with the imposter camera's matrices and the picture shader's colour, the mip chain rebuilt, and
-// the billboards sampling that texture (checked against the engine's picture on the first frame).
+// the billboards sampling that texture (checked against the engine's picture after the run).
 // Both end with glFinish and the read of one pixel.
 // Goal: the engine's frame at most 1.5x the raw one (time_ratio).
 // Run: build/Benchmarks/BenchTerrain --benchmark_filter='TreesAndGrass|DetailPatchMesh'
@@ -495,8 +495,9 @@ struct ForestScene
         gGL.glBindTexture(GL_TEXTURE_2D, 0);
     }
 
-    // The share of texels of the two pictures' first levels that differ by more than 2 in a channel.
-    double ImposterMismatch()
+    // The share of texels of the two pictures' first levels that differ by more than 2 in a channel,
+    // and the share the engine's tree covers (opaque).
+    double ImposterMismatch(double& covered)
     {
         const TreeImposter* imposter = Set()->trees->GetImposter();
         std::vector<uint8_t> engine((size_t)imposterWidth * imposterHeight * 4), raw(engine.size());
@@ -506,14 +507,18 @@ struct ForestScene
         gGL.glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
         gGL.glBindTexture(GL_TEXTURE_2D, 0);
         GetGfxDevice().InvalidateState();
-        size_t differing = 0;
+        size_t differing = 0, opaque = 0;
         for (size_t i = 0; i < engine.size(); i += 4)
+        {
+            opaque += engine[i + 3] == 255 ? 1 : 0;
             for (size_t c = 0; c < 4; ++c)
                 if (std::abs((int)engine[i + c] - (int)raw[i + c]) > 2)
                 {
                     ++differing;
                     break;
                 }
+        }
+        covered = (double)opaque / (double)(engine.size() / 4);
         return (double)differing / (double)(engine.size() / 4);
     }
 
@@ -676,12 +681,6 @@ void BM_TreesAndGrassOverRawGL(benchmark::State& state)
         state.SkipWithError("the engine drew no trees or grass, or the raw imposter could not be made");
         return;
     }
-    const double mismatch = scene.ImposterMismatch();
-    if (mismatch > 0.01)
-    {
-        state.SkipWithError("the raw imposter picture differs from the engine's");
-        return;
-    }
     const int engineRepaints = scene.Set()->trees->GetImposter()->GetRepaintCount(), rawRepaints = scene.rawRepaints;
     double engine = 0, raw = 0;
     int draws = 0;
@@ -703,6 +702,14 @@ void BM_TreesAndGrassOverRawGL(benchmark::State& state)
         for (const auto& [key, entry] : set->details->GetPatchMeshes(kDetailBillboard))
             patches += entry.visible ? 1 : 0;
     }
+    // The last frame's pictures (at the start the tree's quad is seen edge on and leaves none).
+    double covered = 0;
+    const double mismatch = scene.ImposterMismatch(covered);
+    if (mismatch > 0.01 || covered == 0)
+    {
+        state.SkipWithError("the raw imposter picture differs from the engine's, or is empty");
+        return;
+    }
     const double n = (double)state.iterations();
     state.counters["engine_ms"] = engine / n * 1000.0;
     state.counters["raw_ms"] = raw / n * 1000.0;
@@ -713,6 +720,7 @@ void BM_TreesAndGrassOverRawGL(benchmark::State& state)
     state.counters["loose"] = (double)loose / n;
     state.counters["grass_patches"] = (double)patches / n;
     state.counters["imposter_mismatch"] = mismatch;
+    state.counters["imposter_covered"] = covered;
     state.counters["engine_repaints"] = (scene.Set()->trees->GetImposter()->GetRepaintCount() - engineRepaints) / n;
     state.counters["raw_repaints"] = (scene.rawRepaints - rawRepaints) / n;
 }
