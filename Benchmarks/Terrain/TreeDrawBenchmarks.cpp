@@ -9,13 +9,21 @@
 // tree's mesh from one GL buffer with its own matrix, every billboard mesh and grass patch mesh of
 // the frame from GL buffers made once per mesh (the loose billboards every frame), with GLSL
 // programs that place the corners as the built-in shaders do, the same framebuffer and matrices.
+// A turn of the camera by 0.1 degree or more repaints the imposter; the camera here turns
+// 0.11 degree a frame, so the engine repaints its imposter every frame, and so does the raw side:
+// its own mipmapped texture of the same size, cleared, the prototype's mesh drawn into its cell
+// with the imposter camera's matrices and the picture shader's colour, the mip chain rebuilt, and
+// the billboards sampling that texture (checked against the engine's picture after the run).
 // Both end with glFinish and the read of one pixel.
 // Goal: the engine's frame at most 1.5x the raw one (time_ratio).
 // Run: build/Benchmarks/BenchTerrain --benchmark_filter='TreesAndGrass|DetailPatchMesh'
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -93,6 +101,7 @@ struct RawMesh
 struct RawVertex
 {
     Vector3f position;
+    Vector3f normal;
     Vector2f uv0, uv1;
     Vector4f tangent;
 };
@@ -101,6 +110,8 @@ void Upload(const Mesh& mesh, RawMesh& raw)
 {
     dynamic_array<Vector3f> positions;
     mesh.ExtractVertices(positions);
+    dynamic_array<Vector3f> normals;
+    mesh.ExtractNormals(normals);
     dynamic_array<Vector2f> uv0, uv1;
     mesh.ExtractUv(0, uv0);
     mesh.ExtractUv(1, uv1);
@@ -109,8 +120,9 @@ void Upload(const Mesh& mesh, RawMesh& raw)
         mesh.ExtractTangentArray(tangents.data());
     std::vector<RawVertex> vertices(positions.size());
     for (size_t i = 0; i < positions.size(); ++i)
-        vertices[i] = RawVertex{positions[i], i < uv0.size() ? uv0[i] : Vector2f(0, 0),
-                                i < uv1.size() ? uv1[i] : Vector2f(0, 0), tangents[i]};
+        vertices[i] = RawVertex{positions[i], i < normals.size() ? normals[i] : Vector3f(0, 1, 0),
+                                i < uv0.size() ? uv0[i] : Vector2f(0, 0), i < uv1.size() ? uv1[i] : Vector2f(0, 0),
+                                tangents[i]};
     dynamic_array<uint32_t> indices32;
     mesh.GetIndices(indices32, 0);
     std::vector<uint16_t> indices(indices32.begin(), indices32.end());
@@ -132,6 +144,7 @@ void Draw(const RawMesh& raw, GLint tangentLocation)
     gGL.glBindBufferARB(GL_ARRAY_BUFFER_ARB, raw.vertices);
     gGL.glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, raw.indices);
     gGL.glVertexPointer(3, GL_FLOAT, sizeof(RawVertex), (const void*)offsetof(RawVertex, position));
+    gGL.glNormalPointer(GL_FLOAT, sizeof(RawVertex), (const void*)offsetof(RawVertex, normal));
     gGL.glClientActiveTextureARB(GL_TEXTURE0);
     gGL.glTexCoordPointer(2, GL_FLOAT, sizeof(RawVertex), (const void*)offsetof(RawVertex, uv0));
     gGL.glClientActiveTextureARB(GL_TEXTURE1);
@@ -189,11 +202,25 @@ void main()
         discard;
     gl_FragColor = vec4(texel.rgb, 1.0);
 })";
+// The imposter picture shader's colour: the record's colour lit from straight above, opaque.
+const char kRawImposterVertex[] = R"(
+uniform vec4 color;
+void main()
+{
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    float diffuse = max(dot(normalize(gl_Normal), vec3(0.0, 1.0, 0.0)), 0.0);
+    gl_FrontColor = vec4(color.rgb * (0.45 + 0.55 * diffuse), 1.0);
+})";
+const char kRawImposterFragment[] = "void main() { gl_FragColor = gl_Color; }";
 const char kRawFragment[] = "void main() { gl_FragColor = vec4(0.2, 0.6, 0.3, 1.0); }";
 
-void BindTexture(Texture* texture, GLhandleARB program, const char* sampler)
+GLuint NativeName(Texture* texture)
 {
-    const GLuint name = texture != nullptr ? (GLuint)GetGfxDevice().GetNativeTexturePointer(texture->GetTextureID()) : 0;
+    return texture != nullptr ? (GLuint)GetGfxDevice().GetNativeTexturePointer(texture->GetTextureID()) : 0;
+}
+
+void BindTexture(GLuint name, GLhandleARB program, const char* sampler)
+{
     gGL.glActiveTextureARB(GL_TEXTURE0);
     gGL.glBindTexture(GL_TEXTURE_2D, name);
     const GLint unit = 0;
@@ -212,7 +239,11 @@ struct ForestScene
     TerrainData* data = nullptr;
     NativeTerrain* terrain = nullptr;
     GLuint framebuffer = 0;
-    GLhandleARB treeProgram = 0, billboardProgram = 0, grassProgram = 0;
+    GLhandleARB treeProgram = 0, billboardProgram = 0, grassProgram = 0, imposterProgram = 0;
+    // The raw side's own imposter.
+    GLuint imposterTexture = 0, imposterDepth = 0, imposterFramebuffer = 0;
+    int imposterWidth = 0, imposterHeight = 0, rawRepaints = 0;
+    float rawLastPitch = std::numeric_limits<float>::infinity(), rawLastYaw = std::numeric_limits<float>::infinity();
     RawMesh rawTree, rawLoose;
     std::map<const Mesh*, RawMesh> rawMeshes;
     int frame = 0;
@@ -341,6 +372,7 @@ struct ForestScene
         treeProgram = CompileProgram(kRawTreeVertex, kRawFragment);
         billboardProgram = CompileProgram(kRawBillboardVertex, kRawBillboardFragment);
         grassProgram = CompileProgram(kRawGrassVertex, kRawGrassFragment);
+        imposterProgram = CompileProgram(kRawImposterVertex, kRawImposterFragment);
         Upload(*treeMesh, rawTree);
         GetGfxDevice().InvalidateState();
         ok = true;
@@ -383,30 +415,143 @@ struct ForestScene
         return raw;
     }
 
+    // A texture of the engine imposter's size, format, filter and bias, with a 16-bit depth buffer.
+    bool MakeRawImposter(const TreeImposter& imposter)
+    {
+        const RenderTexture* texture = imposter.GetTexture();
+        imposterWidth = texture->GetWidth();
+        imposterHeight = texture->GetHeight();
+        gGL.glGenTextures(1, &imposterTexture);
+        gGL.glBindTexture(GL_TEXTURE_2D, imposterTexture);
+        gGL.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, imposterWidth, imposterHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         nullptr);
+        static const GLint kMinFilter[3] = {GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST,
+                                            GL_LINEAR_MIPMAP_LINEAR};
+        const int filter = std::clamp(texture->GetFilterMode(), 0, 2);
+        gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, kMinFilter[filter]);
+        gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter == 0 ? GL_NEAREST : GL_LINEAR);
+        const GLint wrap = texture->GetWrapMode() == 1 ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+        gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+        gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        gGL.glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, texture->GetMipMapBias());
+        gGL.glGenerateMipmapEXT(GL_TEXTURE_2D);
+        gGL.glBindTexture(GL_TEXTURE_2D, 0);
+        gGL.glGenRenderbuffersEXT(1, &imposterDepth);
+        gGL.glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, imposterDepth);
+        gGL.glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT16, imposterWidth, imposterHeight);
+        gGL.glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
+        gGL.glGenFramebuffersEXT(1, &imposterFramebuffer);
+        gGL.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, imposterFramebuffer);
+        gGL.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, imposterTexture, 0);
+        gGL.glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
+                                         imposterDepth);
+        return gGL.glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
+    }
+
+    static float Wrapped(float angle)
+    {
+        const float pi = 3.14159265358979f;
+        float a = angle - std::floor(angle / (2.0f * pi)) * 2.0f * pi;
+        return a > pi ? a - 2.0f * pi : a;
+    }
+
+    // The imposter repaint with plain GL, on the same turn rule: a clear, the prototype's mesh in
+    // its cell, the mip chain. The framebuffer is left bound to the raw imposter.
+    void RawImposterRepaint(const TreeImposter& imposter)
+    {
+        const Vector3f euler = QuaternionToEuler(GetTransformOf(*camera->GetGameObjectPtr()).GetRotation());
+        const float turn = 0.0017453292f;
+        if (std::isfinite(rawLastPitch) && std::fabs(Wrapped(euler.x - rawLastPitch)) < turn &&
+            std::fabs(Wrapped(euler.y - rawLastYaw)) < turn)
+            return;
+        rawLastPitch = euler.x;
+        rawLastYaw = euler.y;
+        ++rawRepaints;
+        gGL.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, imposterFramebuffer);
+        gGL.glViewport(0, 0, imposterWidth, imposterHeight);
+        gGL.glClearColor(0.2f, 0.2f, 0.2f, 0.0f);
+        gGL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        // One prototype: the imposter camera's matrices after the engine's repaint are its cell's.
+        const TreeInstanceDatabase::Prototype* record = data->GetTreeDatabase().GetPrototypeRecords()[0];
+        const Rectf cell = imposter.GetRectangles()[0];
+        gGL.glViewport((GLint)std::lround(cell.x * (float)imposterWidth),
+                       (GLint)std::lround(cell.y * (float)imposterHeight),
+                       (GLsizei)std::lround(cell.width * (float)imposterWidth),
+                       (GLsizei)std::lround(cell.height * (float)imposterHeight));
+        Camera& painter = *imposter.GetCamera();
+        gGL.glMatrixMode(GL_PROJECTION);
+        gGL.glLoadMatrixf(painter.GetProjectionMatrix().GetPtr());
+        gGL.glMatrixMode(GL_MODELVIEW);
+        gGL.glLoadMatrixf(painter.GetWorldToCameraMatrix().GetPtr());
+        gGL.glUseProgramObjectARB(imposterProgram);
+        const ColorRGBAf color = record->colors.empty() ? ColorRGBAf(1, 1, 1, 1) : record->colors[0];
+        const float colorValue[4] = {color.r, color.g, color.b, color.a};
+        gGL.glUniform4fvARB(gGL.glGetUniformLocationARB(imposterProgram, "color"), 1, colorValue);
+        gGL.glEnableClientState(GL_NORMAL_ARRAY);
+        Draw(rawTree, -1);
+        gGL.glDisableClientState(GL_NORMAL_ARRAY);
+        gGL.glBindTexture(GL_TEXTURE_2D, imposterTexture);
+        gGL.glGenerateMipmapEXT(GL_TEXTURE_2D);
+        gGL.glBindTexture(GL_TEXTURE_2D, 0);
+    }
+
+    // The share of texels of the two pictures' first levels that differ by more than 2 in a channel,
+    // and the share the engine's tree covers (opaque).
+    double ImposterMismatch(double& covered)
+    {
+        const TreeImposter* imposter = Set()->trees->GetImposter();
+        std::vector<uint8_t> engine((size_t)imposterWidth * imposterHeight * 4), raw(engine.size());
+        gGL.glBindTexture(GL_TEXTURE_2D, NativeName(imposter->GetTexture()));
+        gGL.glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, engine.data());
+        gGL.glBindTexture(GL_TEXTURE_2D, imposterTexture);
+        gGL.glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+        gGL.glBindTexture(GL_TEXTURE_2D, 0);
+        GetGfxDevice().InvalidateState();
+        size_t differing = 0, opaque = 0;
+        for (size_t i = 0; i < engine.size(); i += 4)
+        {
+            opaque += engine[i + 3] == 255 ? 1 : 0;
+            for (size_t c = 0; c < 4; ++c)
+                if (std::abs((int)engine[i + c] - (int)raw[i + c]) > 2)
+                {
+                    ++differing;
+                    break;
+                }
+        }
+        covered = (double)opaque / (double)(engine.size() / 4);
+        return (double)differing / (double)(engine.size() / 4);
+    }
+
     // The engine's geometry of this frame, drawn with plain GL; returns the draws made.
     int RawFrame()
     {
         const NativeTerrain::CameraRenderers* set = Set();
-        if (set == nullptr || set->trees == nullptr)
+        if (set == nullptr || set->trees == nullptr || set->trees->GetImposter() == nullptr ||
+            set->trees->GetImposter()->GetTexture() == nullptr || set->trees->GetImposter()->GetCamera() == nullptr ||
+            data->GetTreeDatabase().GetPrototypeRecords().size() != 1)
             return 0;
         GLint bound = 0;
         gGL.glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
-        gGL.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
-        gGL.glViewport(0, 0, kTargetWidth, kTargetHeight);
-        gGL.glClearColor(0, 0, 0, 1);
-        gGL.glClearDepth(1.0);
-        gGL.glDepthMask(GL_TRUE);
-        gGL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (imposterFramebuffer == 0 && !MakeRawImposter(*set->trees->GetImposter()))
+            return 0;
         gGL.glDisable(GL_LIGHTING);
         gGL.glDisable(GL_BLEND);
         gGL.glDisable(GL_CULL_FACE);
+        gGL.glDisable(GL_SCISSOR_TEST);
         gGL.glEnable(GL_DEPTH_TEST);
         gGL.glDepthFunc(GL_LEQUAL);
+        gGL.glDepthMask(GL_TRUE);
+        gGL.glClearDepth(1.0);
+        gGL.glEnableClientState(GL_VERTEX_ARRAY);
+        RawImposterRepaint(*set->trees->GetImposter());
+        gGL.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+        gGL.glViewport(0, 0, kTargetWidth, kTargetHeight);
+        gGL.glClearColor(0, 0, 0, 1);
+        gGL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         gGL.glMatrixMode(GL_PROJECTION);
         gGL.glLoadMatrixf(camera->GetProjectionMatrix().GetPtr());
         gGL.glMatrixMode(GL_MODELVIEW);
         gGL.glLoadMatrixf(camera->GetWorldToCameraMatrix().GetPtr());
-        gGL.glEnableClientState(GL_VERTEX_ARRAY);
         gGL.glClientActiveTextureARB(GL_TEXTURE0);
         gGL.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         gGL.glClientActiveTextureARB(GL_TEXTURE1);
@@ -443,7 +588,7 @@ struct ForestScene
         gGL.glUseProgramObjectARB(billboardProgram);
         gGL.glUniform4fvARB(gGL.glGetUniformLocationARB(billboardProgram, "right"), 1, rightValue);
         gGL.glUniform4fvARB(gGL.glGetUniformLocationARB(billboardProgram, "up"), 1, upValue);
-        BindTexture(trees.GetImposter()->GetTexture(), billboardProgram, "picture");
+        BindTexture(imposterTexture, billboardProgram, "picture");
         for (const TreePartitionNode* leaf : trees.GetListedLeaves())
             if (leaf->mesh != nullptr)
             {
@@ -478,7 +623,7 @@ struct ForestScene
             const float distance = terrain->m_DetailObjectDistance;
             const float e[4] = {eye.x, eye.y, eye.z, 1.0f / (distance * distance)};
             gGL.glUniform4fvARB(gGL.glGetUniformLocationARB(grassProgram, "eye"), 1, e);
-            BindTexture(data->GetDetailDatabase().GetDetailAtlas(), grassProgram, "atlas");
+            BindTexture(NativeName(data->GetDetailDatabase().GetDetailAtlas()), grassProgram, "atlas");
             const GLint tangent = gGL.glGetAttribLocationARB(grassProgram, "Tangent");
             if (tangent >= 0)
                 gGL.glEnableVertexAttribArrayARB((GLuint)tangent);
@@ -533,9 +678,10 @@ void BM_TreesAndGrassOverRawGL(benchmark::State& state)
     scene.EngineFrame();
     if (scene.RawFrame() == 0)
     {
-        state.SkipWithError("the engine drew no trees or grass");
+        state.SkipWithError("the engine drew no trees or grass, or the raw imposter could not be made");
         return;
     }
+    const int engineRepaints = scene.Set()->trees->GetImposter()->GetRepaintCount(), rawRepaints = scene.rawRepaints;
     double engine = 0, raw = 0;
     int draws = 0;
     size_t meshTrees = 0, leaves = 0, loose = 0, patches = 0;
@@ -556,6 +702,14 @@ void BM_TreesAndGrassOverRawGL(benchmark::State& state)
         for (const auto& [key, entry] : set->details->GetPatchMeshes(kDetailBillboard))
             patches += entry.visible ? 1 : 0;
     }
+    // The last frame's pictures (at the start the tree's quad is seen edge on and leaves none).
+    double covered = 0;
+    const double mismatch = scene.ImposterMismatch(covered);
+    if (mismatch > 0.01 || covered == 0)
+    {
+        state.SkipWithError("the raw imposter picture differs from the engine's, or is empty");
+        return;
+    }
     const double n = (double)state.iterations();
     state.counters["engine_ms"] = engine / n * 1000.0;
     state.counters["raw_ms"] = raw / n * 1000.0;
@@ -565,6 +719,10 @@ void BM_TreesAndGrassOverRawGL(benchmark::State& state)
     state.counters["leaves"] = (double)leaves / n;
     state.counters["loose"] = (double)loose / n;
     state.counters["grass_patches"] = (double)patches / n;
+    state.counters["imposter_mismatch"] = mismatch;
+    state.counters["imposter_covered"] = covered;
+    state.counters["engine_repaints"] = (scene.Set()->trees->GetImposter()->GetRepaintCount() - engineRepaints) / n;
+    state.counters["raw_repaints"] = (scene.rawRepaints - rawRepaints) / n;
 }
 BENCHMARK(BM_TreesAndGrassOverRawGL)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
