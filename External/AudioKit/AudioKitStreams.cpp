@@ -402,7 +402,8 @@ FMOD_RESULT CreateStreamSound(System::Impl& system, const unsigned char* memory,
         result = vorbis->Open(channels, frequency, frames);
         stream->seekable = result == FMOD_OK && vorbis->Seekable();
     }
-    else if (std::memcmp(head, "RIFF", 4) == 0 || LooksLikeAiff(head, headBytes))
+    else if (std::memcmp(head, "RIFF", 4) == 0 ||
+             (std::memcmp(head, "FORM", 4) == 0 && (headBytes < 12 || LooksLikeAiff(head, headBytes))))
     {
         PcmView view;
         const bool aiff = std::memcmp(head, "FORM", 4) == 0;

@@ -325,6 +325,8 @@ bool LooksLikeAiff(const unsigned char* bytes, uint64_t size)
 
 FMOD_RESULT ParseAiff(const unsigned char* image, uint64_t size, PcmView& view, bool headerOnly)
 {
+    if (size < 12 && size >= 4 && std::memcmp(image, "FORM", 4) == 0)
+        return FMOD_ERR_FILE_EOF;
     if (!LooksLikeAiff(image, size))
         return FMOD_ERR_FORMAT;
     const bool aifc = std::memcmp(image + 8, "AIFC", 4) == 0;

@@ -372,7 +372,7 @@ namespace
 // A computed signal of signed bits-wide samples, channel c a phase apart.
 std::vector<int32_t> IntegerTone(size_t frames, int channels, int bits)
 {
-    const double peak = (double)((1 << (bits - 1)) - 1);
+    const double peak = std::ldexp(1.0, bits - 1) - 1.0;
     std::vector<int32_t> samples(frames * channels);
     for (size_t i = 0; i < samples.size(); ++i)
     {
@@ -398,7 +398,7 @@ std::vector<float> Expected(const std::vector<int32_t>& samples, int bits)
 {
     std::vector<float> out(samples.size());
     for (size_t i = 0; i < samples.size(); ++i)
-        out[i] = (float)samples[i] / (float)(1 << (bits - 1));
+        out[i] = (float)((double)samples[i] / std::ldexp(1.0, bits - 1));
     return out;
 }
 
@@ -410,7 +410,7 @@ void Fill(StoredClip& stored, const std::vector<uint8_t>& bytes)
 } // namespace
 
 // AIFF and AIFC clips ("NONE" big-endian, "sowt" little-endian, COMM after the sound data with an
-// offset before the first frame) of 8, 16 and 24 bits, mono and stereo, written through the data
+// offset before the first frame) of 8, 16, 24 and 32 bits, mono and stereo, written through the data
 // writer and read back by the asset file manager, play the same samples as the same signal in a WAV
 // clip, and those of the formula, decoded on load, compressed in memory and streamed from the
 // resource image; the kit streams them from memory too. The kit reports them as AIFF.
@@ -426,7 +426,7 @@ TEST_F(AudioClipTest, AiffClipsPlayTheSameSamplesAsTheSameSignalInWav)
     const Form forms[] = {{"aiff", "", 0, false}, {"aifc none", "NONE", 0, false}, {"aifc sowt", "sowt", 0, false},
                           {"aiff comm last, offset", "", 6, true}};
     constexpr size_t kFrames = 2501;
-    for (int bits : {8, 16, 24})
+    for (int bits : {8, 16, 24, 32})
         for (int channels : {1, 2})
         {
             const std::vector<int32_t> samples = IntegerTone(kFrames, channels, bits);
