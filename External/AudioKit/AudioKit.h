@@ -6,8 +6,8 @@
 // start and end delays, loop modes and pause. Outputs: "no sound" (a thread mixes in real time
 // into nothing), and the non-real-time outputs that advance only by the sample counts the caller
 // asks for, into memory or a WAV file.
-// Streams (FMOD_CREATESTREAM, Ogg Vorbis, WAV or AIFF from memory or user files) are decoded while they
-// play: the stream thread keeps a ring of 32768 decoded frames ahead of the channel (the
+// Streams (FMOD_CREATESTREAM, Ogg Vorbis, WAV or AIFF from memory or user files) are decoded while
+// they play: the stream thread keeps a ring of 32768 decoded frames ahead of the channel (the
 // non-real-time outputs decode before each block instead, so their output does not depend on
 // timing). A stream whose bytes have not arrived yet (a user file shorter than the size its open
 // reported) starves: the channel is silent and keeps its position until they come. A stream plays on

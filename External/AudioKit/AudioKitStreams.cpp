@@ -1,8 +1,8 @@
 // Streams: sounds decoded while they play. The stream thread keeps each stream's ring of decoded
 // frames ahead of its voice; Ogg Vorbis through libvorbisfile on the stream's bytes, WAV and AIFF
-// converted as they are read. Bytes come from memory or through the user-file callbacks, so a download plays
-// while it arrives: a read that finds no bytes yet leaves the voice starving (silent, its position
-// held) until they come.
+// converted as they are read. Bytes come from memory or through the user-file callbacks, so a
+// download plays while it arrives: a read that finds no bytes yet leaves the voice starving
+// (silent, its position held) until they come.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

@@ -273,7 +273,10 @@ float DecodePcm(const unsigned char* p, const PcmView& view)
         return v / 8388608.0f;
     }
     case FMOD_SOUND_FORMAT_PCM32:
-        return (float)((int32_t)((uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3]) / 2147483648.0);
+    {
+        const int32_t v = (int32_t)((uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3]);
+        return (float)(v / 2147483648.0);
+    }
     default: return DecodeSample(p, view.format);
     }
 }
@@ -1050,7 +1053,8 @@ FMOD_RESULT System::createSound(const char* nameOrData, FMOD_MODE mode, FMOD_CRE
             created->type = FMOD_SOUND_TYPE_USER;
             // A user sample reads all its frames now.
             std::vector<unsigned char> scratch;
-            ReadUserSamples(*created, info->pcmreadcallback, view.format, view.channels, created->data, frames, scratch);
+            ReadUserSamples(*created, info->pcmreadcallback, view.format, view.channels, created->data, frames,
+                            scratch);
         }
     }
     m_Impl->sounds.push_back(created);

@@ -548,7 +548,7 @@ TEST_F(AudioClipTest, DamagedAiffImagesAreRefusedWithTheirReason)
         const char* logged;         // whole
         const char* loggedStreamed; // streamed from memory
     };
-    const char* kRate = "AIFF: the sample rate is not a number of hertz from 1 to 1000000";
+    const char* kBadRate = "AIFF: the sample rate is not a number of hertz from 1 to 1000000";
     const Case cases[] = {
         {"COMM too short", [&](std::vector<uint8_t>& i) { aiffimage::SetBE(i, comm + 4, 10, 4); },
          "AIFF: the COMM chunk holds 10 bytes, fewer than 18", nullptr},
@@ -565,13 +565,14 @@ TEST_F(AudioClipTest, DamagedAiffImagesAreRefusedWithTheirReason)
          "AIFF: 17 channels (1 to 16 are played)", nullptr},
         {"12 bits", [&](std::vector<uint8_t>& i) { aiffimage::SetBE(i, comm + 14, 12, 2); },
          "AIFF: samples of 12 bits (8, 16, 24 or 32 are played)", nullptr},
-        {"rate NaN", [&](std::vector<uint8_t>& i) { rate(i, 0x7FFF, 0xC000000000000000ull); }, kRate, nullptr},
-        {"rate infinite", [&](std::vector<uint8_t>& i) { rate(i, 0x7FFF, 0x8000000000000000ull); }, kRate, nullptr},
-        {"rate 0", [&](std::vector<uint8_t>& i) { rate(i, 0, 0); }, kRate, nullptr},
-        {"rate negative", [&](std::vector<uint8_t>& i) { rate(i, 0x8000 | (16383 + 15), 0xBB80000000000000ull); }, kRate,
+        {"rate NaN", [&](std::vector<uint8_t>& i) { rate(i, 0x7FFF, 0xC000000000000000ull); }, kBadRate, nullptr},
+        {"rate infinite", [&](std::vector<uint8_t>& i) { rate(i, 0x7FFF, 0x8000000000000000ull); }, kBadRate, nullptr},
+        {"rate 0", [&](std::vector<uint8_t>& i) { rate(i, 0, 0); }, kBadRate, nullptr},
+        {"rate negative", [&](std::vector<uint8_t>& i) { rate(i, 0x8000 | (16383 + 15), 0xBB80000000000000ull); },
+         kBadRate, nullptr},
+        {"rate 2^40 Hz", [&](std::vector<uint8_t>& i) { rate(i, 16383 + 40, 0x8000000000000000ull); }, kBadRate,
          nullptr},
-        {"rate 2^40 Hz", [&](std::vector<uint8_t>& i) { rate(i, 16383 + 40, 0x8000000000000000ull); }, kRate, nullptr},
-        {"rate 1/4 Hz", [&](std::vector<uint8_t>& i) { rate(i, 16383 - 2, 0x8000000000000000ull); }, kRate, nullptr},
+        {"rate 1/4 Hz", [&](std::vector<uint8_t>& i) { rate(i, 16383 - 2, 0x8000000000000000ull); }, kBadRate, nullptr},
         {"frames beyond the data", [&](std::vector<uint8_t>& i) { aiffimage::SetBE(i, comm + 10, 3001, 4); },
          "AIFF: 3001 frames need 12004 bytes of sound data, the SSND chunk holds 12000", nullptr},
         {"frames 2^32 - 1", [&](std::vector<uint8_t>& i) { aiffimage::SetBE(i, comm + 10, 0xFFFFFFFFu, 4); },
@@ -594,8 +595,8 @@ TEST_F(AudioClipTest, DamagedAiffImagesAreRefusedWithTheirReason)
             info.cbsize = sizeof(info);
             info.length = (unsigned)bad.size();
             FMOD::Sound* sound = nullptr;
-            EXPECT_NE(FMOD_OK, kit->createSound(reinterpret_cast<const char*>(bad.data()),
-                                                FMOD_OPENMEMORY | (streamed ? (FMOD_MODE)FMOD_CREATESTREAM : 0), &info, &sound));
+            const FMOD_MODE mode = FMOD_OPENMEMORY | (streamed ? (FMOD_MODE)FMOD_CREATESTREAM : 0);
+            EXPECT_NE(FMOD_OK, kit->createSound(reinterpret_cast<const char*>(bad.data()), mode, &info, &sound));
             EXPECT_EQ(nullptr, sound);
             const char* line = streamed && c.loggedStreamed != nullptr ? c.loggedStreamed : c.logged;
             EXPECT_TRUE(log.Contains(line)) << streamed << "\n" << log.Text();
@@ -624,7 +625,8 @@ TEST_F(AudioClipTest, DamagedAiffImagesAreRefusedWithTheirReason)
         info.cbsize = sizeof(info);
         info.length = (unsigned)image.size();
         FMOD::Sound* sound = nullptr;
-        EXPECT_EQ(FMOD_ERR_FORMAT, kit->createSound(reinterpret_cast<const char*>(image.data()), FMOD_OPENMEMORY, &info, &sound));
+        EXPECT_EQ(FMOD_ERR_FORMAT,
+                  kit->createSound(reinterpret_cast<const char*>(image.data()), FMOD_OPENMEMORY, &info, &sound));
         EXPECT_TRUE(log.Contains("AIFC: compression 'ulaw' is not supported (only 'NONE' and 'sowt')")) << log.Text();
     }
     // Cut short anywhere (but for the last pad-free byte): refused, whole and streamed.
@@ -636,8 +638,8 @@ TEST_F(AudioClipTest, DamagedAiffImagesAreRefusedWithTheirReason)
             info.cbsize = sizeof(info);
             info.length = (unsigned)cut;
             FMOD::Sound* sound = nullptr;
-            ASSERT_NE(FMOD_OK, kit->createSound(reinterpret_cast<const char*>(good.data()),
-                                                FMOD_OPENMEMORY | (streamed ? (FMOD_MODE)FMOD_CREATESTREAM : 0), &info, &sound))
+            const FMOD_MODE mode = FMOD_OPENMEMORY | (streamed ? (FMOD_MODE)FMOD_CREATESTREAM : 0);
+            ASSERT_NE(FMOD_OK, kit->createSound(reinterpret_cast<const char*>(good.data()), mode, &info, &sound))
                 << cut << " " << streamed;
         }
 }

@@ -563,7 +563,8 @@ TEST_F(AudioKitTest, PcmReadersAreAskedForAtMost16384BytesOfWholeFrames)
         for (int channels : {1, 2, 3, 16})
             for (bool stream : {false, true})
             {
-                SCOPED_TRACE(testing::Message() << "format " << format << " channels " << channels << " stream " << stream);
+                SCOPED_TRACE(testing::Message() << "format " << format << " channels " << channels << " stream "
+                                                << stream);
                 const unsigned sampleBytes = format == FMOD_SOUND_FORMAT_PCM16 ? 2 : 4;
                 const unsigned frames = 40000;
                 CountingReader reader{format, channels};
