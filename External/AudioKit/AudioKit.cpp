@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -116,6 +117,21 @@ const FMOD_OUTPUTDRIVER* OutputDriver()
 {
     return s_OutputDriver.load();
 }
+
+std::atomic<FMOD_LOG_CALLBACK> s_LogCallback{nullptr};
+
+void KitLog(const char* format, ...)
+{
+    const FMOD_LOG_CALLBACK callback = s_LogCallback.load();
+    if (callback == nullptr)
+        return;
+    char line[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(line, sizeof(line), format, arguments);
+    va_end(arguments);
+    callback(line);
+}
 } // namespace AudioKitDetail
 
 using namespace AudioKitDetail;
@@ -213,6 +229,11 @@ FMOD_RESULT FMOD_Memory_GetStats(int* currentAllocated, int* maxAllocated, bool)
     if (maxAllocated != nullptr)
         *maxAllocated = (int)std::min<int64_t>(s_MaxBytes.load(), 0x7FFFFFFF);
     return FMOD_OK;
+}
+
+void FMOD_SetLogCallback(FMOD_LOG_CALLBACK callback)
+{
+    AudioKitDetail::s_LogCallback = callback;
 }
 
 FMOD_RESULT FMOD_Debug_SetLevel(unsigned int level)

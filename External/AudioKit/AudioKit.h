@@ -6,8 +6,8 @@
 // start and end delays, loop modes and pause. Outputs: "no sound" (a thread mixes in real time
 // into nothing), and the non-real-time outputs that advance only by the sample counts the caller
 // asks for, into memory or a WAV file.
-// Streams (FMOD_CREATESTREAM, Ogg Vorbis or WAV from memory or user files) are decoded while they
-// play: the stream thread keeps a ring of 32768 decoded frames ahead of the channel (the
+// Streams (FMOD_CREATESTREAM, Ogg Vorbis, WAV or AIFF from memory or user files) are decoded while
+// they play: the stream thread keeps a ring of 32768 decoded frames ahead of the channel (the
 // non-real-time outputs decode before each block instead, so their output does not depend on
 // timing). A stream whose bytes have not arrived yet (a user file shorter than the size its open
 // reported) starves: the channel is silent and keeps its position until they come. A stream plays on
@@ -546,6 +546,10 @@ FMOD_RESULT FMOD_Memory_Initialize(void* pool, int poolLength, FMOD_MEMORY_ALLOC
 FMOD_RESULT FMOD_Memory_GetStats(int* currentAllocated, int* maxAllocated, bool blocking);
 FMOD_RESULT FMOD_Debug_SetLevel(unsigned int level);
 unsigned int FMOD_Debug_GetLevel();
+// Where the kit tells why it refused sound data, a line per refusal (null: untold). Called on the
+// thread that made the sound.
+typedef void (*FMOD_LOG_CALLBACK)(const char* message);
+void FMOD_SetLogCallback(FMOD_LOG_CALLBACK callback);
 FMOD_RESULT FMOD_System_Create(FMOD::System** system);
 
 namespace FMOD
@@ -592,7 +596,7 @@ public:
 
     FMOD_RESULT getMasterChannelGroup(ChannelGroup** group);
     FMOD_RESULT createChannelGroup(const char* name, ChannelGroup** group);
-    // A sound from memory (FMOD_OPENMEMORY with a WAV image or an Ogg Vorbis stream, recognised by
+    // A sound from memory (FMOD_OPENMEMORY with a WAV or AIFF image or an Ogg Vorbis stream, recognised by
     // their first bytes whatever type is suggested; or FMOD_OPENRAW | FMOD_OPENMEMORY with
     // PCM of the info's format, channels and frequency), or an empty user sound (FMOD_OPENUSER).
     FMOD_RESULT createSound(const char* nameOrData, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* info, Sound** sound);

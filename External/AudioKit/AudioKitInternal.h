@@ -47,10 +47,24 @@ struct PcmView
     int channels = 0;
     int frequency = 0;
     FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;
+    // AIFF's samples: big-endian (but for AIFC "sowt"), and 8-bit ones signed.
+    bool bigEndian = false;
+    bool signed8 = false;
 };
+// One sample of the view's layout as a float in [-1, 1].
+float DecodePcm(const unsigned char* p, const PcmView& view);
 // A RIFF WAVE image with PCM or float data; every chunk size is checked against the image, except
 // the data chunk's with headerOnly (a stream whose bytes are still to come).
 FMOD_RESULT ParseWav(const unsigned char* image, uint64_t size, PcmView& view, bool headerOnly);
+// An IFF "FORM" image of type "AIFF", or "AIFC" uncompressed ("NONE", or "sowt" little-endian).
+// Every chunk size, the SSND offset and the frames the COMM chunk claims are checked against the
+// image (the sound data's end not with headerOnly, once COMM has come); refusals are logged.
+// FMOD_ERR_FORMAT for data refused; FMOD_ERR_FILE_EOF for an image that ends too soon (logged only
+// without headerOnly: a stream's head may just be too short).
+FMOD_RESULT ParseAiff(const unsigned char* image, uint64_t size, PcmView& view, bool headerOnly);
+bool LooksLikeAiff(const unsigned char* bytes, uint64_t size);
+// A line through the log callback (FMOD_SetLogCallback), when one is installed.
+void KitLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Decoded frames growing through the memory hooks.
 struct PcmBuffer
@@ -179,10 +193,15 @@ FMOD_RESULT CreateStreamSound(FMOD::System::Impl& system, const unsigned char* m
 // A user stream whose frames come from the creation info's read callback.
 FMOD_RESULT CreateCallbackStreamSound(FMOD::System::Impl& system, const FMOD_CREATESOUNDEXINFO& info, uint64_t frames,
                                       FMOD_MODE mode, SoundState*& out);
-// Asks read for frames of the format and converts them to floats at out (scratch: the bytes); a
-// refused block reads as silence. The callback's result.
+// The most bytes a PCM read callback is asked for at once (a script reader's array holds 4096 floats).
+constexpr uint64_t kMaxUserReadBytes = 16384;
+// Asks read for frames of the format, whole frames and at most kMaxUserReadBytes a call, and
+// converts them to floats at out (scratch: the bytes); a refused block reads as silence. With
+// framesRead (a stream), a block the callback is not ready for ends the reading there and
+// framesRead tells the frames read before it. The last failing result, else FMOD_OK.
 FMOD_RESULT ReadUserSamples(FMOD::Sound& sound, FMOD_SOUND_PCMREADCALLBACK read, FMOD_SOUND_FORMAT format, int channels,
-                            float* out, uint64_t frames, std::vector<unsigned char>& scratch);
+                            float* out, uint64_t frames, std::vector<unsigned char>& scratch,
+                            uint64_t* framesRead = nullptr);
 // A sound from a named file: the creation info's file offset and length (0: to the end) give the
 // range, read through the kit's own file callbacks (range lives through the creation).
 struct NamedFileRange

@@ -1,8 +1,8 @@
 // Streams: sounds decoded while they play. The stream thread keeps each stream's ring of decoded
-// frames ahead of its voice; Ogg Vorbis through libvorbisfile on the stream's bytes, WAV converted
-// as it is read. Bytes come from memory or through the user-file callbacks, so a download plays
-// while it arrives: a read that finds no bytes yet leaves the voice starving (silent, its position
-// held) until they come.
+// frames ahead of its voice; Ogg Vorbis through libvorbisfile on the stream's bytes, WAV and AIFF
+// converted as they are read. Bytes come from memory or through the user-file callbacks, so a
+// download plays while it arrives: a read that finds no bytes yet leaves the voice starving
+// (silent, its position held) until they come.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -193,7 +193,7 @@ private:
     int m_Channels = 1;
 };
 
-// WAV data converted as it is read.
+// WAV or AIFF sample data converted as it is read.
 class PcmDecoder : public StreamDecoder
 {
 public:
@@ -216,7 +216,7 @@ public:
         const uint64_t whole = have / frameBytes;
         const int sampleBytes = BitsOf(m_View.format) / 8;
         for (uint64_t i = 0; i < whole * m_View.channels; ++i)
-            out[i] = DecodeSample(m_Bytes.data() + i * sampleBytes, m_View.format);
+            out[i] = DecodePcm(m_Bytes.data() + i * sampleBytes, m_View);
         m_Partial = have - whole * frameBytes;
         std::memmove(m_Bytes.data(), m_Bytes.data() + whole * frameBytes, (size_t)m_Partial);
         m_Done += whole * frameBytes;
@@ -402,18 +402,31 @@ FMOD_RESULT CreateStreamSound(System::Impl& system, const unsigned char* memory,
         result = vorbis->Open(channels, frequency, frames);
         stream->seekable = result == FMOD_OK && vorbis->Seekable();
     }
-    else if (std::memcmp(head, "RIFF", 4) == 0)
+    else if (std::memcmp(head, "RIFF", 4) == 0 ||
+             (std::memcmp(head, "FORM", 4) == 0 && (headBytes < 12 || LooksLikeAiff(head, headBytes))))
     {
         PcmView view;
-        result = ParseWav(head, headBytes, view, true);
+        const bool aiff = std::memcmp(head, "FORM", 4) == 0;
+        result = aiff ? ParseAiff(head, headBytes, view, true) : ParseWav(head, headBytes, view, true);
+        // An AIFF head too short for the chunks before the sound data (or with the COMM chunk after
+        // it): the whole file is read instead.
         if (result == FMOD_ERR_FILE_EOF)
-            result = starved ? FMOD_ERR_NOTREADY : FMOD_ERR_FORMAT;
+            result = starved ? FMOD_ERR_NOTREADY : aiff ? FMOD_ERR_UNSUPPORTED : FMOD_ERR_FORMAT;
         if (result == FMOD_OK && (view.channels < 1 || view.channels > 16 || view.frequency <= 0 ||
                                   view.frequency > 1000000 || BitsOf(view.format) == 0))
             result = FMOD_ERR_FORMAT;
+        const uint64_t dataOffset = result == FMOD_OK ? start + (uint64_t)(view.data - head) : 0;
+        // The frames an AIFF image claims must all be in it (a user file's size may be a download's
+        // estimate: its reads end where its bytes do).
+        if (result == FMOD_OK && aiff && bytes.memory != nullptr &&
+            (dataOffset > bytes.size || view.bytes > bytes.size - dataOffset))
+        {
+            KitLog("AIFF: %llu bytes of sound data from byte %llu on, the file holds %llu",
+                   (unsigned long long)view.bytes, (unsigned long long)dataOffset, (unsigned long long)bytes.size);
+            result = FMOD_ERR_FORMAT;
+        }
         if (result == FMOD_OK)
         {
-            const uint64_t dataOffset = start + (uint64_t)(view.data - head);
             // The data chunk may claim more than the file holds.
             if (bytes.size > dataOffset)
                 view.bytes = std::min<uint64_t>(view.bytes, bytes.size - dataOffset);
@@ -426,7 +439,7 @@ FMOD_RESULT CreateStreamSound(System::Impl& system, const unsigned char* memory,
             frequency = view.frequency;
             frames = view.bytes / frameBytes;
             format = view.format;
-            type = FMOD_SOUND_TYPE_WAV;
+            type = aiff ? FMOD_SOUND_TYPE_AIFF : FMOD_SOUND_TYPE_WAV;
         }
     }
     else
@@ -465,10 +478,12 @@ public:
         if (n == 0)
             return FMOD_ERR_FILE_EOF;
         // A source whose samples have not come yet starves the voice: silent, its position held.
-        if (ReadUserSamples(*sound, m_Read, m_Format, m_Channels, out, n, m_Bytes) == FMOD_ERR_NOTREADY)
+        uint64_t read = 0;
+        if (ReadUserSamples(*sound, m_Read, m_Format, m_Channels, out, n, m_Bytes, &read) == FMOD_ERR_NOTREADY &&
+            read == 0)
             return FMOD_ERR_NOTREADY;
-        m_Done += n;
-        got = (uint32_t)n;
+        m_Done += read;
+        got = (uint32_t)read;
         return FMOD_OK;
     }
     bool Seek(uint64_t frame) override
@@ -494,18 +509,40 @@ private:
 } // namespace
 
 FMOD_RESULT ReadUserSamples(FMOD::Sound& sound, FMOD_SOUND_PCMREADCALLBACK read, FMOD_SOUND_FORMAT format, int channels,
-                            float* out, uint64_t frames, std::vector<unsigned char>& scratch)
+                            float* out, uint64_t frames, std::vector<unsigned char>& scratch, uint64_t* framesRead)
 {
     const int sampleBytes = BitsOf(format) / 8;
-    const size_t count = (size_t)(frames * (uint64_t)channels);
-    // Unwritten bytes read as silence, and so does a block the callback refuses.
-    scratch.assign(count * (size_t)sampleBytes, 0);
-    const FMOD_RESULT result = read(&sound, scratch.data(), (unsigned)scratch.size());
-    if (result != FMOD_OK)
-        std::fill(scratch.begin(), scratch.end(), 0);
-    for (size_t i = 0; i < count; ++i)
-        out[i] = DecodeSample(scratch.data() + i * sampleBytes, format);
-    return result;
+    const uint64_t frameBytes = (uint64_t)channels * (uint64_t)sampleBytes;
+    // Whole frames, at least one, and never more bytes than a reader's buffer holds.
+    const uint64_t perCall = std::max<uint64_t>(1, kMaxUserReadBytes / frameBytes);
+    FMOD_RESULT last = FMOD_OK;
+    uint64_t done = 0;
+    while (done < frames)
+    {
+        const uint64_t n = std::min(perCall, frames - done);
+        const size_t count = (size_t)(n * (uint64_t)channels);
+        // Unwritten bytes read as silence, and so does a block the callback refuses.
+        scratch.assign(count * (size_t)sampleBytes, 0);
+        const FMOD_RESULT result = read(&sound, scratch.data(), (unsigned)scratch.size());
+        // A stream's source not ready yet keeps what it has given so far; the rest is asked again.
+        if (result == FMOD_ERR_NOTREADY && framesRead != nullptr)
+        {
+            *framesRead = done;
+            return result;
+        }
+        if (result != FMOD_OK)
+        {
+            std::fill(scratch.begin(), scratch.end(), 0);
+            last = result;
+        }
+        float* to = out + done * (uint64_t)channels;
+        for (size_t i = 0; i < count; ++i)
+            to[i] = DecodeSample(scratch.data() + i * sampleBytes, format);
+        done += n;
+    }
+    if (framesRead != nullptr)
+        *framesRead = done;
+    return last;
 }
 
 FMOD_RESULT CreateCallbackStreamSound(System::Impl& system, const FMOD_CREATESOUNDEXINFO& info, uint64_t frames,

@@ -257,6 +257,198 @@ FMOD_RESULT ParseWav(const unsigned char* image, uint64_t size, PcmView& view, b
     }
     return FMOD_ERR_FILE_EOF;
 }
+
+float DecodePcm(const unsigned char* p, const PcmView& view)
+{
+    if (view.format == FMOD_SOUND_FORMAT_PCM8 && view.signed8)
+        return (int8_t)p[0] / 128.0f;
+    if (!view.bigEndian)
+        return DecodeSample(p, view.format);
+    switch (view.format)
+    {
+    case FMOD_SOUND_FORMAT_PCM16: return (int16_t)(uint16_t)(p[0] << 8 | p[1]) / 32768.0f;
+    case FMOD_SOUND_FORMAT_PCM24:
+    {
+        const int32_t v = (int32_t)((uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8) >> 8;
+        return v / 8388608.0f;
+    }
+    case FMOD_SOUND_FORMAT_PCM32:
+    {
+        const int32_t v = (int32_t)((uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3]);
+        return (float)(v / 2147483648.0);
+    }
+    default: return DecodeSample(p, view.format);
+    }
+}
+
+namespace
+{
+uint32_t ReadBE32(const unsigned char* p)
+{
+    return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | (uint32_t)p[3];
+}
+
+// A chunk or compression name for a log line: unprintable bytes as '?'.
+std::string FourCC(const unsigned char* p)
+{
+    std::string name(4, '?');
+    for (int i = 0; i < 4; ++i)
+        if (p[i] >= 0x20 && p[i] < 0x7F)
+            name[i] = (char)p[i];
+    return name;
+}
+
+// The 80-bit extended float of the COMM chunk (sign, 15-bit exponent, 64-bit mantissa with its
+// integer bit) as a rate in whole hertz; 0 for a rate that is not a number, infinite, negative,
+// below 1 Hz or above the kit's 1 MHz.
+int ExtendedToRate(const unsigned char* p)
+{
+    const int exponent = (p[0] & 0x7F) << 8 | p[1];
+    uint64_t mantissa = 0;
+    for (int i = 0; i < 8; ++i)
+        mantissa = mantissa << 8 | p[2 + i];
+    if ((p[0] & 0x80) != 0 || exponent == 0x7FFF || mantissa == 0)
+        return 0;
+    // Past 2^21 the rate is far beyond the limit; ldexp is then never asked to overflow.
+    const int power = exponent - 16383;
+    if (power > 21 || power < -1)
+        return 0;
+    const double rate = std::ldexp((double)mantissa, power - 63);
+    if (!std::isfinite(rate) || rate < 1.0 || rate > 1000000.0)
+        return 0;
+    return (int)std::lround(rate);
+}
+} // namespace
+
+bool LooksLikeAiff(const unsigned char* bytes, uint64_t size)
+{
+    return size >= 12 && std::memcmp(bytes, "FORM", 4) == 0 &&
+           (std::memcmp(bytes + 8, "AIFF", 4) == 0 || std::memcmp(bytes + 8, "AIFC", 4) == 0);
+}
+
+FMOD_RESULT ParseAiff(const unsigned char* image, uint64_t size, PcmView& view, bool headerOnly)
+{
+    if (size < 12 && size >= 4 && std::memcmp(image, "FORM", 4) == 0)
+        return FMOD_ERR_FILE_EOF;
+    if (!LooksLikeAiff(image, size))
+        return FMOD_ERR_FORMAT;
+    const bool aifc = std::memcmp(image + 8, "AIFC", 4) == 0;
+    // The chunks end with the FORM, or sooner with the image.
+    const uint64_t formEnd = 8 + (uint64_t)ReadBE32(image + 4);
+    const uint64_t end = std::min(size, formEnd);
+    bool haveCommon = false;
+    uint64_t frames = 0;
+    int channels = 0;
+    int sampleBytes = 0;
+    const unsigned char* ssnd = nullptr;
+    uint64_t ssndLength = 0;
+    uint64_t at = 12;
+    while (at + 8 <= end && !(haveCommon && ssnd != nullptr))
+    {
+        const unsigned char* chunk = image + at;
+        const uint64_t length = ReadBE32(chunk + 4);
+        const uint64_t body = at + 8;
+        const bool sound = std::memcmp(chunk, "SSND", 4) == 0;
+        if (length > end - body)
+        {
+            // A stream's sound data is still to come; anything else must be in the image.
+            if (headerOnly && sound && haveCommon && length >= 8 && end - body >= 8)
+            {
+                ssnd = image + body;
+                ssndLength = length;
+                break;
+            }
+            if (headerOnly)
+                return FMOD_ERR_FILE_EOF;
+            KitLog("AIFF: the '%s' chunk of %llu bytes runs past the end of the file (%llu bytes left)",
+                   FourCC(chunk).c_str(), (unsigned long long)length, (unsigned long long)(end - body));
+            return FMOD_ERR_FILE_EOF;
+        }
+        if (std::memcmp(chunk, "COMM", 4) == 0 && !haveCommon)
+        {
+            const uint64_t needed = aifc ? 22 : 18;
+            if (length < needed)
+            {
+                KitLog("AIFF: the COMM chunk holds %llu bytes, fewer than %llu", (unsigned long long)length,
+                       (unsigned long long)needed);
+                return FMOD_ERR_FORMAT;
+            }
+            const unsigned char* c = image + body;
+            channels = (int16_t)(uint16_t)(c[0] << 8 | c[1]);
+            frames = ReadBE32(c + 2);
+            const int bits = (int16_t)(uint16_t)(c[6] << 8 | c[7]);
+            if (channels < 1 || channels > 16)
+            {
+                KitLog("AIFF: %d channels (1 to 16 are played)", channels);
+                return FMOD_ERR_FORMAT;
+            }
+            if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
+            {
+                KitLog("AIFF: samples of %d bits (8, 16, 24 or 32 are played)", bits);
+                return FMOD_ERR_FORMAT;
+            }
+            view.frequency = ExtendedToRate(c + 8);
+            if (view.frequency == 0)
+            {
+                KitLog("AIFF: the sample rate is not a number of hertz from 1 to 1000000");
+                return FMOD_ERR_FORMAT;
+            }
+            view.bigEndian = true;
+            if (aifc)
+            {
+                if (std::memcmp(c + 18, "sowt", 4) == 0)
+                    view.bigEndian = false;
+                else if (std::memcmp(c + 18, "NONE", 4) != 0)
+                {
+                    KitLog("AIFC: compression '%s' is not supported (only 'NONE' and 'sowt')", FourCC(c + 18).c_str());
+                    return FMOD_ERR_FORMAT;
+                }
+            }
+            view.channels = channels;
+            view.signed8 = true;
+            view.format = bits == 8 ? FMOD_SOUND_FORMAT_PCM8 : bits == 16 ? FMOD_SOUND_FORMAT_PCM16
+                        : bits == 24 ? FMOD_SOUND_FORMAT_PCM24 : FMOD_SOUND_FORMAT_PCM32;
+            sampleBytes = bits / 8;
+            haveCommon = true;
+        }
+        else if (sound && ssnd == nullptr)
+        {
+            ssnd = image + body;
+            ssndLength = length;
+        }
+        at = body + length + (length & 1);
+    }
+    if (!haveCommon || ssnd == nullptr)
+    {
+        if (headerOnly)
+            return FMOD_ERR_FILE_EOF;
+        KitLog("AIFF: no %s chunk", haveCommon ? "SSND" : "COMM");
+        return FMOD_ERR_FORMAT;
+    }
+    if (ssndLength < 8)
+    {
+        KitLog("AIFF: the SSND chunk holds %llu bytes, fewer than its 8-byte header", (unsigned long long)ssndLength);
+        return FMOD_ERR_FORMAT;
+    }
+    const uint64_t offset = ReadBE32(ssnd);
+    if (offset > ssndLength - 8)
+    {
+        KitLog("AIFF: the SSND data offset %llu lies past its chunk of %llu bytes", (unsigned long long)offset,
+               (unsigned long long)ssndLength);
+        return FMOD_ERR_FORMAT;
+    }
+    const uint64_t held = ssndLength - 8 - offset;
+    const uint64_t needed = frames * (uint64_t)channels * (uint64_t)sampleBytes;
+    if (needed > held)
+    {
+        KitLog("AIFF: %llu frames need %llu bytes of sound data, the SSND chunk holds %llu",
+               (unsigned long long)frames, (unsigned long long)needed, (unsigned long long)held);
+        return FMOD_ERR_FORMAT;
+    }
+    view.data = ssnd + 8 + offset;
+    view.bytes = needed;
+    return FMOD_OK;
+}
 } // namespace AudioKitDetail
 
 FMOD_RESULT FMOD_System_Create(FMOD::System** system)
@@ -770,6 +962,13 @@ FMOD_RESULT System::createSound(const char* nameOrData, FMOD_MODE mode, FMOD_CRE
             *sound = created;
             return FMOD_OK;
         }
+        else if (LooksLikeAiff(bytes, size))
+        {
+            const FMOD_RESULT parsed = ParseAiff(bytes, size, view, false);
+            if (parsed != FMOD_OK)
+                return parsed;
+            type = FMOD_SOUND_TYPE_AIFF;
+        }
         else if (size >= 4 && std::memcmp(bytes, "RIFF", 4) != 0 &&
                  (IsTrackerType(info->suggestedsoundtype) || info->suggestedsoundtype == FMOD_SOUND_TYPE_MPEG ||
                   LooksLikeTracker(bytes, size) || LooksLikeMpeg(bytes, size)))
@@ -845,18 +1044,17 @@ FMOD_RESULT System::createSound(const char* nameOrData, FMOD_MODE mode, FMOD_CRE
     }
     const int sampleBytes = BitsOf(view.format) / 8;
     for (size_t i = 0; i < count; ++i)
-        created->data[i] = view.data != nullptr ? DecodeSample(view.data + i * sampleBytes, view.format) : 0.0f;
+        created->data[i] = view.data != nullptr ? DecodePcm(view.data + i * sampleBytes, view) : 0.0f;
     if ((mode & FMOD_OPENUSER) != 0)
     {
         created->userData = info->userdata;
         if (info->pcmreadcallback != nullptr)
         {
             created->type = FMOD_SOUND_TYPE_USER;
-            // A user sample reads all its frames now, in blocks of at most 16384.
+            // A user sample reads all its frames now.
             std::vector<unsigned char> scratch;
-            for (uint64_t at = 0; at < frames; at += 16384)
-                ReadUserSamples(*created, info->pcmreadcallback, view.format, view.channels,
-                                created->data + at * view.channels, std::min<uint64_t>(16384, frames - at), scratch);
+            ReadUserSamples(*created, info->pcmreadcallback, view.format, view.channels, created->data, frames,
+                            scratch);
         }
     }
     m_Impl->sounds.push_back(created);

@@ -39,6 +39,11 @@ void KitMemoryFree(void* block, FMOD_MEMORY_TYPE, const char*)
     FreeWithLabel(block, kMemFMOD);
 }
 
+// Why the kit refused sound data (clips made on the loading thread report from there).
+void LogKitLine(const char* message)
+{
+    ErrorString(message);
+}
 } // namespace
 
 void LogKitError(const char* text, FMOD_RESULT result)
@@ -258,6 +263,7 @@ bool AudioManager::InitAudioSystem()
     const std::string debugLevel = GetFirstValueForArgument("fmoddebuglevel");
     FMOD_Debug_SetLevel((unsigned)(debugLevel.empty() ? 0 : std::atoi(debugLevel.c_str())));
 
+    FMOD_SetLogCallback(&LogKitLine);
     if (m_System == nullptr)
     {
         FMOD_Memory_Initialize(nullptr, 0, &KitMemoryAlloc, &KitMemoryRealloc, &KitMemoryFree, FMOD_MEMORY_ALL);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -25,6 +26,7 @@
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Audio/Fuzz/AudioClipFuzzBody.h"
 #include "Audio/Fuzz/DownloadAudioFuzzBody.h"
+#include "Support/AiffImages.h"
 #include "Support/FuzzCorpus.h"
 #include "Support/LogCapture.h"
 #include "Support/LoopbackHttpServer.h"
@@ -365,6 +367,283 @@ TEST_F(AudioClipTest, VorbisClipsStreamedAndDecodedPlayTheSameSamplesAsLibvorbis
     }
 }
 
+namespace
+{
+// A computed signal of signed bits-wide samples, channel c a phase apart.
+std::vector<int32_t> IntegerTone(size_t frames, int channels, int bits)
+{
+    const double peak = std::ldexp(1.0, bits - 1) - 1.0;
+    std::vector<int32_t> samples(frames * channels);
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
+        const double phase = 0.011 * (double)(i / channels) + 0.7 * (double)(i % channels);
+        samples[i] = (int32_t)std::lround(0.9 * peak * std::sin(phase)) + (int32_t)(i % 5) - 2;
+    }
+    return samples;
+}
+
+// The same samples as a WAV image (little-endian; 8-bit samples unsigned).
+std::vector<uint8_t> WavImageOf(const std::vector<int32_t>& samples, int channels, int bits, int rate)
+{
+    std::vector<uint8_t> pcm;
+    for (int32_t value : samples)
+        for (int b = 0; b < bits / 8; ++b)
+            pcm.push_back(bits == 8 ? (uint8_t)(value + 128) : (uint8_t)((uint32_t)value >> (8 * b)));
+    dynamic_array<uint8_t> wav(kMemTempAlloc);
+    AudioClip::WrapRawPCMAsWAV(rate, (uint32_t)pcm.size(), channels, bits, pcm.data(), wav);
+    return std::vector<uint8_t>(wav.begin(), wav.end());
+}
+
+std::vector<float> Expected(const std::vector<int32_t>& samples, int bits)
+{
+    std::vector<float> out(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i)
+        out[i] = (float)((double)samples[i] / std::ldexp(1.0, bits - 1));
+    return out;
+}
+
+void Fill(StoredClip& stored, const std::vector<uint8_t>& bytes)
+{
+    stored.data.resize_uninitialized(bytes.size());
+    std::memcpy(stored.data.data(), bytes.data(), bytes.size());
+}
+} // namespace
+
+// AIFF and AIFC clips ("NONE" big-endian, "sowt" little-endian, COMM after the sound data with an
+// offset before the first frame) of 8, 16, 24 and 32 bits, mono and stereo, written through the data
+// writer and read back by the asset file manager, play the same samples as the same signal in a WAV
+// clip, and those of the formula, decoded on load, compressed in memory and streamed from the
+// resource image; the kit streams them from memory too. The kit reports them as AIFF.
+TEST_F(AudioClipTest, AiffClipsPlayTheSameSamplesAsTheSameSignalInWav)
+{
+    struct Form
+    {
+        const char* name;
+        const char* compression;
+        uint32_t soundOffset;
+        bool commonLast;
+    };
+    const Form forms[] = {{"aiff", "", 0, false}, {"aifc none", "NONE", 0, false}, {"aifc sowt", "sowt", 0, false},
+                          {"aiff comm last, offset", "", 6, true}};
+    constexpr size_t kFrames = 2501;
+    for (int bits : {8, 16, 24, 32})
+        for (int channels : {1, 2})
+        {
+            const std::vector<int32_t> samples = IntegerTone(kFrames, channels, bits);
+            const std::vector<float> expected = Expected(samples, bits);
+            const std::vector<uint8_t> wav = WavImageOf(samples, channels, bits, kRate);
+            for (const Form& form : forms)
+            {
+                SCOPED_TRACE(testing::Message() << form.name << ", " << bits << " bits, " << channels << " channels");
+                aiffimage::Layout layout;
+                layout.channels = channels;
+                layout.bits = bits;
+                layout.rate = kRate;
+                layout.compression = form.compression;
+                layout.soundOffset = form.soundOffset;
+                layout.commonLast = form.commonLast;
+                const std::vector<uint8_t> aiff = aiffimage::Make(samples, layout);
+                for (int32_t stream : {0, 1, 2})
+                {
+                    SCOPED_TRACE(stream);
+                    std::vector<float> heard[2][2];
+                    for (int kind = 0; kind < 2; ++kind)
+                    {
+                        StoredClip stored;
+                        stored.type = kind == 0 ? FMOD_SOUND_TYPE_AIFF : FMOD_SOUND_TYPE_WAV;
+                        stored.stream = stream;
+                        const std::vector<uint8_t>& bytes = kind == 0 ? aiff : wav;
+                        // Streamed: from the file's resource image, behind other bytes.
+                        std::vector<uint8_t> image(37, 0x5A);
+                        AudioClip* clip = nullptr;
+                        if (stream == AudioClip::kStreamFromDisc)
+                        {
+                            image.insert(image.end(), bytes.begin(), bytes.end());
+                            stored.inResourceImage = true;
+                            stored.resourceOffset = 37;
+                            stored.resourceSize = (uint32_t)bytes.size();
+                            clip = LoadWithStreamedImage(stored, image);
+                        }
+                        else
+                        {
+                            Fill(stored, bytes);
+                            clip = Load(stored);
+                        }
+                        ASSERT_NE(nullptr, clip);
+                        ASSERT_NE(nullptr, clip->GetSound()) << kind;
+                        EXPECT_EQ(stream == AudioClip::kStreamFromDisc, clip->PlaysAsStream());
+                        FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_UNKNOWN;
+                        int soundChannels = 0, soundBits = 0;
+                        clip->GetSound()->getFormat(&type, nullptr, &soundChannels, &soundBits);
+                        EXPECT_EQ(stored.type, type);
+                        EXPECT_EQ(channels, soundChannels);
+                        EXPECT_EQ(bits, soundBits);
+                        EXPECT_EQ(kFrames, clip->GetSampleCount());
+                        EXPECT_EQ(kRate, clip->GetFrequency());
+                        for (int side : {0, 1})
+                            heard[kind][side] = Render(*clip, (unsigned)kFrames, side);
+                        Unload();
+                    }
+                    for (int side : {0, 1})
+                    {
+                        ASSERT_EQ(kFrames, heard[0][side].size());
+                        ASSERT_EQ(heard[1][side], heard[0][side]) << side;
+                        for (size_t f = 0; f < kFrames; ++f)
+                            ASSERT_EQ(expected[f * channels + (channels == 1 ? 0 : side)], heard[0][side][f]) << f;
+                    }
+                }
+                // The kit streaming the image from memory.
+                FMOD_CREATESOUNDEXINFO info{};
+                info.cbsize = sizeof(info);
+                info.length = (unsigned)aiff.size();
+                FMOD::System* kit = m_Manager->GetKitSystem();
+                FMOD::Sound* sound = nullptr;
+                ASSERT_EQ(FMOD_OK, kit->createSound(reinterpret_cast<const char*>(aiff.data()),
+                                                    FMOD_OPENMEMORY | FMOD_CREATESTREAM | FMOD_2D, &info, &sound));
+                // (A COMM chunk after the sound data has the kit read the whole image.)
+                unsigned length = 0;
+                sound->getLength(&length, FMOD_TIMEUNIT_PCM);
+                EXPECT_EQ(kFrames, length);
+                FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_UNKNOWN;
+                sound->getFormat(&type, nullptr, nullptr, nullptr);
+                EXPECT_EQ(FMOD_SOUND_TYPE_AIFF, type);
+                FMOD::Channel* channel = nullptr;
+                ASSERT_EQ(FMOD_OK, kit->playSound(FMOD_CHANNEL_FREE, sound, false, &channel));
+                kit->clearOutputBuffer();
+                kit->mixFrames((unsigned)kFrames);
+                const float* out = nullptr;
+                unsigned count = 0;
+                kit->getOutputBuffer(&out, &count);
+                ASSERT_EQ(kFrames, count);
+                for (size_t i = 0; i < count * 2; ++i)
+                    ASSERT_EQ(expected[(i / 2) * channels + (channels == 1 ? 0 : i % 2)], out[i]) << i;
+                channel->stop();
+                sound->release();
+            }
+        }
+}
+
+// Damaged AIFF images are refused with the reason logged, by the kit whole and streamed from memory
+// and by a clip (which loads silent); an image cut short anywhere is refused, never read past.
+TEST_F(AudioClipTest, DamagedAiffImagesAreRefusedWithTheirReason)
+{
+    const std::vector<int32_t> samples = IntegerTone(3000, 2, 16);
+    aiffimage::Layout layout;
+    layout.channels = 2;
+    const std::vector<uint8_t> good = aiffimage::Make(samples, layout);
+    const size_t comm = aiffimage::FindChunk(good, "COMM");
+    const size_t ssnd = aiffimage::FindChunk(good, "SSND");
+    const size_t anno = aiffimage::FindChunk(good, "ANNO");
+    ASSERT_NE(std::string::npos, comm);
+    ASSERT_NE(std::string::npos, ssnd);
+    ASSERT_NE(std::string::npos, anno);
+    auto rate = [&](std::vector<uint8_t>& image, uint16_t exponent, uint64_t mantissa) {
+        aiffimage::SetBE(image, comm + 16, exponent, 2);
+        aiffimage::SetBE(image, comm + 18, mantissa, 8);
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void(std::vector<uint8_t>&)> damage;
+        const char* logged;         // whole
+        const char* loggedStreamed; // streamed from memory
+    };
+    const char* kBadRate = "AIFF: the sample rate is not a number of hertz from 1 to 1000000";
+    const Case cases[] = {
+        {"COMM too short", [&](std::vector<uint8_t>& i) { aiffimage::SetBE(i, comm + 4, 10, 4); },
+         "AIFF: the COMM chunk holds 10 bytes, fewer than 18", nullptr},
+        {"SSND too short", [&](std::vector<uint8_t>& i) { aiffimage::SetBE(i, ssnd + 4, 4, 4); },
+         "AIFF: the SSND chunk holds 4 bytes, fewer than its 8-byte header", nullptr},
+        {"cut inside SSND", [&](std::vector<uint8_t>& i) { i.resize(i.size() - 100); },
+         "AIFF: the 'SSND' chunk of 12008 bytes runs past the end of the file (11908 bytes left)",
+         "AIFF: 12000 bytes of sound data from byte 70 on, the file holds 11970"},
+        {"chunk size past the end", [&](std::vector<uint8_t>& i) { aiffimage::SetBE(i, anno + 4, 0xFFFFFF01u, 4); },
+         "AIFF: the 'ANNO' chunk of 4294967041 bytes runs past the end of the file", nullptr},
+        {"zero channels", [&](std::vector<uint8_t>& i) { aiffimage::SetBE(i, comm + 8, 0, 2); },
+         "AIFF: 0 channels (1 to 16 are played)", nullptr},
+        {"17 channels", [&](std::vector<uint8_t>& i) { aiffimage::SetBE(i, comm + 8, 17, 2); },
+         "AIFF: 17 channels (1 to 16 are played)", nullptr},
+        {"12 bits", [&](std::vector<uint8_t>& i) { aiffimage::SetBE(i, comm + 14, 12, 2); },
+         "AIFF: samples of 12 bits (8, 16, 24 or 32 are played)", nullptr},
+        {"rate NaN", [&](std::vector<uint8_t>& i) { rate(i, 0x7FFF, 0xC000000000000000ull); }, kBadRate, nullptr},
+        {"rate infinite", [&](std::vector<uint8_t>& i) { rate(i, 0x7FFF, 0x8000000000000000ull); }, kBadRate, nullptr},
+        {"rate 0", [&](std::vector<uint8_t>& i) { rate(i, 0, 0); }, kBadRate, nullptr},
+        {"rate negative", [&](std::vector<uint8_t>& i) { rate(i, 0x8000 | (16383 + 15), 0xBB80000000000000ull); },
+         kBadRate, nullptr},
+        {"rate 2^40 Hz", [&](std::vector<uint8_t>& i) { rate(i, 16383 + 40, 0x8000000000000000ull); }, kBadRate,
+         nullptr},
+        {"rate 1/4 Hz", [&](std::vector<uint8_t>& i) { rate(i, 16383 - 2, 0x8000000000000000ull); }, kBadRate, nullptr},
+        {"frames beyond the data", [&](std::vector<uint8_t>& i) { aiffimage::SetBE(i, comm + 10, 3001, 4); },
+         "AIFF: 3001 frames need 12004 bytes of sound data, the SSND chunk holds 12000", nullptr},
+        {"frames 2^32 - 1", [&](std::vector<uint8_t>& i) { aiffimage::SetBE(i, comm + 10, 0xFFFFFFFFu, 4); },
+         "AIFF: 4294967295 frames need 17179869180 bytes of sound data, the SSND chunk holds 12000", nullptr},
+        {"SSND offset past its chunk", [&](std::vector<uint8_t>& i) { aiffimage::SetBE(i, ssnd + 8, 0xFFFFFFF0u, 4); },
+         "AIFF: the SSND data offset 4294967280 lies past its chunk of 12008 bytes", nullptr},
+        {"no SSND", [&](std::vector<uint8_t>& i) { std::memcpy(i.data() + ssnd, "XSND", 4); }, "AIFF: no SSND chunk",
+         nullptr},
+    };
+    FMOD::System* kit = m_Manager->GetKitSystem();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bad = good;
+        c.damage(bad);
+        for (bool streamed : {false, true})
+        {
+            LogCapture log(LogCapture::kQuietConsole);
+            FMOD_CREATESOUNDEXINFO info{};
+            info.cbsize = sizeof(info);
+            info.length = (unsigned)bad.size();
+            FMOD::Sound* sound = nullptr;
+            const FMOD_MODE mode = FMOD_OPENMEMORY | (streamed ? (FMOD_MODE)FMOD_CREATESTREAM : 0);
+            EXPECT_NE(FMOD_OK, kit->createSound(reinterpret_cast<const char*>(bad.data()), mode, &info, &sound));
+            EXPECT_EQ(nullptr, sound);
+            const char* line = streamed && c.loggedStreamed != nullptr ? c.loggedStreamed : c.logged;
+            EXPECT_TRUE(log.Contains(line)) << streamed << "\n" << log.Text();
+            EXPECT_EQ(1, log.Count(LogType::Error)) << streamed << "\n" << log.Text();
+        }
+        LogCapture log(LogCapture::kQuietConsole);
+        StoredClip stored;
+        stored.name = "damaged";
+        stored.type = FMOD_SOUND_TYPE_AIFF;
+        Fill(stored, bad);
+        AudioClip* clip = Load(stored);
+        ASSERT_NE(nullptr, clip);
+        EXPECT_EQ(nullptr, clip->GetSound());
+        EXPECT_EQ(nullptr, clip->CreateChannel());
+        EXPECT_TRUE(log.Contains(c.logged)) << log.Text();
+        EXPECT_TRUE(log.Contains("Audio clip 'damaged' could not be loaded")) << log.Text();
+        Unload();
+    }
+    // AIFC compressions other than "NONE" and "sowt" are refused by name.
+    {
+        aiffimage::Layout ulaw;
+        ulaw.compression = "ulaw";
+        const std::vector<uint8_t> image = aiffimage::Make(IntegerTone(100, 1, 16), ulaw);
+        LogCapture log(LogCapture::kQuietConsole);
+        FMOD_CREATESOUNDEXINFO info{};
+        info.cbsize = sizeof(info);
+        info.length = (unsigned)image.size();
+        FMOD::Sound* sound = nullptr;
+        EXPECT_EQ(FMOD_ERR_FORMAT,
+                  kit->createSound(reinterpret_cast<const char*>(image.data()), FMOD_OPENMEMORY, &info, &sound));
+        EXPECT_TRUE(log.Contains("AIFC: compression 'ulaw' is not supported (only 'NONE' and 'sowt')")) << log.Text();
+    }
+    // Cut short anywhere (but for the last pad-free byte): refused, whole and streamed.
+    LogCapture quiet(LogCapture::kQuietConsole);
+    for (size_t cut = 0; cut < good.size(); cut += cut < 200 ? 1 : 97)
+        for (bool streamed : {false, true})
+        {
+            FMOD_CREATESOUNDEXINFO info{};
+            info.cbsize = sizeof(info);
+            info.length = (unsigned)cut;
+            FMOD::Sound* sound = nullptr;
+            const FMOD_MODE mode = FMOD_OPENMEMORY | (streamed ? (FMOD_MODE)FMOD_CREATESTREAM : 0);
+            ASSERT_NE(FMOD_OK, kit->createSound(reinterpret_cast<const char*>(good.data()), mode, &info, &sound))
+                << cut << " " << streamed;
+        }
+}
+
 TEST(AudioClipTables, ExtensionsAndSupportedTypes)
 {
     struct Case
@@ -448,7 +727,7 @@ TEST_F(AudioClipTest, FuzzSeedsReadAndPlayAndDamagedCopiesDoNotCrash)
         ForEachCut(bytes, {0, 13, 64}, [](const uint8_t* data, size_t size) { AudioClipFuzz::RunInput(data, size); });
         ForEachFlippedByte(bytes, {0, 3, 0}, [](const uint8_t* data, size_t size) { AudioClipFuzz::RunInput(data, size); });
     };
-    EXPECT_GE(ReplayCorpus(KAVRA_AUDIO_CLIP_SEED_CORPUS, replay), 5u);
+    EXPECT_GE(ReplayCorpus(KAVRA_AUDIO_CLIP_SEED_CORPUS, replay), 9u);
 }
 
 // The download fuzz target's seeds (tones as download bodies, partly or wholly arrived) through the

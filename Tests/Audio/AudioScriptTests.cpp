@@ -104,6 +104,8 @@ TEST_F(AudioScripts, ASampleClipReadsItsScriptSamplesWhenMade)
     clip->GetData(all.data(), 20000, 0);
     for (uint32_t i = 0; i < all.size(); ++i)
         ASSERT_EQ(Expected(i), all[i]) << i;
+    // The reader's array holds 4096 floats: the kit asks at most 16384 bytes a call.
+    EXPECT_EQ("4096", Text(Call("Largest")));
 
     // GetData through the script: 3 frames of a 7-float array, the last float untouched.
     float fill = 9.0f;
@@ -153,6 +155,7 @@ TEST_F(AudioScripts, AStreamedClipPlaysItsScriptSamplesExactlyAndSeeksThroughThe
     EXPECT_EQ("5000;", Text(Call("Seeks")));
     for (uint32_t f = 0; f < after.size(); ++f)
         ASSERT_EQ(Expected(2 * (5000 + f) + 1), after[f]) << f;
+    EXPECT_EQ("4096", Text(Call("Largest")));
 }
 
 // The same clip on the kit's real-time threads: SDL2's disk driver pulls the mix on the device's

@@ -516,6 +516,98 @@ TEST_F(AudioKitTest, WavImagesAreReadAndDamagedOnesRefused)
     }
 }
 
+namespace
+{
+// A PCM reader that writes sample n of the sound as n / 2^20 (in the sound's format) and records
+// the sizes it was asked for.
+struct CountingReader
+{
+    FMOD_SOUND_FORMAT format;
+    int channels;
+    uint64_t next = 0;
+    unsigned largest = 0;
+    unsigned calls = 0;
+    bool wholeFrames = true;
+
+    static FMOD_RESULT Read(FMOD_SOUND* sound, void* data, unsigned length)
+    {
+        void* user = nullptr;
+        sound->getUserData(&user);
+        CountingReader& reader = *static_cast<CountingReader*>(user);
+        const unsigned sampleBytes = reader.format == FMOD_SOUND_FORMAT_PCM16 ? 2 : 4;
+        ++reader.calls;
+        reader.largest = std::max(reader.largest, length);
+        reader.wholeFrames = reader.wholeFrames && length % (sampleBytes * reader.channels) == 0;
+        for (unsigned i = 0; i < length / sampleBytes; ++i, ++reader.next)
+        {
+            const float value = (float)(reader.next % 4096) / 8192.0f;
+            if (sampleBytes == 2)
+            {
+                const int16_t v = (int16_t)(value * 32768.0f);
+                std::memcpy(static_cast<char*>(data) + i * 2, &v, 2);
+            }
+            else
+                std::memcpy(static_cast<char*>(data) + i * 4, &value, 4);
+        }
+        return FMOD_OK;
+    }
+};
+} // namespace
+
+// A script reader's array holds 4096 floats: user sounds, sampled whole or streamed, ask their PCM
+// reader for whole frames and at most 16384 bytes a call, whatever their channels and format, and
+// the samples run on across the calls.
+TEST_F(AudioKitTest, PcmReadersAreAskedForAtMost16384BytesOfWholeFrames)
+{
+    for (FMOD_SOUND_FORMAT format : {FMOD_SOUND_FORMAT_PCMFLOAT, FMOD_SOUND_FORMAT_PCM16})
+        for (int channels : {1, 2, 3, 16})
+            for (bool stream : {false, true})
+            {
+                SCOPED_TRACE(testing::Message() << "format " << format << " channels " << channels << " stream "
+                                                << stream);
+                const unsigned sampleBytes = format == FMOD_SOUND_FORMAT_PCM16 ? 2 : 4;
+                const unsigned frames = 40000;
+                CountingReader reader{format, channels};
+                FMOD_CREATESOUNDEXINFO info{};
+                info.cbsize = sizeof(info);
+                info.length = frames * channels * sampleBytes;
+                info.numchannels = channels;
+                info.defaultfrequency = kRate;
+                info.format = format;
+                info.pcmreadcallback = &CountingReader::Read;
+                info.userdata = &reader;
+                FMOD::Sound* sound = nullptr;
+                ASSERT_EQ(FMOD_OK, m_System->createSound(nullptr,
+                                                         FMOD_OPENUSER | FMOD_2D | FMOD_SOFTWARE |
+                                                             (stream ? (FMOD_MODE)FMOD_CREATESTREAM : 0),
+                                                         &info, &sound));
+                FMOD::Channel* channel = nullptr;
+                ASSERT_EQ(FMOD_OK, m_System->playSound(FMOD_CHANNEL_FREE, sound, false, &channel));
+                const std::vector<float> out = Render(3000);
+                EXPECT_GT(reader.calls, 0u);
+                // As many whole frames as 16384 bytes hold (a stream decodes at most 4096 frames a block).
+                const unsigned frameBytes = channels * sampleBytes;
+                EXPECT_EQ(std::min(16384u / frameBytes, stream ? 4096u : frames) * frameBytes, reader.largest);
+                EXPECT_TRUE(reader.wholeFrames);
+                if (!stream)
+                {
+                    EXPECT_EQ((uint64_t)frames * channels, reader.next);
+                }
+                // Mono plays on both speakers, stereo on its own; the samples go on across the calls.
+                if (channels <= 2)
+                    for (unsigned i = 0; i < out.size(); ++i)
+                    {
+                        const uint64_t n = channels == 1 ? i / 2 : i;
+                        const float value = (float)(n % 4096) / 8192.0f;
+                        const float expected =
+                            sampleBytes == 2 ? (float)(int16_t)(value * 32768.0f) / 32768.0f : value;
+                        ASSERT_EQ(expected, out[i]) << i;
+                    }
+                channel->stop();
+                sound->release();
+            }
+}
+
 TEST_F(AudioKitTest, OggVorbisDecodesSampleForSampleAsLibvorbisfileAlone)
 {
     for (int channels : {1, 2})

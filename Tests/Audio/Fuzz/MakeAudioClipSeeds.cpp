@@ -1,11 +1,13 @@
 // Writes the AudioClip fuzz target's seed corpus into the folder given: clips holding WAV images of
-// computed tones (mono and stereo, 8 and 16 bits) and an Ogg Vorbis stream, decoded, compressed and
-// streamed from memory, with and without type trees and in both byte orders.
+// computed tones (mono and stereo, 8 and 16 bits), AIFF and AIFC ("sowt") images (8, 16 and 24
+// bits) and an Ogg Vorbis stream, decoded, compressed and streamed from memory, with and without type
+// trees and in both byte orders.
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Support/AiffImages.h"
 #include "Support/FuzzSeedProgram.h"
 #include "Support/VorbisFixture.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
@@ -17,6 +19,8 @@ struct Seed
     const char* name;
     int channels, bits, frames, stream, type;
     bool vorbis, bigEndian, typeTrees;
+    // For AIFF (type 2): AIFC's compression, empty for AIFF.
+    const char* compression = "";
 };
 
 bool WriteSeed(const std::string& folder, const Seed& seed)
@@ -28,6 +32,18 @@ bool WriteSeed(const std::string& folder, const Seed& seed)
         for (size_t i = 0; i < signal.size(); ++i)
             signal[i] = 0.3f * (float)std::sin(0.02 * (double)i);
         bytes = EncodeVorbis(signal, seed.channels, 22050);
+    }
+    else if (seed.type == 2)
+    {
+        std::vector<int32_t> samples((size_t)seed.frames * seed.channels);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = (int32_t)std::lround(0.6 * std::ldexp(std::sin(0.03 * (double)i), seed.bits - 1));
+        aiffimage::Layout layout;
+        layout.channels = seed.channels;
+        layout.bits = seed.bits;
+        layout.rate = 22050;
+        layout.compression = seed.compression;
+        bytes = aiffimage::Make(samples, layout);
     }
     else
     {
@@ -57,6 +73,10 @@ int main(int argc, char** argv)
         {"wav8-mono-notrees", 1, 8, 100, 0, 20, false, false, false},
         {"vorbis-stereo-streamed", 2, 16, 2000, 1, 14, true, false, true},
         {"vorbis-mono-decoded-big-notrees", 1, 16, 1500, 0, 14, true, true, false},
+        {"aiff16-stereo-decoded", 2, 16, 300, 0, 2, false, false, true},
+        {"aiff8-mono-compressed-big", 1, 8, 200, 1, 2, false, true, true},
+        {"aiff24-stereo-notrees", 2, 24, 150, 0, 2, false, false, false},
+        {"aifc-sowt-mono-decoded", 1, 16, 250, 0, 2, false, false, true, "sowt"},
     };
     if (!WriteEverySeed(seeds, [&](const Seed& seed) { return WriteSeed(argv[1], seed); }))
         return 1;

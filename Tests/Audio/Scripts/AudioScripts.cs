@@ -7,10 +7,13 @@ namespace KavraTests
     {
         static int s_Position;
         static string s_Seeks = "";
+        static int s_Largest;
 
         // Sample i of frame f (two channels): ((2 f + i) mod 1000) / 1000 - 0.5.
         static void Read(float[] data)
         {
+            if (data.Length > s_Largest)
+                s_Largest = data.Length;
             for (int i = 0; i < data.Length; ++i)
                 data[i] = ((s_Position * 2 + i) % 1000) / 1000.0f - 0.5f;
             s_Position += data.Length / 2;
@@ -26,12 +29,19 @@ namespace KavraTests
         {
             s_Position = 0;
             s_Seeks = "";
+            s_Largest = 0;
             return AudioClip.Create("scripted", 20000, 2, 48000, false, stream, Read, SetPosition);
         }
 
         public static string Seeks()
         {
             return s_Seeks;
+        }
+
+        // The most floats the reader was handed at once.
+        public static string Largest()
+        {
+            return s_Largest.ToString();
         }
 
         public static string Described(AudioClip clip)

@@ -1,4 +1,4 @@
-// libFuzzer entry: arbitrary bytes opened by the audio kit as a WAV image or as raw PCM (first byte:
+// libFuzzer entry: arbitrary bytes opened by the audio kit as a WAV or AIFF image or as raw PCM (first byte:
 // bit 0 raw, bits 1-3 the format, bits 4-7 the channel count), then played and mixed.
 #include <cstddef>
 #include <cstdint>
