@@ -244,7 +244,9 @@ TEST(InstanceIDs, FindObjectsOfTypeWalksLiveObjectsByClass)
     {
         EXPECT_EQ(withIDs[i].object->GetInstanceID(), withIDs[i].instanceID);
         if (i > 0)
+        {
             EXPECT_LT(withIDs[i - 1].instanceID, withIDs[i].instanceID);
+        }
     }
 
     int32_t clear[] = {made[0]->GetInstanceID(), -999998, made[3]->GetInstanceID(), 12345};
