@@ -16,7 +16,10 @@
 // Update after the load; quit_ms is the quit call's line to the process reaped (OnApplicationQuit,
 // the level's destruction, the engine's shutdown); script_ms is the script's own LoadLevel-to-Update
 // figure. KAVRA_BENCH_PLAYER names another player program to run (a build of another branch, for a
-// before-and-after on the same games).
+// before-and-after on the same games). Godot 3.2 runs the same level in turns with the player
+// (GodotPeer/run-godot-peer.sh: the scene of 50,000 Spatial nodes loaded from its binary file,
+// instanced and added to the tree at the first frame, timed to its first root's first _process):
+// godot_ms is its figure and godot_over_player its time over the player's.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -428,6 +431,33 @@ double StartToQuitMilliseconds(Clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
+// The Godot peer's load-to-first-_process time in ms, or a negative value when it did not run. The
+// folder keeps its project and scene between runs.
+double RunGodotLevelLoadPeer(const std::string& folder)
+{
+    const std::string command = std::string("'") + KAVRA_GODOT_LEVEL_LOAD_PEER_SCRIPT + "' '" + folder + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return -1.0;
+    double ms = -1.0;
+    char line[512];
+    while (fgets(line, sizeof(line), pipe) != nullptr)
+    {
+        double value = 0.0;
+        int nodes = 0, children = 0;
+        // The level's 50,000 nodes, the loader, its scene's root and the tree's root.
+        if (sscanf(line, "godot_level_load_ms=%lf nodes=%d children=%d", &value, &nodes, &children) == 3 &&
+            nodes == 50003 && children == 49)
+            ms = value;
+    }
+    const int status = pclose(pipe);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 2)
+        fprintf(stderr, "godot3-server is not installed: the Godot side is skipped\n");
+    else if (ms < 0.0)
+        fprintf(stderr, "The Godot level-load peer gave no result: the Godot side is skipped\n");
+    return ms;
+}
+
 void BM_PlayerLevelLoad_50000(benchmark::State& state)
 {
     ScratchFolder scratch;
@@ -439,6 +469,10 @@ void BM_PlayerLevelLoad_50000(benchmark::State& state)
     double quitTotal = 0.0;
     double scriptTotal = 0.0;
     double wholeTotal = 0.0;
+    double playerTotal = 0.0;
+    double godotTotal = 0.0;
+    bool godotRan = true;
+    const std::string godotFolder = scratch.Path() + "/godot";
     for (auto _ : state)
     {
         Clock::time_point started = Clock::now();
@@ -470,6 +504,13 @@ void BM_PlayerLevelLoad_50000(benchmark::State& state)
             break;
         }
         state.SetIterationTime(std::chrono::duration<double>(firstUpdate - loadCalled).count());
+        playerTotal += StartToQuitMilliseconds(firstUpdate - loadCalled);
+        if (godotRan)
+        {
+            const double godot = RunGodotLevelLoadPeer(godotFolder);
+            godotRan = godot >= 0.0;
+            godotTotal += godot;
+        }
         quitTotal += StartToQuitMilliseconds(reaped - quitCalled);
         wholeTotal += StartToQuitMilliseconds(reaped - started);
         scriptTotal += strtod(updateLine.c_str() + strlen("First Update after the load: "), nullptr);
@@ -478,6 +519,11 @@ void BM_PlayerLevelLoad_50000(benchmark::State& state)
     state.counters["quit_ms"] = quitTotal / iterations;
     state.counters["script_ms"] = scriptTotal / iterations;
     state.counters["start_to_quit_ms"] = wholeTotal / iterations;
+    if (godotRan && playerTotal > 0.0)
+    {
+        state.counters["godot_ms"] = godotTotal / iterations;
+        state.counters["godot_over_player"] = godotTotal / playerTotal;
+    }
 }
 } // namespace
 

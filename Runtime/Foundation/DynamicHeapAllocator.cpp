@@ -69,21 +69,27 @@ size_t DynamicHeapAllocator::RoundRequest(size_t req)
 DynamicHeapAllocator::HeapPool* DynamicHeapAllocator::CreatePool(HeapPool*& list, size_t size)
 {
     size_t amount = m_PoolSize;
-    void* memory = SystemMalloc(amount);
+    // A heap that has filled a pool of this list is being filled (a level's objects read one after
+    // another): its next pool comes with its pages in place instead of faulting them in one by one.
+    const bool populated = list != nullptr;
+    auto take = [populated](size_t bytes) { return populated ? SystemMallocPopulated(bytes) : SystemMalloc(bytes); };
+    auto give = [populated](void* memory) { populated ? SystemFreePopulated(memory) : SystemFree(memory); };
+    void* memory = take(amount);
     while (memory == nullptr)
     {
         amount /= 2;
         if (amount <= 2 * size)
             return nullptr;
-        memory = SystemMalloc(amount);
+        memory = take(amount);
     }
     void* tlsf = amount >= TLSF_MIN_POOL_BYTES && amount <= TLSF_MAX_POOL_BYTES ? tlsf_create(memory, amount) : nullptr;
     HeapPool* pool = tlsf ? static_cast<HeapPool*>(SystemMalloc(sizeof(HeapPool))) : nullptr;
     if (pool == nullptr)
     {
-        SystemFree(memory);
+        give(memory);
         return nullptr;
     }
+    pool->populated = populated;
     pool->prev = nullptr;
     pool->tlsf = tlsf;
     pool->memory = static_cast<char*>(memory);
@@ -122,7 +128,10 @@ void DynamicHeapAllocator::DestroyPool(HeapPool*& list, HeapPool* pool)
     UnlinkPool(list, pool);
     Sub(m_TotalReservedBytes, pool->size);
     tlsf_destroy(pool->tlsf);
-    SystemFree(pool->memory);
+    if (pool->populated)
+        SystemFreePopulated(pool->memory);
+    else
+        SystemFree(pool->memory);
     SystemFree(pool);
 }
 

@@ -107,6 +107,7 @@ private:
         size_t allocationCount; // blocks taken from the TLSF instance, cached ones included
         size_t cachedCount;
         int rangeSlot;          // its entry in the lock-free view, or -1
+        bool populated;         // mapped with its pages in place (SystemMallocPopulated)
     };
     struct LargeAllocation
     {

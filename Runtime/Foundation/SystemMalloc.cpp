@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 
 namespace
 {
@@ -70,4 +71,23 @@ void SystemFree(void* ptr)
 size_t SystemMallocSize(const void* ptr)
 {
     return ptr ? *reinterpret_cast<const size_t*>(static_cast<const char*>(ptr) - kPrefix) : 0;
+}
+
+void* SystemMallocPopulated(size_t size)
+{
+    if (size > SIZE_MAX - kPrefix || RefusedForTest(size))
+        return nullptr;
+    void* raw = mmap(nullptr, size + kPrefix, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (raw == MAP_FAILED)
+        return nullptr;
+    *static_cast<size_t*>(raw) = size;
+    return static_cast<char*>(raw) + kPrefix;
+}
+
+void SystemFreePopulated(void* ptr)
+{
+    if (ptr == nullptr)
+        return;
+    char* raw = static_cast<char*>(ptr) - kPrefix;
+    munmap(raw, *reinterpret_cast<size_t*>(raw) + kPrefix);
 }

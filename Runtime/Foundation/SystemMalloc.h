@@ -9,6 +9,11 @@ void* SystemRealloc(void* ptr, size_t size);
 void SystemFree(void* ptr);
 // The size the block was last requested with.
 size_t SystemMallocSize(const void* ptr);
+// A block mapped with all its pages already in place, for memory about to be filled at once (a
+// growing heap's next pool): one system call instead of a page fault per page. Freed only with
+// SystemFreePopulated; SystemMallocSize works on it.
+void* SystemMallocPopulated(size_t size);
+void SystemFreePopulated(void* ptr);
 
 // Test aid: requests above this many bytes fail as if the system were out of memory (0 = no limit).
 void SetSystemMallocFailureThreshold(size_t bytes);

@@ -248,7 +248,21 @@ void GameObject::CheckConsistency()
 
 bool GameObject::ErasePairIfUnavailable(size_t index)
 {
-    if (IsObjectAvailable(StoredInstanceID(m_Component[index])))
+    ComponentPair& pair = m_Component[index];
+    if (!pair.component.IsResolved())
+    {
+        // A live component is resolved by the look-up that finds it, as its Get() would next: a
+        // loaded level's game objects would otherwise look every component up twice.
+        const int32_t id = pair.component.GetInstanceID();
+        if (Object* live = id != 0 ? Object::IDToPointerNoLoad(id) : nullptr)
+        {
+            pair.component = Object::IsDerivedFromClassID(live->GetClassID(), ClassID_Component)
+                                 ? static_cast<Component*>(live)
+                                 : nullptr;
+            return false;
+        }
+    }
+    if (IsObjectAvailable(StoredInstanceID(pair)))
         return false;
     ErrorStringObjectFormat(GetInstanceID(), "Component %s could not be loaded when loading game object. Cleaning up!",
                             Object::ClassIDToString(m_Component[index].classID));

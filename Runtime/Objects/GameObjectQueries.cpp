@@ -102,17 +102,17 @@ void SendMessageToEveryone(const MessageDescriptor& message, MessageData& data)
     // One sorted array, not a node per object: a level has tens of thousands of them.
     dynamic_array<int32_t> activeIDs(kMemTempAlloc);
     {
-        dynamic_array<Object*> gameObjects(kMemTempAlloc);
-        Object::FindObjectsOfType(ClassID_GameObject, &gameObjects, false);
+        // Sorted by ID before any object is read: a level's objects mostly lie in memory in the
+        // order of their IDs, so the activity test walks memory in order instead of in hash order.
+        dynamic_array<Object::WithID> gameObjects(kMemTempAlloc);
+        Object::FindAllDerivedObjectsWithIDs(ClassID_GameObject, &gameObjects);
         activeIDs.reserve(gameObjects.size());
-        for (Object* object : gameObjects)
+        for (const Object::WithID& entry : gameObjects)
         {
-            if (static_cast<GameObject*>(object)->IsActive())
-                activeIDs.push_back(object->GetInstanceID());
+            if (static_cast<GameObject*>(entry.object)->IsActive())
+                activeIDs.push_back(entry.instanceID);
         }
     }
-    if (!std::is_sorted(activeIDs.begin(), activeIDs.end()))
-        std::sort(activeIDs.begin(), activeIDs.end());
     // Receivers may create, destroy or deactivate game objects: each ID is resolved again.
     constexpr size_t kPrefetchAhead = 8;
     for (size_t i = 0; i < activeIDs.size(); ++i)

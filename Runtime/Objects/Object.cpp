@@ -431,6 +431,12 @@ int32_t Object::FindAllDerivedObjects(int32_t classID, dynamic_array<int32_t>* r
     return CollectDerivedObjects(s_IDToPointer, classID, result, sortByID, [](int32_t id, Object*) { return id; });
 }
 
+int32_t Object::FindAllDerivedObjectsWithIDs(int32_t classID, dynamic_array<WithID>* result)
+{
+    return CollectDerivedObjects(s_IDToPointer, classID, result, true,
+                                 [](int32_t id, Object* object) { return WithID{id, object}; });
+}
+
 void Object::AdvanceRuntimeInstanceIDCounter()
 {
     ObjectCreationLock lock;

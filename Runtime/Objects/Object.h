@@ -259,6 +259,14 @@ public:
     // Every live object whose class derives from classID; with no vector only counts.
     static int32_t FindObjectsOfType(int32_t classID, dynamic_array<Object*>* result, bool sortByAddress);
     static int32_t FindAllDerivedObjects(int32_t classID, dynamic_array<int32_t>* result, bool sortByID);
+    // The same objects with their IDs, in ID order, read from the map without touching the objects.
+    struct WithID
+    {
+        int32_t instanceID;
+        Object* object;
+        bool operator<(const WithID& other) const { return instanceID < other.instanceID; }
+    };
+    static int32_t FindAllDerivedObjectsWithIDs(int32_t classID, dynamic_array<WithID>* result);
     static size_t GetLoadedObjectCount();
     static const InstanceIDMap* GetInstanceIDMap() { return s_IDToPointer; }
 

@@ -110,8 +110,7 @@ void UnloadLevelStream(const std::string& levelPath)
     // over tens of thousands of objects would look each one up and miss the cache again.
     files->ClearInstanceIDMappingUnless(
         levelPath,
-        [](int32_t id) {
-            Object* object = Object::IDToPointerNoLoad(id);
+        [](int32_t, Object* object) {
             if (object == nullptr || Object::IsDerivedFromClassID(object->GetClassID(), ClassID_GameManager))
                 return true;
             object->SetPersistent(false);

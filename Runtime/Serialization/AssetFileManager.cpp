@@ -481,7 +481,7 @@ bool AssetFileManager::ClearInstanceIDMapping(const std::string& path)
     return true;
 }
 
-void AssetFileManager::ClearInstanceIDMappingUnless(const std::string& path, bool (*keep)(int32_t instanceID),
+void AssetFileManager::ClearInstanceIDMappingUnless(const std::string& path, bool (*keep)(int32_t instanceID, Object* object),
                                                     std::vector<int32_t>& removed)
 {
     MutexAutoLock lock(m_MainMutex);
@@ -510,8 +510,8 @@ bool AssetFileManager::ForgetStreamMappings(const std::string& path)
     LockObjectCreation();
     m_Remapper.RemoveSerializedFileIndexUnless(
         stream,
-        [](int32_t id) {
-            if (Object* object = Object::IDToPointerNoLoad(id))
+        [](int32_t, Object* object) {
+            if (object != nullptr)
                 object->SetPersistent(false);
             return false;
         },

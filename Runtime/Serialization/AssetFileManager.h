@@ -116,9 +116,9 @@ public:
     bool IsInstanceIDPersistent(int32_t instanceID);
     bool ClearInstanceIDMapping(const std::string& path);
     // The stream's objects lose their file mapping, except those keep claims (it runs under the
-    // manager's lock); the IDs that lost it are appended to removed. The objects' persistent flags
-    // are the caller's to clear.
-    void ClearInstanceIDMappingUnless(const std::string& path, bool (*keep)(int32_t instanceID),
+    // manager's lock and is given the ID's live object, or null); the IDs that lost it are appended
+    // to removed. The objects' persistent flags are the caller's to clear.
+    void ClearInstanceIDMappingUnless(const std::string& path, bool (*keep)(int32_t instanceID, Object* object),
                                       std::vector<int32_t>& removed);
     // Every instance ID mapped to an object of the file, whether in memory or not.
     void CollectObjectsOfStream(const std::string& path, std::set<int32_t>& out);

@@ -66,11 +66,20 @@ Object* AssetFileManager::ReadIntoPendingEntry(SerializedFile& file, int32_t fil
     TypeTree* storedTree = nullptr;
     bool layoutChanged = false;
     file.ReadObject(fileID, instanceID, kCreateObjectFromNonMainThread, persistent, &storedTree, &layoutChanged, object);
+    // The object and its stored layout go in under one lock, then the entry is published complete.
     {
         MutexAutoLock lock(m_IntegrationMutex);
         entry->object = object;
+        if (object != nullptr)
+        {
+            entry->storedTree = storedTree;
+            entry->layoutChanged = layoutChanged;
+        }
     }
-    CompleteThreadLoadedObject(entry, storedTree, layoutChanged);
+    if (object != nullptr)
+        object->PostLoadThreaded();
+    MutexAutoLock lock(m_IntegrationMutex);
+    entry->completed = true;
     return object;
 }
 

@@ -222,9 +222,13 @@ void PostLoadAwakeQueue::RegisterObjects()
     {
         for (size_t i = 0; i < list.size(); ++i)
         {
-            // Registering reads the object's class: the objects ahead are fetched meanwhile.
+            // Registering reads the object's class and writes its map slot: the objects and slots
+            // ahead are fetched meanwhile (the map was sized above, so the slots stay put).
             if (i + kPrefetchAhead < list.size())
+            {
                 __builtin_prefetch(list[i + kPrefetchAhead].object);
+                Object::PrefetchInstanceID(list[i + kPrefetchAhead].instanceID);
+            }
             Item& item = list[i];
             Object::RegisterInstanceIDNoLock(item.object);
             item.classID = item.object->GetClassID();

@@ -132,6 +132,10 @@ void Remapper::IntTable<Value>::Reserve(size_t count)
         buckets *= 2;
     if (buckets > m_Slots.size())
         Rehash(buckets);
+    // Deleted slots count against the load limit too: dropped now, or an insert of the batch would
+    // rehash half-way through it.
+    else if (count > m_Size && 2 * (m_Used + (count - m_Size)) > m_Slots.size())
+        Rehash(m_Slots.size());
 }
 
 template<class Value>
@@ -321,7 +325,7 @@ void Remapper::DropDeletedAfterBulkErase(size_t erased)
         m_InstanceMap.DropDeleted();
 }
 
-void Remapper::RemoveSerializedFileIndexUnless(int32_t stream, bool (*keep)(int32_t instanceID),
+void Remapper::RemoveSerializedFileIndexUnless(int32_t stream, bool (*keep)(int32_t instanceID, Object* object),
                                                std::vector<int32_t>& removed)
 {
     std::vector<std::pair<int32_t, int32_t>> pairs;
@@ -333,16 +337,24 @@ void Remapper::RemoveSerializedFileIndexUnless(int32_t stream, bool (*keep)(int3
     // of deleted slots the erased IDs leave behind, once per pair.
     std::vector<std::pair<int32_t, int32_t>> kept;
     // keep() mostly reads the object: its map slot is fetched sixteen pairs ahead, the object
-    // itself eight ahead.
+    // itself eight ahead, looked up there once and handed to keep() from a ring of the eight.
     constexpr size_t kPrefetchAhead = 8;
+    Object* ahead[kPrefetchAhead];
+    for (size_t i = 0; i < kPrefetchAhead; ++i)
+        ahead[i] = i < pairs.size() ? Object::IDToPointerNoLoad(pairs[i].second) : nullptr;
     for (size_t i = 0; i < pairs.size(); ++i)
     {
         if (i + 2 * kPrefetchAhead < pairs.size())
             Object::PrefetchInstanceID(pairs[i + 2 * kPrefetchAhead].second);
+        Object* const object = ahead[i % kPrefetchAhead];
         if (i + kPrefetchAhead < pairs.size())
-            __builtin_prefetch(Object::IDToPointerNoLoad(pairs[i + kPrefetchAhead].second));
+        {
+            Object* next = Object::IDToPointerNoLoad(pairs[i + kPrefetchAhead].second);
+            __builtin_prefetch(next);
+            ahead[i % kPrefetchAhead] = next;
+        }
         const std::pair<int32_t, int32_t>& pair = pairs[i];
-        if (keep(pair.second))
+        if (keep(pair.second, object))
         {
             kept.push_back(pair);
             continue;

@@ -9,6 +9,8 @@
 #include <set>
 #include <vector>
 
+class Object;
+
 struct SerializedObjectIdentifier
 {
     int32_t serializedFileIndex = -1;
@@ -47,8 +49,10 @@ public:
     // Removes every pair of the stream; their IDs are appended in ascending file-ID order.
     void RemoveCompleteSerializedFileIndex(int32_t stream, std::vector<int32_t>& removed);
     // Removes the pairs of the stream that keep does not claim; their IDs are appended in ascending
-    // file-ID order. One walk over the stream instead of a look-up per object.
-    void RemoveSerializedFileIndexUnless(int32_t stream, bool (*keep)(int32_t instanceID), std::vector<int32_t>& removed);
+    // file-ID order. One walk over the stream instead of a look-up per object. keep is given the
+    // ID's live object (null when none), looked up once for it; it must destroy no object.
+    void RemoveSerializedFileIndexUnless(int32_t stream, bool (*keep)(int32_t instanceID, Object* object),
+                                         std::vector<int32_t>& removed);
     // IDs of the stream whose objects are live in the instance-ID map.
     void GetLoadedInstanceIDs(int32_t stream, std::set<int32_t>& out) const;
     void GetAllInstanceIDs(int32_t stream, std::set<int32_t>& out) const;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -256,6 +258,54 @@ TEST(DynamicHeapAllocator, PoolSizeHalvesWhileTheSystemRefuses)
         heap.Deallocate(p);
         EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
     }
+}
+
+// How many of the pages of [p, p + bytes) are resident.
+static size_t ResidentPages(const void* p, size_t bytes)
+{
+    const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+    const uintptr_t begin = (uintptr_t)p & ~(uintptr_t)(page - 1);
+    const size_t count = ((uintptr_t)p + bytes - begin + page - 1) / page;
+    std::vector<unsigned char> resident(count);
+    if (mincore(reinterpret_cast<void*>(begin), count * page, resident.data()) != 0)
+        return 0;
+    size_t n = 0;
+    for (unsigned char r : resident)
+        n += r & 1u;
+    return n;
+}
+
+// A heap that fills its pool gets the next one with its pages in place; it is written, read and
+// returned like any other, and the test threshold refuses it as it refuses plain system blocks.
+TEST(DynamicHeapAllocator, TheNextPoolOfAGrowingHeapComesResident)
+{
+    SKIP_WITH_SYSTEM_HEAPS();
+    DynamicHeapAllocator heap(kHeapMB, 0, false, "Growing");
+    std::vector<void*> blocks;
+    while (heap.GetPoolCount() < 2)
+        blocks.push_back(heap.Allocate(4000, 16));
+    void* first = blocks.back();
+    ASSERT_NE(first, nullptr);
+    // The new pool's first block lies near its start: the quarter megabyte from a quarter behind it
+    // is the pool's, never touched by the heap itself.
+    const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+    EXPECT_GE(ResidentPages(static_cast<char*>(first) + kHeapMB / 4, kHeapMB / 4), kHeapMB / 4 / page);
+    Fill(first, 4000, 7);
+    EXPECT_EQ(static_cast<unsigned char*>(first)[3999], (unsigned char)(7 ^ (3999 * 13)));
+    for (void* p : blocks)
+        heap.Deallocate(p);
+    EXPECT_EQ(heap.GetPoolCount(), 0);
+    EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+
+    void* zeroed = SystemMallocPopulated(3 * page);
+    ASSERT_NE(zeroed, nullptr);
+    EXPECT_EQ(SystemMallocSize(zeroed), 3 * page);
+    EXPECT_EQ(static_cast<unsigned char*>(zeroed)[3 * page - 1], 0u);
+    SystemFreePopulated(zeroed);
+    FailureThreshold refuse(page);
+    EXPECT_EQ(SystemMallocPopulated(2 * page), nullptr);
+    EXPECT_NE(zeroed = SystemMallocPopulated(page / 2), nullptr);
+    SystemFreePopulated(zeroed);
 }
 
 TEST(DynamicHeapAllocator, LargeAllocationFailureIsReportedAsNull)

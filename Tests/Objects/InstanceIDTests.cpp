@@ -237,6 +237,18 @@ TEST(InstanceIDs, FindObjectsOfTypeWalksLiveObjectsByClass)
     EXPECT_EQ(2, Object::FindAllDerivedObjects(kTestDerivedAClassID, &ids, true));
     EXPECT_EQ((std::vector<int32_t>{made[2]->GetInstanceID(), made[1]->GetInstanceID()}), ToVector(ids));
 
+    dynamic_array<Object::WithID> withIDs;
+    EXPECT_EQ(4, Object::FindAllDerivedObjectsWithIDs(kTestBaseClassID, &withIDs));
+    ASSERT_EQ(4u, withIDs.size());
+    for (size_t i = 0; i < withIDs.size(); ++i)
+    {
+        EXPECT_EQ(withIDs[i].object->GetInstanceID(), withIDs[i].instanceID);
+        if (i > 0)
+        {
+            EXPECT_LT(withIDs[i - 1].instanceID, withIDs[i].instanceID);
+        }
+    }
+
     int32_t clear[] = {made[0]->GetInstanceID(), -999998, made[3]->GetInstanceID(), 12345};
     Object::ClearLoadedInstanceIDs(clear, 4);
     EXPECT_EQ(0, clear[0]);

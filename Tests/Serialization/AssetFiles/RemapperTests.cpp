@@ -129,7 +129,7 @@ TEST(Remapper, RemoveStreamUnlessKeptLeavesTheKeptAndOtherStreams)
     static int32_t s_Kept;
     s_Kept = kept;
     std::vector<int32_t> removed;
-    remapper.RemoveSerializedFileIndexUnless(3, [](int32_t id) { return id == s_Kept; }, removed);
+    remapper.RemoveSerializedFileIndexUnless(3, [](int32_t id, Object*) { return id == s_Kept; }, removed);
     EXPECT_EQ(removed, (std::vector<int32_t>{a, b}));
     std::set<int32_t> left;
     remapper.GetAllInstanceIDs(3, left);
@@ -175,7 +175,7 @@ TEST(Remapper, LargeStreamRemovalIsInFileIDOrderAndKeepsTheRest)
     std::vector<int32_t> removed;
     remapper.RemoveSerializedFileIndexUnless(
         5,
-        [](int32_t id) {
+        [](int32_t id, Object*) {
             SerializedObjectIdentifier identifier;
             return s_Remapper->InstanceIDToIdentifier(id, identifier) && identifier.fileID % 5 == 0;
         },
@@ -222,7 +222,7 @@ namespace
 constexpr int32_t kFirstLevelObjects = 100000;
 int32_t s_FirstLevelManagers[3];
 
-bool KeepFirstLevelManager(int32_t id)
+bool KeepFirstLevelManager(int32_t id, Object*)
 {
     for (int32_t manager : s_FirstLevelManagers)
         if (id == manager)
