@@ -201,6 +201,8 @@ bool AudioClip::ReadPCMQueue(uint8_t* dest, size_t count)
     std::lock_guard<std::mutex> lock(m_QueueMutex);
     if (dest == nullptr || m_PCMQueue.size() < count)
         return false;
+    if (count == 0)
+        return true; // an empty queue has no data pointer to copy from
     std::memcpy(dest, m_PCMQueue.data(), count);
     m_PCMQueue.erase(m_PCMQueue.begin(), m_PCMQueue.begin() + count);
     return true;

@@ -7,7 +7,12 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <dirent.h>
+
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,24 +136,62 @@ TEST(PlayerWindowProcess, TheSampleGameRunsInAWindowForItsFramesAndQuits)
     EXPECT_EQ(log.find("could not switch resolutions"), std::string::npos);
 }
 
+namespace
+{
+// Kills the player and every process it started (SDL's message box runs in a child of its own).
+void KillPlayerAndChildren(RunningPlayer& player)
+{
+    std::vector<pid_t> children;
+    const std::string tasks = "/proc/" + std::to_string(player.pid) + "/task";
+    if (DIR* folder = opendir(tasks.c_str()))
+    {
+        while (dirent* entry = readdir(folder))
+        {
+            if (entry->d_name[0] == '.')
+                continue;
+            std::ifstream list(tasks + "/" + entry->d_name + "/children");
+            for (pid_t child; list >> child;)
+                children.push_back(child);
+        }
+        closedir(folder);
+    }
+    for (pid_t child : children)
+        kill(child, SIGKILL);
+    kill(player.pid, SIGKILL);
+    waitpid(player.pid, nullptr, 0);
+}
+} // namespace
+
 TEST(PlayerWindowProcess, TheCloseButtonAsksAndQuitEndsTheGame)
 {
     SKIP_WITHOUT_WINDOW_SYSTEM();
-    TempFolder work;
-    // The empty game runs until it is asked to quit.
-    RunningPlayer player = StartPlayer(KAVRA_EMPTY_GAME_DATA, {}, work);
-    const unsigned long window = WaitForXWindow("Kavra Empty");
-    ASSERT_NE(window, 0u) << PlayerProcess::ReadText(player.log);
-    // The game's default size (nothing stored yet in the test's own configuration folder).
-    std::string geometry;
-    RunTool({"xdotool", "getwindowgeometry", std::to_string(window)}, &geometry);
-    EXPECT_NE(geometry.find("Geometry: 640x480"), std::string::npos) << geometry;
+    // SDL forks its message box on X11 while the game's other threads keep allocating. A sanitizer
+    // runtime without fork handling can leave that child stuck on an allocator lock held at the
+    // fork, so the question never shows: such a try is started again, up to three in all.
+    std::unique_ptr<TempFolder> work;
+    RunningPlayer player;
+    unsigned long question = 0;
+    for (int attempt = 0; attempt < 3 && question == 0; ++attempt)
+    {
+        work = std::make_unique<TempFolder>();
+        // The empty game runs until it is asked to quit.
+        player = StartPlayer(KAVRA_EMPTY_GAME_DATA, {}, *work);
+        const unsigned long window = WaitForXWindow("Kavra Empty");
+        ASSERT_NE(window, 0u) << PlayerProcess::ReadText(player.log);
+        // The game's default size (nothing stored yet in the test's own configuration folder).
+        std::string geometry;
+        RunTool({"xdotool", "getwindowgeometry", std::to_string(window)}, &geometry);
+        EXPECT_NE(geometry.find("Geometry: 640x480"), std::string::npos) << geometry;
 
-    SendCloseRequest(window);
-    const unsigned long question = WaitForXWindow("Do you really want to quit?");
-    if (question == 0)
-        kill(player.pid, SIGTERM);
-    ASSERT_NE(question, 0u) << "no quit question\n" << PlayerProcess::ReadText(player.log) << PlayerProcess::ReadText(player.output);
+        SendCloseRequest(window);
+        question = WaitForXWindow("Do you really want to quit?");
+        if (question == 0)
+        {
+            std::fprintf(stderr, "no quit question in try %d:\n%s", attempt + 1, PlayerProcess::ReadText(player.log).c_str());
+            KillPlayerAndChildren(player);
+        }
+    }
+    ASSERT_NE(question, 0u) << "no quit question in three tries";
     // The game keeps running behind the question until it is answered.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_NE(waitpid(player.pid, nullptr, WNOHANG), player.pid);
