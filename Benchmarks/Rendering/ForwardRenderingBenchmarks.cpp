@@ -33,8 +33,10 @@
 //   Goal for 1,000 cubes: at most 1.3x the raw side (time_ratio).
 // - a camera's surroundings into a cube render texture against six standalone renders of the same
 //   face views (goal: at most 1.15x; see BM_CubemapRenderTexture_OverSixRenders).
+// - the shadowed frame of 1,000 lit cubes in pieces (cull and sort, the sun's shadow map, its
+//   screen-space collector, the clear, base and additive passes; BM_ShadowedFramePieces).
 // Run: build/Benchmarks/BenchRendering (--benchmark_filter=OverRawGL, --benchmark_filter=SampleScene,
-// --benchmark_filter=GodotPeer, --benchmark_filter=LitCubeFrames, --benchmark_filter=ShadowMap or
+// --benchmark_filter=GodotPeer, --benchmark_filter=LitCubeFrames, --benchmark_filter=FramePieces, --benchmark_filter=ShadowMap or
 // --benchmark_filter=Cubemap).
 #include <benchmark/benchmark.h>
 
@@ -43,6 +45,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -1214,6 +1217,187 @@ BENCHMARK(BM_LitCubeFrames_Engine)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
+
+// The shadowed frame in pieces: the lights layer's hooks are wrapped so that llvmpipe is drained
+// (glFinish) when the directional light's shadow map starts and ends and when its screen-space
+// collector ends; what is left of the frame is the culling and sorting before the map and the
+// camera's clear, base and additive passes after the collector. The drains cost a little, so the
+// pieces add up to slightly more than a frame without them (frame_ms, measured in turns with them).
+struct FramePieces
+{
+    RenderLoopLightingHooks original;
+    Clock::time_point frameStart, mark;
+    double frameStartCpu = 0.0, markCpu = 0.0;
+    bool inCollector = false;
+    double before = 0.0, shadowMap = 0.0, collector = 0.0;
+    // The main thread's own CPU time in the same pieces (submission; the rest is llvmpipe's threads).
+    double beforeCpu = 0.0, shadowMapCpu = 0.0, collectorCpu = 0.0, totalCpu = 0.0;
+    // llvmpipe's rasteriser threads' CPU time in the pieces: the fill, and far less disturbed by
+    // the machine's load than the wall-clock times.
+    double frameStartRaster = 0.0, markRaster = 0.0;
+    double shadowMapRaster = 0.0, collectorRaster = 0.0, totalRaster = 0.0;
+};
+FramePieces* s_Pieces = nullptr;
+
+// The CPU time of this process' llvmpipe threads so far (their schedstat run times).
+double RasterizerSeconds()
+{
+    double total = 0.0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error))
+    {
+        char name[64] = {};
+        if (FILE* f = fopen((task.path() / "comm").c_str(), "r"))
+        {
+            if (fgets(name, sizeof(name), f) == nullptr)
+                name[0] = 0;
+            fclose(f);
+        }
+        if (strncmp(name, "llvmpipe", 8) != 0)
+            continue;
+        if (FILE* f = fopen((task.path() / "schedstat").c_str(), "r"))
+        {
+            unsigned long long ns = 0;
+            if (fscanf(f, "%llu", &ns) == 1)
+                total += (double)ns * 1e-9;
+            fclose(f);
+        }
+    }
+    return total;
+}
+
+double ThreadSeconds()
+{
+    timespec t = {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+RenderTexture* TimedRenderShadowMap(const void* data, const ActiveLight& light, const MinMaxAABB& receivers,
+                                    ShadowMapCascades& cascades)
+{
+    FramePieces& p = *s_Pieces;
+    const double cpu = ThreadSeconds();
+    gGL.glFinish();
+    const Clock::time_point a = Clock::now();
+    p.before += Seconds(p.frameStart, a);
+    p.beforeCpu += cpu - p.frameStartCpu;
+    const double cpuA = ThreadSeconds();
+    const double rasterA = RasterizerSeconds();
+    RenderTexture* map = p.original.renderShadowMap(data, light, receivers, cascades);
+    p.shadowMapCpu += ThreadSeconds() - cpuA;
+    gGL.glFinish();
+    p.mark = Clock::now();
+    p.markCpu = ThreadSeconds();
+    p.markRaster = RasterizerSeconds();
+    p.shadowMapRaster += p.markRaster - rasterA;
+    p.shadowMap += Seconds(a, p.mark);
+    p.inCollector = true;
+    return map;
+}
+
+void TimedSetNoShadowsKeywords()
+{
+    FramePieces& p = *s_Pieces;
+    if (p.inCollector)
+    {
+        p.collectorCpu += ThreadSeconds() - p.markCpu;
+        gGL.glFinish();
+        const Clock::time_point b = Clock::now();
+        p.collector += Seconds(p.mark, b);
+        p.collectorRaster += RasterizerSeconds() - p.markRaster;
+        p.inCollector = false;
+    }
+    p.original.setNoShadowsKeywords();
+}
+
+// FNV-1a of the camera target's pixels: two builds drew the same picture when their hashes match.
+// With KAVRA_BENCH_PICTURE set, the pixels (RGBA, bottom row first) are also written to that file.
+uint32_t PictureHash()
+{
+    RenderTexture::SetActive(GetEngine().target);
+    std::vector<uint8_t> pixels((size_t)kWidth * kHeight * 4);
+    GetGfxDevice().CaptureScreenshot(0, 0, kWidth, kHeight, pixels.data());
+    RenderTexture::SetActive(nullptr);
+    uint32_t hash = 2166136261u;
+    for (uint8_t b : pixels)
+        hash = (hash ^ b) * 16777619u;
+    fprintf(stderr, "picture_hash=%08x\n", hash);
+    if (const char* path = getenv("KAVRA_BENCH_PICTURE"))
+        if (FILE* f = fopen(path, "wb"))
+        {
+            fwrite(pixels.data(), 1, pixels.size(), f);
+            fclose(f);
+        }
+    return hash;
+}
+
+void BM_ShadowedFramePieces(benchmark::State& state)
+{
+    LitCubes lit(state, 1000, true, state.range(0) != 0);
+    if (lit.error != nullptr)
+    {
+        if (*lit.error != 0)
+            state.SkipWithError(lit.error);
+        return;
+    }
+    FramePieces pieces;
+    pieces.original = GetRenderLoopLightingHooks();
+    RenderLoopLightingHooks timed = pieces.original;
+    timed.renderShadowMap = &TimedRenderShadowMap;
+    timed.setNoShadowsKeywords = &TimedSetNoShadowsKeywords;
+    s_Pieces = &pieces;
+    constexpr int kFrames = 30;
+    double total = 0.0, plain = 0.0;
+    int frames = 0;
+    for (auto _ : state)
+    {
+        // Plain frames first, then the same number drained piece by piece.
+        Clock::time_point a = Clock::now();
+        for (int i = 0; i < kFrames; ++i)
+            EngineFrame();
+        plain += Seconds(a, Clock::now());
+        SetRenderLoopLightingHooks(timed);
+        for (int i = 0; i < kFrames; ++i)
+        {
+            pieces.frameStart = Clock::now();
+            pieces.frameStartCpu = ThreadSeconds();
+            pieces.frameStartRaster = RasterizerSeconds();
+            EngineFrame();
+            pieces.totalRaster += RasterizerSeconds() - pieces.frameStartRaster;
+            total += Seconds(pieces.frameStart, Clock::now());
+            pieces.totalCpu += ThreadSeconds() - pieces.frameStartCpu;
+        }
+        SetRenderLoopLightingHooks(pieces.original);
+        frames += kFrames;
+    }
+    s_Pieces = nullptr;
+    const double toMs = frames > 0 ? 1000.0 / frames : 0.0;
+    state.counters["frame_ms"] = plain * toMs;
+    state.counters["pieces_ms"] = total * toMs;
+    state.counters["cull_sort_ms"] = pieces.before * toMs;
+    state.counters["shadow_map_ms"] = pieces.shadowMap * toMs;
+    state.counters["collector_ms"] = pieces.collector * toMs;
+    state.counters["base_add_ms"] = (total - pieces.before - pieces.shadowMap - pieces.collector) * toMs;
+    state.counters["shadow_map_raster_ms"] = pieces.shadowMapRaster * toMs;
+    state.counters["collector_raster_ms"] = pieces.collectorRaster * toMs;
+    state.counters["base_add_raster_ms"] = (pieces.totalRaster - pieces.shadowMapRaster - pieces.collectorRaster) * toMs;
+    state.counters["shadow_map_cpu_ms"] = pieces.shadowMapCpu * toMs;
+    state.counters["collector_cpu_ms"] = pieces.collectorCpu * toMs;
+    state.counters["base_add_cpu_ms"] =
+        (pieces.totalCpu - pieces.beforeCpu - pieces.shadowMapCpu - pieces.collectorCpu) * toMs;
+    GfxDevice& device = GetGfxDevice();
+    device.ResetFrameStats();
+    device.BeginFrameStats();
+    EngineFrame();
+    device.EndFrameStats();
+    state.counters["draw_calls"] = device.GetFrameStats().counters.drawCalls;
+    // Split in two: a counter is a double and keeps 16 bits exactly either way.
+    const uint32_t hash = PictureHash();
+    state.counters["picture_hash_hi"] = (double)(hash >> 16);
+    state.counters["picture_hash_lo"] = (double)(hash & 0xffffu);
+}
+BENCHMARK(BM_ShadowedFramePieces)->Arg(1)->Arg(0)->ArgName("point")->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 // This program run again on the benchmark above alone: its frame time and the child's peak
 // resident size (wait4's ru_maxrss). Negative times when it did not run.

@@ -1,5 +1,6 @@
 #include "Runtime/Gfx/GL/GLPrograms.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -758,6 +759,17 @@ void GlslShaderProgram::DeleteVariant(Variant& v)
     }
     v.program = v.vertexShader = v.fragmentShader = 0;
     v.fogColor = v.fogParams = -1;
+    v.uploadedFor = nullptr;
+    v.fogUploaded = false;
+}
+
+void GlslShaderProgram::ForgetUploadedValues()
+{
+    for (Variant& v : m_Variants)
+    {
+        v.uploadedFor = nullptr;
+        v.fogUploaded = false;
+    }
 }
 
 GlslShaderProgram::~GlslShaderProgram()
@@ -792,19 +804,47 @@ void GlslShaderProgram::ApplyGpuProgram(const GpuProgramParamTable& params, cons
 {
     GfxDevice& device = GetRealGfxDevice();
     const GfxFogParams& fog = device.GetFogParams();
-    if (fog.mode > 0 && fog.mode <= 3 && m_Variants[fog.mode].program != 0)
+    const bool fogVariant = fog.mode > 0 && fog.mode <= 3 && m_Variants[fog.mode].program != 0;
+    // The program object the device bound for this fog mode (the plain one without a variant).
+    Variant& bound = m_Variants[fogVariant ? fog.mode : 0];
+    if (fogVariant)
     {
-        const Variant& v = m_Variants[fog.mode];
-        float fogParams[4];
-        ComputeFogParams(fog, fogParams);
-        if (v.fogColor >= 0)
-            gGL.glUniform4fvARB(v.fogColor, 1, fog.color);
-        if (v.fogParams >= 0)
-            gGL.glUniform4fvARB(v.fogParams, 1, fogParams);
+        float fogValues[8];
+        memcpy(fogValues, fog.color, sizeof(float) * 4);
+        ComputeFogParams(fog, fogValues + 4);
+        if (!bound.fogUploaded || memcmp(fogValues, bound.uploadedFog, sizeof(fogValues)) != 0)
+        {
+            if (bound.fogColor >= 0)
+                gGL.glUniform4fvARB(bound.fogColor, 1, fogValues);
+            if (bound.fogParams >= 0)
+                gGL.glUniform4fvARB(bound.fogParams, 1, fogValues + 4);
+            memcpy(bound.uploadedFog, fogValues, sizeof(fogValues));
+            bound.fogUploaded = true;
+        }
     }
+    const bool known = bound.uploadedFor == &params && bound.uploadedSize == params.GetValuesSize();
+    if (!known)
+    {
+        bound.uploaded.assign((size_t)std::max(params.GetValuesSize(), 0), 0);
+        bound.uploadedFor = &params;
+        bound.uploadedSize = params.GetValuesSize();
+    }
+    const uint8_t* start = values;
     for (const GpuValueParam& p : params.GetValueParams())
     {
-        if (p.rows != 1 || p.arraySize > 1)
+        const bool matrix = p.rows != 1 || p.arraySize > 1;
+        const size_t bytes = matrix ? 4 + 64 : 16;
+        const size_t offset = (size_t)(values - start);
+        uint8_t* held = offset + bytes <= bound.uploaded.size() ? bound.uploaded.data() + offset : nullptr;
+        const bool same = known && held != nullptr && memcmp(held, values, bytes) == 0;
+        if (held != nullptr)
+            memcpy(held, values, bytes);
+        if (same)
+        {
+            values += bytes;
+            continue;
+        }
+        if (matrix)
         {
             float m[16];
             memcpy(m, values + 4, sizeof(m));
@@ -841,7 +881,9 @@ void GlslShaderProgram::ApplyGpuProgram(const GpuProgramParamTable& params, cons
         memcpy(&binding, values, sizeof(binding));
         values += sizeof(binding);
         const GLint unit = (GLint)(((uint32_t)t.index >> 24) & 0xFF);
-        gGL.glUniform1ivARB((GLint)(t.index & 0xFFFFFF), 1, &unit);
+        // A sampler's unit is fixed by the table: sent once per program.
+        if (!known)
+            gGL.glUniform1ivARB((GLint)(t.index & 0xFFFFFF), 1, &unit);
         device.ApplyTexEnvToDevice(unit, unit, binding);
     }
 }

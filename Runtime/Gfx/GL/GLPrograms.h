@@ -3,6 +3,7 @@
 // compilation and error reports, the fog variants patched into programs that do no fog of their
 // own, and the upload of gathered parameter values.
 #include <string>
+#include <vector>
 
 #include "Runtime/Gfx/GpuProgram.h"
 #include "Runtime/Gfx/GL/GLEntryPoints.h"
@@ -36,6 +37,8 @@ public:
     GLhandleARB GetFogVariant(int32_t fogMode, GpuProgramParamTable* params);
     GLhandleARB GetProgramObject(int32_t fogMode) const { return m_Variants[fogMode & 3].program; }
     bool IsVariantFailed(int32_t fogMode) const { return m_Variants[fogMode & 3].failed; }
+    // Uniforms were written behind ApplyGpuProgram's back: its next call sends every value again.
+    void ForgetUploadedValues();
 
 private:
     struct Variant
@@ -46,6 +49,13 @@ private:
         GLint fogColor = -1;
         GLint fogParams = -1;
         bool failed = false;
+        // What the program object holds since the last ApplyGpuProgram: uniforms stay with the
+        // program, so a pass applied again (a direct draw per object) sends only what changed.
+        const GpuProgramParamTable* uploadedFor = nullptr;
+        int32_t uploadedSize = 0;
+        std::vector<uint8_t> uploaded;
+        float uploadedFog[8] = {};
+        bool fogUploaded = false;
     };
     static void DeleteVariant(Variant& v);
     Variant m_Variants[4];

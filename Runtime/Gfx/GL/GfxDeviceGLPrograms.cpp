@@ -277,6 +277,9 @@ void GfxDeviceGL::ApplyPerDrawParams()
         if (b.program == nullptr || b.params == nullptr)
             continue;
         GpuProgramParamTable& params = const_cast<GpuProgramParamTable&>(*b.params);
+        // These go to the program directly: its next pass set-up must not take them as sent.
+        if (b.kind == kGpuProgramGLSL)
+            static_cast<GlslShaderProgram*>(b.program)->ForgetUploadedValues();
         for (const PendingMaterialValue& v : m_PendingMaterialValues)
         {
             if (v.textureDimension != 0)
