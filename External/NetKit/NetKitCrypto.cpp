@@ -32,6 +32,17 @@ void* FindCryptoFunction(const char* name)
             return Failure; \
         return real Arguments; \
     }
+// Freeing nothing (an object never made, as when the kit's peer is destroyed unused) does not open
+// the library: only the library makes the objects.
+#define KAVRA_CRYPTO_FREE(Name, Type) \
+    extern "C" void Name(Type* object) \
+    { \
+        if (object == nullptr) \
+            return; \
+        static const auto real = reinterpret_cast<decltype(&Name)>(FindCryptoFunction(#Name)); \
+        if (real != nullptr) \
+            real(object); \
+    }
 
 KAVRA_CRYPTO_FUNCTION(int, CRYPTO_memcmp, (const void* a, const void* b, size_t length), (a, b, length), 1)
 KAVRA_CRYPTO_FUNCTION(unsigned char*, HMAC,
@@ -41,7 +52,7 @@ KAVRA_CRYPTO_FUNCTION(unsigned char*, HMAC,
 KAVRA_CRYPTO_FUNCTION(const EVP_MD*, EVP_sha256, (void), (), nullptr)
 KAVRA_CRYPTO_FUNCTION(const EVP_CIPHER*, EVP_chacha20_poly1305, (void), (), nullptr)
 KAVRA_CRYPTO_FUNCTION(EVP_MD_CTX*, EVP_MD_CTX_new, (void), (), nullptr)
-KAVRA_CRYPTO_FUNCTION(void, EVP_MD_CTX_free, (EVP_MD_CTX * context), (context), void())
+KAVRA_CRYPTO_FREE(EVP_MD_CTX_free, EVP_MD_CTX)
 KAVRA_CRYPTO_FUNCTION(int, EVP_DigestInit_ex, (EVP_MD_CTX * context, const EVP_MD* md, ENGINE* engine),
                       (context, md, engine), 0)
 KAVRA_CRYPTO_FUNCTION(int, EVP_DigestUpdate, (EVP_MD_CTX * context, const void* data, size_t count),
@@ -49,7 +60,7 @@ KAVRA_CRYPTO_FUNCTION(int, EVP_DigestUpdate, (EVP_MD_CTX * context, const void* 
 KAVRA_CRYPTO_FUNCTION(int, EVP_DigestFinal_ex, (EVP_MD_CTX * context, unsigned char* out, unsigned int* size),
                       (context, out, size), 0)
 KAVRA_CRYPTO_FUNCTION(EVP_CIPHER_CTX*, EVP_CIPHER_CTX_new, (void), (), nullptr)
-KAVRA_CRYPTO_FUNCTION(void, EVP_CIPHER_CTX_free, (EVP_CIPHER_CTX * context), (context), void())
+KAVRA_CRYPTO_FREE(EVP_CIPHER_CTX_free, EVP_CIPHER_CTX)
 KAVRA_CRYPTO_FUNCTION(int, EVP_CIPHER_CTX_ctrl, (EVP_CIPHER_CTX * context, int type, int argument, void* pointer),
                       (context, type, argument, pointer), 0)
 KAVRA_CRYPTO_FUNCTION(int, EVP_EncryptInit_ex,
@@ -74,12 +85,12 @@ KAVRA_CRYPTO_FUNCTION(int, EVP_DecryptFinal_ex, (EVP_CIPHER_CTX * context, unsig
                       (context, out, outLength), 0)
 KAVRA_CRYPTO_FUNCTION(EVP_PKEY_CTX*, EVP_PKEY_CTX_new, (EVP_PKEY * key, ENGINE* engine), (key, engine), nullptr)
 KAVRA_CRYPTO_FUNCTION(EVP_PKEY_CTX*, EVP_PKEY_CTX_new_id, (int id, ENGINE* engine), (id, engine), nullptr)
-KAVRA_CRYPTO_FUNCTION(void, EVP_PKEY_CTX_free, (EVP_PKEY_CTX * context), (context), void())
+KAVRA_CRYPTO_FREE(EVP_PKEY_CTX_free, EVP_PKEY_CTX)
 KAVRA_CRYPTO_FUNCTION(int, EVP_PKEY_derive, (EVP_PKEY_CTX * context, unsigned char* key, size_t* keyLength),
                       (context, key, keyLength), 0)
 KAVRA_CRYPTO_FUNCTION(int, EVP_PKEY_derive_init, (EVP_PKEY_CTX * context), (context), 0)
 KAVRA_CRYPTO_FUNCTION(int, EVP_PKEY_derive_set_peer, (EVP_PKEY_CTX * context, EVP_PKEY* peer), (context, peer), 0)
-KAVRA_CRYPTO_FUNCTION(void, EVP_PKEY_free, (EVP_PKEY * key), (key), void())
+KAVRA_CRYPTO_FREE(EVP_PKEY_free, EVP_PKEY)
 KAVRA_CRYPTO_FUNCTION(int, EVP_PKEY_get_raw_public_key, (const EVP_PKEY* key, unsigned char* out, size_t* length),
                       (key, out, length), 0)
 KAVRA_CRYPTO_FUNCTION(int, EVP_PKEY_keygen, (EVP_PKEY_CTX * context, EVP_PKEY** key), (context, key), 0)
