@@ -2,12 +2,14 @@
 
 #include "NetKit/NetKitTypes.h"
 
+#include <cerrno>
 #include <cstring>
+
+#include <sys/random.h>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
-#include <openssl/rand.h>
 
 namespace NetKit
 {
@@ -129,8 +131,19 @@ bool ProofsEqual(const uint8_t* a, const uint8_t* b)
     return CRYPTO_memcmp(a, b, kProofSize) == 0;
 }
 
+// The kernel's generator (what libcrypto seeds from): a peer's identifier needs no library.
 bool RandomBytes(uint8_t* out, size_t length)
 {
-    return RAND_bytes(out, (int)length) == 1;
+    while (length > 0)
+    {
+        const ssize_t n = getrandom(out, length, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        out += n;
+        length -= (size_t)n;
+    }
+    return true;
 }
 } // namespace NetKit

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 #include "Platform/Linux/OnDemandLibrary.h"
 #include "Platform/Linux/SDLEventPump.h"
@@ -19,6 +20,22 @@ void* s_Context = nullptr;
 
 std::atomic<void (*)()> s_DevicesChanged{nullptr};
 
+// The subsystem's start or stop running on a thread of its own (see the header), and what the start
+// answered. Joined under s_BackgroundMutex by the first caller that needs the subsystem settled.
+std::mutex s_BackgroundMutex;
+std::thread* s_Background = nullptr;
+int s_BackgroundStartResult = 1; // under s_Mutex once joined: 1 none, 0 started, -1 failed
+
+void FinishBackgroundWork()
+{
+    std::lock_guard<std::mutex> lock(s_BackgroundMutex);
+    if (s_Background == nullptr)
+        return;
+    s_Background->join();
+    delete s_Background;
+    s_Background = nullptr;
+}
+
 // Output devices plugged in or taken away: the kit's systems on the machine's devices hear of it.
 bool OnDeviceEvent(const SDL_Event& event, void*)
 {
@@ -33,7 +50,9 @@ bool StartAudio()
 {
     if (!s_AudioStarted && !s_AudioFailed)
     {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
+        const int started = s_BackgroundStartResult != 1 ? s_BackgroundStartResult : SDL_InitSubSystem(SDL_INIT_AUDIO);
+        s_BackgroundStartResult = 1;
+        if (started == 0)
         {
             s_AudioStarted = true;
             SDLEventPump::AddHandler(&OnDeviceEvent, nullptr, SDLEventPump::kOrderInput);
@@ -46,6 +65,7 @@ bool StartAudio()
 
 int CountDevices()
 {
+    FinishBackgroundWork();
     std::lock_guard<std::mutex> lock(s_Mutex);
     if (!StartAudio())
         return 0;
@@ -62,6 +82,7 @@ void SDLCALL FillFrames(void*, Uint8* stream, int length)
 
 bool Open(int rate, int channels, unsigned blockFrames, FMOD_OUTPUT_PULLCALLBACK pull, void* context, int* openedRate)
 {
+    FinishBackgroundWork();
     std::lock_guard<std::mutex> lock(s_Mutex);
     if (s_Device != 0 || pull == nullptr || channels <= 0 || channels > 8 || !StartAudio())
         return false;
@@ -123,17 +144,64 @@ const FMOD_OUTPUTDRIVER* GetSDLAudioOutputDriver()
     return &s_Driver;
 }
 
-void ShutdownSDLAudioOutput()
+namespace
+{
+void StopAudio()
 {
     Close();
     std::lock_guard<std::mutex> lock(s_Mutex);
     if (s_AudioStarted)
     {
-        SDLEventPump::RemoveHandler(&OnDeviceEvent, nullptr);
         // SDL unloads the driver's libraries; leak reports still need their symbols.
         KeepLoadedLibrariesMapped();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     s_AudioStarted = false;
     s_AudioFailed = false;
+}
+} // namespace
+
+void PrestartSDLAudioOutput()
+{
+    FinishBackgroundWork();
+    std::lock_guard<std::mutex> lock(s_BackgroundMutex);
+    {
+        std::lock_guard<std::mutex> audio(s_Mutex);
+        if (s_AudioStarted || s_AudioFailed || s_BackgroundStartResult != 1)
+            return;
+    }
+    // Holds s_Mutex while it starts: a device count asked for meanwhile waits for the answer.
+    s_Background = new std::thread([] {
+        std::lock_guard<std::mutex> audio(s_Mutex);
+        s_BackgroundStartResult = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 ? 0 : -1;
+    });
+}
+
+void BeginSDLAudioOutputShutdown()
+{
+    FinishBackgroundWork();
+    std::lock_guard<std::mutex> lock(s_BackgroundMutex);
+    {
+        std::lock_guard<std::mutex> audio(s_Mutex);
+        if (!s_AudioStarted)
+            return;
+        // The event handler belongs to the thread that pumps the events.
+        SDLEventPump::RemoveHandler(&OnDeviceEvent, nullptr);
+    }
+    s_Background = new std::thread(&StopAudio);
+}
+
+void ShutdownSDLAudioOutput()
+{
+    FinishBackgroundWork();
+    {
+        std::lock_guard<std::mutex> lock(s_Mutex);
+        if (s_AudioStarted)
+            SDLEventPump::RemoveHandler(&OnDeviceEvent, nullptr);
+        // A start that nobody asked about: stopped like one that was.
+        if (s_BackgroundStartResult == 0)
+            s_AudioStarted = true;
+        s_BackgroundStartResult = 1;
+    }
+    StopAudio();
 }

@@ -7,5 +7,15 @@ const FMOD_OUTPUTDRIVER* GetSDLAudioOutputDriver();
 
 // Closes the device and stops SDL's audio subsystem with the threads it keeps (the driver's hot-plug
 // watcher among them), so none of them runs while the process exits. The player calls it once the
-// audio manager is gone; a later use of the driver starts the subsystem again.
+// audio manager is gone; a later use of the driver starts the subsystem again. Waits for the
+// start or stop below when one is still running.
 void ShutdownSDLAudioOutput();
+
+// Starts SDL's audio subsystem on a thread of its own (trying its back ends takes a while), so the
+// start overlaps the rest of the player's; the driver's first use waits for it. Only for a process
+// whose other threads make no SDL calls meanwhile (batch mode).
+void PrestartSDLAudioOutput();
+
+// Begins ShutdownSDLAudioOutput's work on a thread of its own (SDL waits for its hot-plug watcher to
+// notice), so it overlaps the rest of the shutdown; ShutdownSDLAudioOutput then waits for it.
+void BeginSDLAudioOutputShutdown();

@@ -21,6 +21,7 @@ JobScheduler::JobScheduler(int workerCount, int groupCount, int firstProcessor)
     : m_Groups(nullptr)
     , m_GroupCount(std::max(groupCount, 0))
     , m_WorkerCount(std::clamp(workerCount, 0, kMaxWorkers))
+    , m_FirstProcessor(firstProcessor)
     , m_Threads(nullptr)
     , m_Quit(false)
     , m_TableLockCount(0)
@@ -44,21 +45,25 @@ JobScheduler::JobScheduler(int workerCount, int groupCount, int firstProcessor)
         }
     }
 
-    if (m_WorkerCount > 0)
-    {
-        m_Threads = (Thread**)KAVRA_MALLOC(kMemThread, sizeof(Thread*) * (size_t)m_WorkerCount);
+}
+
+void JobScheduler::StartWorkers()
+{
+    std::call_once(m_StartWorkers, [this] {
+        Thread** threads = (Thread**)KAVRA_MALLOC(kMemThread, sizeof(Thread*) * (size_t)m_WorkerCount);
         for (int i = 0; i < m_WorkerCount; ++i)
         {
-            m_Threads[i] = KAVRA_NEW(Thread, kMemThread)();
-            m_Threads[i]->SetName("KavraWorker");
-            m_Threads[i]->Run(&JobScheduler::WorkerLoop, this, 0, firstProcessor < 0 ? -1 : firstProcessor + i);
+            threads[i] = KAVRA_NEW(Thread, kMemThread)();
+            threads[i]->SetName("KavraWorker");
+            threads[i]->Run(&JobScheduler::WorkerLoop, this, 0, m_FirstProcessor < 0 ? -1 : m_FirstProcessor + i);
         }
-    }
+        m_Threads = threads;
+    });
 }
 
 JobScheduler::~JobScheduler()
 {
-    if (m_WorkerCount > 0)
+    if (m_Threads != nullptr)
     {
         m_Quit.store(true, std::memory_order_seq_cst);
         for (int i = 0; i < m_WorkerCount; ++i)
@@ -171,6 +176,7 @@ bool JobScheduler::SubmitJob(JobGroupID group, JobFunction function, void* userD
         LogMessage("JobScheduler: more jobs submitted than the group was opened for", 0, __FILE__, __LINE__, LogMode::Error, 0, 0);
         return false;
     }
+    StartWorkers();
     g.refCount.fetch_add(1, std::memory_order_acq_rel);
     g.jobs[slot] = Job{function, userData, result};
     int32_t count = g.jobCount.fetch_add(1, std::memory_order_acq_rel) + 1;

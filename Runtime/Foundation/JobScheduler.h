@@ -3,6 +3,7 @@
 // jobs, submits them and waits for the group; while it waits it runs unclaimed jobs of its group
 // itself, so a group always finishes even when no worker is free. One scheduler per process.
 #include <atomic>
+#include <mutex>
 #include <cstdint>
 
 #include "Runtime/Foundation/DynamicArray.h"
@@ -40,7 +41,8 @@ public:
     static constexpr int kMaxWorkers = 128;
     static constexpr int kGroupCount = 16;
 
-    // firstProcessor < 0 gives every worker no processor preference.
+    // firstProcessor < 0 gives every worker no processor preference. The workers start with the
+    // first submitted job: a process that never hands out work never starts them.
     JobScheduler(int workerCount, int groupCount, int firstProcessor);
     ~JobScheduler();
     JobScheduler(const JobScheduler&) = delete;
@@ -62,6 +64,7 @@ public:
 
 private:
     static void* WorkerLoop(void* userData);
+    void StartWorkers();
     JobGroupID TryBeginGroup(int maxJobs, bool relaxed);
     bool ClaimJob(JobGroup& group, Job& job);
     void ExecuteJob(JobGroup& group, const Job& job);
@@ -75,7 +78,9 @@ private:
     JobGroup* m_Groups;
     int m_GroupCount;
     int m_WorkerCount;
+    int m_FirstProcessor;
     Thread** m_Threads;
+    std::once_flag m_StartWorkers;
     std::atomic<bool> m_Quit;
     // The table lock: an atomic counter with a semaphore, taken without a system call when free.
     std::atomic<int32_t> m_TableLockCount;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 
+#include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/PathNameUtility.h"
 #include "Runtime/Foundation/PlayerFolders.h"
@@ -14,6 +15,9 @@ namespace
 std::mutex s_Mutex;
 std::unique_ptr<PreferenceStore> s_Store; // under s_Mutex
 size_t s_StoreBytes = 0;                  // keys and values held, under s_Mutex
+// Changes not yet on disk, under s_Mutex. A store read back whole from its file has none, so a
+// quit that changed nothing does not rewrite (and sync) the file.
+bool s_Pending = false;
 
 std::string StoreKey(std::string key)
 {
@@ -29,8 +33,8 @@ PreferenceStore& GetStore()
     if (!s_Store)
     {
         s_Store = std::make_unique<PreferenceStore>(PlayerPrefs::GetStorePath());
-        if (!s_Store->GetPath().empty())
-            s_Store->Load();
+        // A missing or damaged file is written at the next sync.
+        s_Pending = s_Store->GetPath().empty() || !IsFileCreated(s_Store->GetPath()) || !s_Store->Load();
         s_StoreBytes = s_Store->Serialize().size();
     }
     return *s_Store;
@@ -91,6 +95,7 @@ bool SetInt(const std::string& key, int32_t value)
         return false;
     s_StoreBytes = BytesAfterSet(store, storeKey, kIntTextBytes);
     store.SetInt(storeKey, value);
+    s_Pending = true;
     return true;
 }
 
@@ -103,6 +108,7 @@ bool SetFloat(const std::string& key, float value)
         return false;
     s_StoreBytes = BytesAfterSet(store, storeKey, kFloatTextBytes);
     store.SetFloat(storeKey, value);
+    s_Pending = true;
     return true;
 }
 
@@ -115,6 +121,7 @@ bool SetString(const std::string& key, const std::string& value)
         return false;
     s_StoreBytes = BytesAfterSet(store, storeKey, value.size());
     store.SetString(storeKey, value);
+    s_Pending = true;
     return true;
 }
 
@@ -147,14 +154,19 @@ void DeleteKey(const std::string& key)
     std::lock_guard<std::mutex> lock(s_Mutex);
     PreferenceStore& store = GetStore();
     const std::string storeKey = StoreKey(key);
+    if (!store.HasKey(storeKey))
+        return;
     s_StoreBytes -= std::min(s_StoreBytes, StoredEntryBytes(store, storeKey));
     store.DeleteKey(storeKey);
+    s_Pending = true;
 }
 
 void DeleteAll()
 {
     std::lock_guard<std::mutex> lock(s_Mutex);
-    GetStore().DeleteAll();
+    PreferenceStore& store = GetStore();
+    s_Pending = s_Pending || store.GetCount() != 0;
+    store.DeleteAll();
     s_StoreBytes = 0;
 }
 
@@ -167,7 +179,13 @@ bool Sync()
         ErrorString("PlayerPrefs can't be saved: neither XDG_CONFIG_HOME nor HOME names a folder");
         return false;
     }
-    return store.Save();
+    // Nothing changed since the file was read or last written, and it is still there.
+    if (!s_Pending && IsFileCreated(store.GetPath()))
+        return true;
+    if (!store.Save())
+        return false;
+    s_Pending = false;
+    return true;
 }
 
 void ResetForTests()
@@ -175,5 +193,6 @@ void ResetForTests()
     std::lock_guard<std::mutex> lock(s_Mutex);
     s_Store.reset();
     s_StoreBytes = 0;
+    s_Pending = false;
 }
 }

@@ -26,6 +26,9 @@ namespace
 {
 // Fonts and skins are held by instance ID, so an unloaded one is loaded again when next resolved.
 int32_t s_DefaultFont = 0;
+// The default is the built-in font, loaded at its first use (a game that draws no text never reads
+// it or makes its glyph texture).
+bool s_DefaultIsBuiltin = false;
 int32_t s_BuiltinFont = 0;
 bool s_BuiltinFontMissingLogged = false;
 int32_t s_BuiltinSkins[3] = {0, 0, 0};
@@ -192,13 +195,14 @@ Font* GUIStyle::GetBuiltinDefaultFont()
 
 void GUIStyle::SetDefaultFont(Font* font)
 {
-    if (font == nullptr)
-        font = GetBuiltinDefaultFont();
+    s_DefaultIsBuiltin = font == nullptr;
     s_DefaultFont = font != nullptr ? font->GetInstanceID() : 0;
 }
 
 Font* GUIStyle::GetDefaultFont()
 {
+    if (s_DefaultIsBuiltin)
+        return GetBuiltinDefaultFont();
     return PPtr<Font>(s_DefaultFont).Get();
 }
 
@@ -235,6 +239,7 @@ MonoBehaviour* GetBuiltinGUISkin(int32_t index)
 void ResetGUIStyleGlobals()
 {
     s_DefaultFont = s_BuiltinFont = 0;
+    s_DefaultIsBuiltin = false;
     s_BuiltinFontMissingLogged = false;
     s_BuiltinSkins[0] = s_BuiltinSkins[1] = s_BuiltinSkins[2] = 0;
     s_BlendMaterial = s_TextMaterial = s_BlitMaterial = 0;

@@ -214,6 +214,9 @@ void PlayerInit(bool batchMode, int argc, char** argv)
     // The graphics driver loads while the script runtime starts and the game's settings load; the
     // device takes the context when it is made.
     BeginMasterGraphicsContextCreation();
+    // So does SDL's audio for the audio manager (batch mode makes no other SDL calls meanwhile).
+    if (batchMode)
+        PrestartSDLAudioOutput();
     // The runtime's configuration belongs to the game data actually found, wherever that is.
     const std::vector<std::string> assemblyFolders{AppendPathName(dataFolder, "Managed")};
     const std::string configFolder = AppendPathName(dataFolder, "Managed/etc");
@@ -289,6 +292,9 @@ int PlayerMain(int argc, char** argv)
 
     if (batch)
     {
+        // SDL's audio stops from the engine's shutdown on; it is waited for at exit, after the
+        // graphics driver's own exit handlers (registered later, so run earlier) have run beside it.
+        atexit(&ShutdownSDLAudioOutput);
         PlayerInit(true, argc, argv);
         for (;;)
         {
@@ -298,7 +304,6 @@ int PlayerMain(int argc, char** argv)
             if (IsApplicationQuitRequested() && QuitPlayer(true, false))
                 break;
         }
-        ShutdownSDLAudioOutput();
         ConsolePrintf("Player exits with status 0\n");
         ShutdownPlayerRuntime();
         return 0;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "Platform/Linux/BundlePaths.h"
+#include "Platform/Linux/SDLAudioOutput.h"
 #include "Runtime/Foundation/CommandLine.h"
 #include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Foundation/GlobalCallbacks.h"
@@ -452,6 +453,8 @@ bool QuitPlayer(bool fullCleanup, bool force)
     if (fullCleanup)
     {
         ShutdownEngine();
+        // The audio manager is gone: SDL's audio stops while the script runtime shuts down.
+        BeginSDLAudioOutputShutdown();
         CleanupScriptRuntime();
         ConsolePrintf("Script runtime shut down\n");
     }

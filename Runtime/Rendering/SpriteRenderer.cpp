@@ -31,6 +31,9 @@ const FastPropertyName kMainTex("_MainTex");
 const FastPropertyName kMainTexTexelSize("_MainTex_TexelSize");
 
 PPtr<Material> s_DefaultMaterial;
+// Asked for by the engine's start and looked up at the first use: loading the material converts
+// and compiles its shader, which a game without sprites never needs.
+bool s_DefaultMaterialPending = false;
 
 // Object-reference curves on "m_Sprite" swap the sprite.
 class SpriteRendererAnimationBinding : public IAnimationBinding
@@ -158,18 +161,25 @@ void SpriteRenderer::CleanupClass()
     delete s_SpriteAnimationBinding;
     s_SpriteAnimationBinding = nullptr;
     s_DefaultMaterial = PPtr<Material>();
+    s_DefaultMaterialPending = false;
 }
 
 void SpriteRenderer::LoadDefaultSpriteMaterial()
 {
-    Object* material = GetBuiltinResourceManager().GetResource(ClassID_Material, "Sprites-Default.mat");
-    s_DefaultMaterial = PPtr<Material>(material != nullptr && material->GetClassID() == ClassID_Material
-                                           ? static_cast<Material*>(material)
-                                           : nullptr);
+    s_DefaultMaterial = PPtr<Material>();
+    s_DefaultMaterialPending = true;
 }
 
 Material* SpriteRenderer::GetDefaultSpriteMaterial()
 {
+    if (s_DefaultMaterialPending)
+    {
+        s_DefaultMaterialPending = false;
+        Object* material = GetBuiltinResourceManager().GetResource(ClassID_Material, "Sprites-Default.mat");
+        s_DefaultMaterial = PPtr<Material>(material != nullptr && material->GetClassID() == ClassID_Material
+                                               ? static_cast<Material*>(material)
+                                               : nullptr);
+    }
     return s_DefaultMaterial.IsNull() ? nullptr : s_DefaultMaterial.Get();
 }
 

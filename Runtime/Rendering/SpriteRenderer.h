@@ -28,7 +28,8 @@ public:
     // binding is registered.
     static void InitializeClass();
     static void CleanupClass();
-    // The built-in "Sprites-Default.mat"; null before it was loaded.
+    // The built-in "Sprites-Default.mat", looked up at the first call after LoadDefaultSpriteMaterial
+    // (the engine's start asks for it); null before that or when the resource is missing.
     static Material* GetDefaultSpriteMaterial();
     static void LoadDefaultSpriteMaterial();
 

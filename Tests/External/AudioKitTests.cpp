@@ -1248,6 +1248,48 @@ TEST(AudioKitOutputs, ShuttingTheSDLOutputDownLeavesNoSDLThread)
     unsetenv("SDL_AUDIODRIVER");
 }
 
+// The player starts SDL's audio on a thread of its own and stops it on another: the device count
+// is the one a plain start gives, and after the shutdown (which waits for the stop) no SDL thread
+// is left, whether the started subsystem was used or not.
+TEST(AudioKitOutputs, AStartOrStopBesideTheCallerEndsLikeAPlainOne)
+{
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", (::testing::TempDir() + "kit-background.raw").c_str(), 1);
+    const FMOD_OUTPUTDRIVER* output = GetSDLAudioOutputDriver();
+    const int plain = output->countDevices();
+    ShutdownSDLAudioOutput();
+    struct Case
+    {
+        const char* what;
+        bool prestart, count, beginStop;
+    };
+    const Case cases[] = {
+        {"started beside, counted, stopped beside", true, true, true},
+        {"started beside, counted, stopped", true, true, false},
+        {"started beside and never used", true, false, false},
+        {"started beside, stopped beside unused", true, false, true},
+        {"started plainly, stopped beside", false, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.prestart)
+            PrestartSDLAudioOutput();
+        if (c.count)
+        {
+            EXPECT_EQ(plain, output->countDevices());
+        }
+        if (c.beginStop)
+            BeginSDLAudioOutputShutdown();
+        ShutdownSDLAudioOutput();
+        EXPECT_TRUE(SDLThreads().empty()) << SDLThreads().front();
+        // Nothing is left half started: a plain use starts the subsystem again.
+        EXPECT_EQ(plain, output->countDevices());
+        ShutdownSDLAudioOutput();
+    }
+    unsetenv("SDL_AUDIODRIVER");
+}
+
 // SDL2's disk driver stands in for a sound card: the device thread pulls the mix into a file.
 TEST(AudioKitOutputs, TheSDLDeviceWritesTheMixUnderTheDiskDriver)
 {

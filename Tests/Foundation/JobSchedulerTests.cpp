@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <atomic>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <chrono>
@@ -58,6 +61,55 @@ TEST(JobScheduler, ThreeHundredJobsInOneGroupAllWriteTheirResults)
         for (int i = 0; i < 300; ++i)
             ASSERT_EQ(results[i], i * i) << "workers " << workers << " job " << i;
     }
+}
+
+namespace
+{
+// Threads of this process named as the scheduler names its workers.
+int CountWorkerThreads()
+{
+    int count = 0;
+    if (DIR* tasks = opendir("/proc/self/task"))
+    {
+        while (dirent* entry = readdir(tasks))
+        {
+            std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+            std::string name;
+            if (entry->d_name[0] != '.' && std::getline(comm, name) && name == "KavraWorker")
+                ++count;
+        }
+        closedir(tasks);
+    }
+    return count;
+}
+} // namespace
+
+// A scheduler that is never handed a job starts no thread; the first job starts all its workers,
+// and they all go with the scheduler.
+TEST(JobScheduler, WorkersStartWithTheFirstJob)
+{
+    const int before = CountWorkerThreads();
+    {
+        JobScheduler unused(3, JobScheduler::kGroupCount, -1);
+        EXPECT_EQ(CountWorkerThreads(), before);
+        unused.WaitForGroup(unused.BeginGroup(4));
+        EXPECT_EQ(CountWorkerThreads(), before);
+    }
+    JobScheduler scheduler(3, JobScheduler::kGroupCount, -1);
+    EXPECT_EQ(CountWorkerThreads(), before);
+    std::atomic<int> calls{0};
+    for (int round = 0; round < 2; ++round)
+    {
+        const JobGroupID group = scheduler.BeginGroup(8);
+        for (int i = 0; i < 8; ++i)
+            ASSERT_TRUE(scheduler.SubmitJob(group, &CountCall, &calls, nullptr));
+        scheduler.WaitForGroup(group);
+        // Each worker names itself once it runs: a bounded wait for the names.
+        for (int i = 0; i < 400 && CountWorkerThreads() != before + 3; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(CountWorkerThreads(), before + 3);
+    }
+    EXPECT_EQ(calls.load(), 16);
 }
 
 TEST(JobScheduler, WithoutWorkersJobsRunInsideSubmit)

@@ -194,3 +194,73 @@ TEST_F(PlayerPrefsTest, WithoutAConfigurationFolderNothingIsStored)
     EXPECT_FALSE(PlayerPrefs::HasKey("a"));
     EXPECT_EQ(PlayerPrefs::GetInt("a", 9), 9);
 }
+
+namespace
+{
+int s_Replacements = 0;
+void CountReplacement(const std::string&)
+{
+    ++s_Replacements;
+}
+} // namespace
+
+// A sync writes (and syncs) the file only when something is pending: a quit that changed nothing
+// leaves the file alone, a change or a missing or damaged file is written.
+TEST_F(PlayerPrefsTest, SyncWritesOnlyPendingChanges)
+{
+    struct Case
+    {
+        const char* what;
+        void (*change)(const std::string& path);
+        bool writes;
+    };
+    const Case cases[] = {
+        {"nothing", [](const std::string&) {}, false},
+        {"a read", [](const std::string&) { PlayerPrefs::GetInt("kept", 0); }, false},
+        {"the same value set again", [](const std::string&) { PlayerPrefs::SetInt("kept", 1); }, true},
+        {"a new key", [](const std::string&) { PlayerPrefs::SetFloat("new", 2.0f); }, true},
+        {"a missing key deleted", [](const std::string&) { PlayerPrefs::DeleteKey("missing"); }, false},
+        {"a key deleted", [](const std::string&) { PlayerPrefs::DeleteKey("kept"); }, true},
+        {"everything deleted", [](const std::string&) { PlayerPrefs::DeleteAll(); }, true},
+        {"the file removed", [](const std::string& path) { ASSERT_EQ(unlink(path.c_str()), 0); }, true},
+        {"the file damaged before the start",
+         [](const std::string& path) {
+             const std::string junk = "not preferences";
+             ASSERT_TRUE(WriteBytesToFile(junk.data(), (int64_t)junk.size(), path));
+             PlayerPrefs::ResetForTests();
+         },
+         true},
+    };
+    PreferenceStore::SetBeforeReplaceHookForTests(&CountReplacement);
+    const std::string path = PlayerPrefs::GetStorePath();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // A file with one value, read back at a fresh start.
+        PlayerPrefs::ResetForTests();
+        PlayerPrefs::DeleteAll();
+        ASSERT_TRUE(PlayerPrefs::SetInt("kept", 1));
+        ASSERT_TRUE(PlayerPrefs::Sync());
+        PlayerPrefs::ResetForTests();
+        ASSERT_EQ(PlayerPrefs::GetInt("kept", 0), 1);
+
+        c.change(path);
+        s_Replacements = 0;
+        ASSERT_TRUE(PlayerPrefs::Sync());
+        EXPECT_EQ(s_Replacements, c.writes ? 1 : 0);
+        EXPECT_TRUE(IsFileCreated(path));
+        // A second sync has nothing left to write.
+        s_Replacements = 0;
+        ASSERT_TRUE(PlayerPrefs::Sync());
+        EXPECT_EQ(s_Replacements, 0);
+    }
+    // What a sync skipped is still what the file holds.
+    PlayerPrefs::ResetForTests();
+    PlayerPrefs::DeleteAll();
+    ASSERT_TRUE(PlayerPrefs::SetString("name", "Ada"));
+    ASSERT_TRUE(PlayerPrefs::Sync());
+    PlayerPrefs::ResetForTests();
+    ASSERT_TRUE(PlayerPrefs::Sync());
+    PlayerPrefs::ResetForTests();
+    EXPECT_EQ(PlayerPrefs::GetString("name", ""), "Ada");
+}

@@ -761,7 +761,8 @@ TEST(SpriteRendererDefaultMaterial, ANewSpriteRendererGetsTheBuiltinSpritesDefau
     {
         LogCapture log(LogCapture::kQuietConsole);
         GetGlobalCallbacks().afterEngineInit.Invoke();
+        // The material is looked up at its first use (the missing resource is reported there).
+        EXPECT_EQ(nullptr, SpriteRenderer::GetDefaultSpriteMaterial());
     }
-    EXPECT_EQ(nullptr, SpriteRenderer::GetDefaultSpriteMaterial());
     Renderer::ProcessPendingSceneUpdates();
 }
