@@ -31,6 +31,7 @@ struct Run
     bool timedOut = false;
     std::string log;    // the -logFile file, when one was asked for
     std::string output; // standard output and error
+    std::string stacks; // its threads' stacks when it ran past the limit (through gdb)
 };
 
 inline std::string ReadText(const std::string& path)
@@ -68,6 +69,38 @@ inline std::vector<char*> Pointers(std::vector<std::string>& texts)
     return result;
 }
 
+// Every thread's stack of a process that hangs, through gdb when the machine has it (empty when
+// not): a hang seen once in a loaded run is then diagnosable from the log alone.
+inline std::string ThreadStacks(pid_t pid, const std::string& outputPath)
+{
+    if (access("/usr/bin/gdb", X_OK) != 0)
+        return std::string();
+    const std::string stacksPath = outputPath + ".stacks";
+    std::vector<std::string> arguments = {"/usr/bin/gdb", "-p", std::to_string(pid), "-batch", "-nx", "-ex", "thread apply all bt"};
+    std::vector<char*> argv = Pointers(arguments);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stacksPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    pid_t gdb = 0;
+    const int spawned = posix_spawn(&gdb, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return std::string();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (waitpid(gdb, nullptr, WNOHANG) != gdb)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            kill(gdb, SIGKILL);
+            waitpid(gdb, nullptr, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return "--- the player's threads when it was stopped ---\n" + ReadText(stacksPath);
+}
+
 // Runs the executable with the arguments (after the program path); its output goes to outputPath.
 // logPath, when given, is read into the result afterwards. Extra "NAME=value" entries join the
 // child's environment.
@@ -102,6 +135,7 @@ inline Run Spawn(const std::string& executable, std::vector<std::string> argumen
             break;
         if (std::chrono::steady_clock::now() > deadline)
         {
+            run.stacks = ThreadStacks(pid, outputPath);
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             run.timedOut = true;
@@ -112,7 +146,8 @@ inline Run Spawn(const std::string& executable, std::vector<std::string> argumen
     run.output = ReadText(outputPath);
     if (!logPath.empty())
         run.log = ReadText(logPath);
-    EXPECT_FALSE(run.timedOut) << "the player ran past " << kTimeLimitSeconds << " s\n" << run.log << run.output;
+    EXPECT_FALSE(run.timedOut) << "the player ran past " << kTimeLimitSeconds << " s\n"
+                               << run.log << run.output << run.stacks;
     EXPECT_TRUE(WIFEXITED(status)) << "the player ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0)
                                    << "\n" << run.output;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
