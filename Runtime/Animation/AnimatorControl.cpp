@@ -59,6 +59,18 @@ int32_t Animator::FindParameter(int32_t id, uint32_t& type, uint32_t& slot, int3
     return kParameterDone;
 }
 
+namespace
+{
+// A parameter that a clip's curve writes every update cannot be set from outside.
+bool DrivenByCurve(const AnimatorEvaluationSet& set, int32_t index)
+{
+    const ControllerBindings* bindings = set.m_ValueBindings != nullptr ? set.m_ValueBindings->controllerBindings : nullptr;
+    const LayerClipSet* clipSet = bindings != nullptr ? bindings->m_ClipSet : nullptr;
+    return clipSet != nullptr && clipSet->m_ParameterValueIndex != nullptr && uint32_t(index) < clipSet->m_ParameterCount &&
+           clipSet->m_ParameterValueIndex[index] != -1;
+}
+} // namespace
+
 int32_t Animator::WriteParameter(int32_t id, uint32_t kindA, uint32_t kindB, const void* value)
 {
     if (InPlaybackForParameters())
@@ -68,10 +80,7 @@ int32_t Animator::WriteParameter(int32_t id, uint32_t kindA, uint32_t kindB, con
     const int32_t found = FindParameter(id, type, slot, index);
     if (found != kParameterDone)
         return found;
-    const ControllerBindings* bindings = m_Set.m_ValueBindings != nullptr ? m_Set.m_ValueBindings->controllerBindings : nullptr;
-    const LayerClipSet* clipSet = bindings != nullptr ? bindings->m_ClipSet : nullptr;
-    if (clipSet != nullptr && clipSet->m_ParameterValueIndex != nullptr && uint32_t(index) < clipSet->m_ParameterCount &&
-        clipSet->m_ParameterValueIndex[index] != -1)
+    if (DrivenByCurve(m_Set, index))
         return kParameterControlledByCurve;
     if (type != kindA && type != kindB)
         return kParameterTypeMismatch;
@@ -137,10 +146,7 @@ int32_t Animator::IsParameterControlledByCurve(int32_t id)
     const int32_t code = FindParameter(id, type, slot, index);
     if (code != kParameterDone)
         return code;
-    const ControllerBindings* bindings = m_Set.m_ValueBindings != nullptr ? m_Set.m_ValueBindings->controllerBindings : nullptr;
-    const LayerClipSet* clipSet = bindings != nullptr ? bindings->m_ClipSet : nullptr;
-    if (clipSet != nullptr && clipSet->m_ParameterValueIndex != nullptr && uint32_t(index) < clipSet->m_ParameterCount &&
-        clipSet->m_ParameterValueIndex[index] != -1)
+    if (DrivenByCurve(m_Set, index))
         return kParameterControlledByCurve;
     return kParameterDone;
 }

@@ -40,12 +40,20 @@ ThreadLoadedObject* AssetFileManager::AddThreadLoadedObject(int32_t instanceID)
     return &*node;
 }
 
-void AssetFileManager::CompleteThreadLoadedObject(ThreadLoadedObject* entry, TypeTree* storedTree, bool layoutChanged)
+namespace
 {
-    Object* object;
+// Stores the entry's stored layout (and its object, when the reader hands one over) under one lock,
+// runs the object's threaded post-load, then publishes the entry: the main thread only touches
+// completed entries.
+void FinishPendingEntry(Mutex& mutex, ThreadLoadedObject* entry, bool setObject, Object* object, TypeTree* storedTree,
+                        bool layoutChanged)
+{
     {
-        MutexAutoLock lock(m_IntegrationMutex);
-        object = entry->object;
+        MutexAutoLock lock(mutex);
+        if (setObject)
+            entry->object = object;
+        else
+            object = entry->object;
         if (object != nullptr)
         {
             entry->storedTree = storedTree;
@@ -54,9 +62,14 @@ void AssetFileManager::CompleteThreadLoadedObject(ThreadLoadedObject* entry, Typ
     }
     if (object != nullptr)
         object->PostLoadThreaded();
-    // Publishes the entry to the main thread: it only touches completed entries.
-    MutexAutoLock lock(m_IntegrationMutex);
+    MutexAutoLock lock(mutex);
     entry->completed = true;
+}
+} // namespace
+
+void AssetFileManager::CompleteThreadLoadedObject(ThreadLoadedObject* entry, TypeTree* storedTree, bool layoutChanged)
+{
+    FinishPendingEntry(m_IntegrationMutex, entry, false, nullptr, storedTree, layoutChanged);
 }
 
 Object* AssetFileManager::ReadIntoPendingEntry(SerializedFile& file, int32_t fileID, int32_t instanceID, bool persistent)
@@ -66,20 +79,7 @@ Object* AssetFileManager::ReadIntoPendingEntry(SerializedFile& file, int32_t fil
     TypeTree* storedTree = nullptr;
     bool layoutChanged = false;
     file.ReadObject(fileID, instanceID, kCreateObjectFromNonMainThread, persistent, &storedTree, &layoutChanged, object);
-    // The object and its stored layout go in under one lock, then the entry is published complete.
-    {
-        MutexAutoLock lock(m_IntegrationMutex);
-        entry->object = object;
-        if (object != nullptr)
-        {
-            entry->storedTree = storedTree;
-            entry->layoutChanged = layoutChanged;
-        }
-    }
-    if (object != nullptr)
-        object->PostLoadThreaded();
-    MutexAutoLock lock(m_IntegrationMutex);
-    entry->completed = true;
+    FinishPendingEntry(m_IntegrationMutex, entry, true, object, storedTree, layoutChanged);
     return object;
 }
 
