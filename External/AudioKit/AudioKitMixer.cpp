@@ -721,6 +721,14 @@ FMOD_RESULT FMOD::Sound::release()
 {
     SoundState* self = static_cast<SoundState*>(this);
     System::Impl* system = self->system;
+    // The stream thread may be inside the sound's read callback, which may call back into the kit
+    // (its user data, under the mixer's lock): the stream leaves the thread's list before that lock
+    // is taken, so the wait for the thread holds nothing the callback needs.
+    if (self->stream != nullptr)
+    {
+        self->stream->cancelled = true;
+        system->UnlistStream(self->stream);
+    }
     MixLock lock(system->mutex);
     for (Voice& voice : system->voices)
         if (voice.active && voice.sound == self)

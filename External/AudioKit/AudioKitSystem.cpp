@@ -743,6 +743,8 @@ FMOD_RESULT System::InitLocked(int maxChannels)
 FMOD_RESULT System::close()
 {
     m_Impl->StopOutput();
+    // Before the kit's lock: a stream's read callback may be calling back into the kit.
+    m_Impl->StopStreamThread();
     KitLock lock(m_Impl->mutex);
     if (!m_Impl->initialised)
         return FMOD_OK;
@@ -752,7 +754,6 @@ FMOD_RESULT System::close()
             voice.active = false;
             ++voice.generation;
         }
-    m_Impl->StopStreamThread();
     for (System::Impl::Recording& recording : m_Impl->recordings)
         recording = System::Impl::Recording();
     for (SoundState* sound : m_Impl->sounds)

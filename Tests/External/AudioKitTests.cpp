@@ -1396,3 +1396,87 @@ TEST(AudioKitDecoderSeeds, EverySeedOpensAsEitherTypeAndDamagedCopiesDoNotCrash)
     }
     EXPECT_EQ(3u, seeds);
 }
+
+namespace
+{
+// A stream reader that, like the movie's, asks the kit for its sound's user data; it lingers in the
+// call so the main thread's release or close lands while the stream thread is inside it.
+struct LingeringReader
+{
+    static FMOD_RESULT Read(FMOD::Sound* sound, void* data, unsigned int length)
+    {
+        LingeringReader* self = nullptr;
+        s_Current.load()->inside.store(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        sound->getUserData(reinterpret_cast<void**>(&self));
+        if (self != nullptr)
+            self->calls.fetch_add(1);
+        std::memset(data, 0, length);
+        return FMOD_OK;
+    }
+    std::atomic<bool> inside{false};
+    std::atomic<int> calls{0};
+    static std::atomic<LingeringReader*> s_Current;
+};
+std::atomic<LingeringReader*> LingeringReader::s_Current{nullptr};
+} // namespace
+
+// Releasing a stream, or closing the kit, while the stream thread is in a read callback that calls
+// back into the kit finishes: the waits for the stream thread hold none of the kit's locks.
+TEST(AudioKitStreams, ReleaseOrCloseDuringAReadCallbackThatCallsTheKitFinishes)
+{
+    for (bool closeSystem : {false, true})
+    {
+        SCOPED_TRACE(closeSystem ? "closing the kit" : "releasing the sound");
+        FMOD::System* system = nullptr;
+        ASSERT_EQ(FMOD_System_Create(&system), FMOD_OK);
+        ASSERT_EQ(system->setOutput(FMOD_OUTPUTTYPE_NOSOUND), FMOD_OK);
+        ASSERT_EQ(system->init(8, 0, nullptr), FMOD_OK);
+        LingeringReader reader;
+        LingeringReader::s_Current = &reader;
+        FMOD_CREATESOUNDEXINFO info{};
+        info.cbsize = sizeof(info);
+        info.length = 48000 * 2 * 2;
+        info.numchannels = 2;
+        info.defaultfrequency = 48000;
+        info.format = FMOD_SOUND_FORMAT_PCM16;
+        info.pcmreadcallback = &LingeringReader::Read;
+        info.userdata = &reader;
+        FMOD::Sound* sound = nullptr;
+        ASSERT_EQ(FMOD_OK, system->createSound(nullptr, FMOD_OPENUSER | FMOD_2D | FMOD_SOFTWARE | FMOD_CREATESTREAM, &info,
+                                               &sound));
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(FMOD_OK, system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel));
+        for (int i = 0; i < 400 && !reader.inside.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(reader.inside.load());
+        reader.inside = false;
+        for (int i = 0; i < 400 && !reader.inside.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // A hang here is the fault: the watchdog ends the program with a message instead.
+        std::atomic<bool> done{false};
+        std::thread watchdog([&done] {
+            for (int i = 0; i < 2000 && !done.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!done.load())
+            {
+                std::fprintf(stderr, "the release waited on the stream thread's callback for 20 s\n");
+                std::_Exit(3);
+            }
+        });
+        if (closeSystem)
+            system->release();
+        else
+        {
+            sound->release();
+            const int calls = reader.calls.load();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            EXPECT_EQ(calls, reader.calls.load()); // no callback after the release
+            system->release();
+        }
+        done = true;
+        watchdog.join();
+        EXPECT_GT(reader.calls.load(), 0);
+        LingeringReader::s_Current = nullptr;
+    }
+}
