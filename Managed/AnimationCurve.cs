@@ -53,9 +53,11 @@ namespace KavraEngine
             Init(null);
         }
 
+        // A curve whose constructor never made its record has nothing to free.
         ~AnimationCurve()
         {
-            Cleanup();
+            if (m_Ptr != IntPtr.Zero)
+                Cleanup();
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
