@@ -266,7 +266,9 @@ TEST(PlayerWindowProcess, TheDeviceThreadsOnSeveralProcessorsAndDrawsTheSameEith
         const std::string shot = work.Path("first-frame.png");
         EnvironmentOverride environment("KAVRA_SAMPLE_SCREENSHOT", shot.c_str());
         RunningPlayer player = StartPlayer(KAVRA_SAMPLE_GAME_DATA, c.arguments, work);
-        ASSERT_EQ(WaitForExit(player), 0) << PlayerProcess::ReadText(player.log) << PlayerProcess::ReadText(player.output);
+        // It plays all nine levels in the window before it quits: under the thread sanitizer that
+        // takes over a minute.
+        ASSERT_EQ(WaitForExit(player, 240), 0) << PlayerProcess::ReadText(player.log) << PlayerProcess::ReadText(player.output);
         const std::string log = PlayerProcess::ReadText(player.log);
         EXPECT_TRUE(HoldsInOrder(log, {created + "\n", "Screenshot requested: " + shot, "Player exits with status 0\n"}))
             << log;
