@@ -2,7 +2,8 @@
 // transform and a colour each) on the OpenGL device (surfaceless llvmpipe), measured as the main
 // thread's CPU time per frame (the worker's time is its own; the wall time per frame is reported
 // as a counter). And the command stream's throughput (a writer and a reader thread, and the
-// client's own commands replayed on the null device) against plain memcpy of the same bytes.
+// client's own commands replayed on the null device) against plain memcpy of the same bytes and
+// a bare two-counter ring carrying the same items.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -197,6 +198,82 @@ void BM_CommandStream_WriterAndReader(benchmark::State& state)
     state.SetBytesProcessed((int64_t)state.iterations() * kItemsPerIteration * kItemSize);
 }
 BENCHMARK(BM_CommandStream_WriterAndReader)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The limit of the two-thread hand-over itself: the same items between the same two threads
+// through a bare ring of two counters, published and released at the same intervals, no wrap
+// handling (the ring holds a whole number of items) and no waiting but a spin.
+void BM_BareRing_WriterAndReader(benchmark::State& state)
+{
+    std::vector<uint8_t> ring(kRingSize);
+    alignas(64) std::atomic<uint64_t> written{0};
+    alignas(64) std::atomic<uint64_t> released{0};
+    std::atomic<bool> quit{false};
+    alignas(64) std::atomic<uint64_t> consumed{0};
+    std::thread reader([&] {
+        uint64_t sum = 0;
+        uint64_t position = 0;
+        uint64_t available = 0;
+        for (;;)
+        {
+            while (position + kItemSize > available)
+            {
+                available = written.load(std::memory_order_acquire);
+                if (position + kItemSize > available)
+                    std::this_thread::yield();
+            }
+            const uint8_t* item = ring.data() + position % kRingSize;
+            sum += item[0];
+            const bool last = item[1] == 0xFF;
+            position += kItemSize;
+            if ((position & 0xFFFF) == 0)
+                released.store(position, std::memory_order_release);
+            if (last)
+            {
+                if (quit.load())
+                    break;
+                released.store(position, std::memory_order_release);
+                consumed.fetch_add(1);
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    });
+    uint64_t rounds = 0;
+    uint64_t position = 0;
+    uint64_t room = kRingSize;
+    uint8_t item[kItemSize];
+    memset(item, 7, sizeof(item));
+    auto put = [&](uint8_t first, uint8_t second) {
+        while (position + kItemSize > room)
+        {
+            room = released.load(std::memory_order_acquire) + kRingSize;
+            if (position + kItemSize > room)
+                std::this_thread::yield();
+        }
+        item[0] = first;
+        item[1] = second;
+        memcpy(ring.data() + position % kRingSize, item, kItemSize);
+        position += kItemSize;
+    };
+    for (auto _ : state)
+    {
+        for (uint32_t i = 0; i < kItemsPerIteration; ++i)
+        {
+            put((uint8_t)i, i + 1 == kItemsPerIteration ? 0xFF : 0);
+            if ((i & 255) == 255)
+                written.store(position, std::memory_order_release);
+        }
+        written.store(position, std::memory_order_release);
+        ++rounds;
+        while (consumed.load() < rounds)
+            std::this_thread::yield();
+    }
+    quit.store(true);
+    put(0xFF, 0xFF);
+    written.store(position, std::memory_order_release);
+    reader.join();
+    state.SetBytesProcessed((int64_t)state.iterations() * kItemsPerIteration * kItemSize);
+}
+BENCHMARK(BM_BareRing_WriterAndReader)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The client's own commands (a 64-byte matrix each) replayed by the worker on the null device.
 void BM_CommandStream_ClientToWorker(benchmark::State& state)
