@@ -1,16 +1,11 @@
 # The Animator benchmark's speed peer: 1,000 chains of 20 nodes under a root, each driven by an
 # AnimationTree whose state machine plays "Raise" (a rotation track per node, 31 keys over 1 s) and
 # at its end goes on to "Swing" (the same, looping), as the benchmark's two-state controller does.
-# Prints the mean frame time over the measured frames, as Main.gd does.
+# Prints the mean frame time over the measured frames, through PeerRun.gd.
 # Arguments (after the engine's own): --nodes=N, --frames=N.
-extends Spatial
+extends "res://PeerRun.gd"
 
 const BONES = 20
-var nodes = 1000
-var frames = 300
-var warmup = 10
-var frame = 0
-var start_usec = 0
 var trees = []
 
 func bone_path(b):
@@ -33,11 +28,7 @@ func make_animation(from_degrees, to_degrees, looping):
 	return animation
 
 func _ready():
-	for arg in OS.get_cmdline_args():
-		if arg.begins_with("--nodes="):
-			nodes = int(arg.substr(8))
-		elif arg.begins_with("--frames="):
-			frames = int(arg.substr(9))
+	read_arguments()
 	var raise = make_animation(0.0, 90.0, false)
 	var swing = make_animation(90.0, -90.0, true)
 	var machine = AnimationNodeStateMachine.new()
@@ -75,12 +66,5 @@ func _ready():
 		tree.get("parameters/playback").start("Raise")
 		trees.append(tree)
 
-func _process(_delta):
-	frame += 1
-	if frame == warmup:
-		start_usec = OS.get_ticks_usec()
-	elif frame == warmup + frames:
-		var ms = (OS.get_ticks_usec() - start_usec) / 1000.0 / frames
-		var probe = get_child(get_child_count() - 1).get_node(bone_path(5)).transform.basis.get_euler().z
-		print("godot_frame_ms=%f nodes=%d frames=%d probe=%f" % [ms, nodes, frames, probe])
-		get_tree().quit()
+func probe():
+	return get_child(get_child_count() - 1).get_node(bone_path(5)).transform.basis.get_euler().z

@@ -5,13 +5,8 @@
 # player cross-fades from the first animation into the second with a blend time longer than the run,
 # so both animations are evaluated and blended in every frame. The first frames (start-up) are not
 # measured.
-extends Spatial
+extends "res://PeerRun.gd"
 
-var nodes = 1000
-var frames = 300
-var warmup = 10
-var frame = 0
-var start_usec = 0
 
 func make_animation(phase):
 	var animation = Animation.new()
@@ -34,11 +29,7 @@ func make_animation(phase):
 	return animation
 
 func _ready():
-	for arg in OS.get_cmdline_args():
-		if arg.begins_with("--nodes="):
-			nodes = int(arg.substr(8))
-		elif arg.begins_with("--frames="):
-			frames = int(arg.substr(9))
+	read_arguments()
 	var first = make_animation(0.0)
 	var second = make_animation(1.0)
 	for i in range(nodes):
@@ -56,12 +47,5 @@ func _ready():
 		player.advance(0.1)
 		player.play("b", 1000000.0)
 
-func _process(_delta):
-	frame += 1
-	if frame == warmup:
-		start_usec = OS.get_ticks_usec()
-	elif frame == warmup + frames:
-		var ms = (OS.get_ticks_usec() - start_usec) / 1000.0 / frames
-		var probe = get_child(get_child_count() - 1).get_node("C1")
-		print("godot_frame_ms=%f nodes=%d frames=%d probe=%f" % [ms, nodes, frames, probe.translation.x])
-		get_tree().quit()
+func probe():
+	return get_child(get_child_count() - 1).get_node("C1").translation.x

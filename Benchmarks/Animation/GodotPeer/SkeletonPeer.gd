@@ -2,17 +2,12 @@
 # played by an AnimationPlayer (a transform track per bone, 31 keys over 1 s, looping) and bound to a
 # skin of 60 binds through a MeshInstance, so every frame Godot poses the bones, makes their global
 # poses and the skin matrices. --bare=1 leaves the MeshInstance out: the frame without the skin
-# matrices. Prints the mean frame time over the measured frames, as Main.gd does.
+# matrices. Prints the mean frame time over the measured frames, through PeerRun.gd.
 # Arguments (after the engine's own): --nodes=N, --frames=N, --bare=0|1.
-extends Spatial
+extends "res://PeerRun.gd"
 
 const BONES = 60
-var nodes = 200
-var frames = 300
 var bare = false
-var warmup = 10
-var frame = 0
-var start_usec = 0
 var skeletons = []
 
 func make_animation():
@@ -37,12 +32,9 @@ func make_skin():
 	return skin
 
 func _ready():
-	for arg in OS.get_cmdline_args():
-		if arg.begins_with("--nodes="):
-			nodes = int(arg.substr(8))
-		elif arg.begins_with("--frames="):
-			frames = int(arg.substr(9))
-		elif arg.begins_with("--bare="):
+	nodes = 200
+	for arg in read_arguments():
+		if arg.begins_with("--bare="):
 			bare = int(arg.substr(7)) != 0
 	var animation = make_animation()
 	var skin = make_skin()
@@ -68,12 +60,5 @@ func _ready():
 		player.play("Wave")
 		skeletons.append(skeleton)
 
-func _process(_delta):
-	frame += 1
-	if frame == warmup:
-		start_usec = OS.get_ticks_usec()
-	elif frame == warmup + frames:
-		var ms = (OS.get_ticks_usec() - start_usec) / 1000.0 / frames
-		var probe = skeletons[skeletons.size() - 1].get_bone_global_pose(BONES - 1).origin.y
-		print("godot_frame_ms=%f nodes=%d frames=%d probe=%f" % [ms, nodes, frames, probe])
-		get_tree().quit()
+func probe():
+	return skeletons[skeletons.size() - 1].get_bone_global_pose(BONES - 1).origin.y

@@ -1,16 +1,11 @@
 # The controller benchmark's speed peer: 1,000 skeletons of 30 bones, each driven by an AnimationTree
 # whose state machine of three states plays, in its start state, a BlendSpace2D of four animations
 # (a translation and a rotation key track per bone, 31 keys over 1 s, looping) at a blend position
-# that weighs all four. Prints the mean frame time over the measured frames, as Main.gd does.
+# that weighs all four. Prints the mean frame time over the measured frames, through PeerRun.gd.
 # Arguments (after the engine's own): --nodes=N, --frames=N.
-extends Spatial
+extends "res://PeerRun.gd"
 
 const BONES = 30
-var nodes = 1000
-var frames = 300
-var warmup = 10
-var frame = 0
-var start_usec = 0
 var trees = []
 
 func make_animation(seed_value):
@@ -28,11 +23,7 @@ func make_animation(seed_value):
 	return animation
 
 func _ready():
-	for arg in OS.get_cmdline_args():
-		if arg.begins_with("--nodes="):
-			nodes = int(arg.substr(8))
-		elif arg.begins_with("--frames="):
-			frames = int(arg.substr(9))
+	read_arguments()
 	var animations = []
 	for i in range(4):
 		animations.append(make_animation(float(i)))
@@ -77,12 +68,5 @@ func _ready():
 		tree.get("parameters/playback").start("Move")
 		trees.append(tree)
 
-func _process(_delta):
-	frame += 1
-	if frame == warmup:
-		start_usec = OS.get_ticks_usec()
-	elif frame == warmup + frames:
-		var ms = (OS.get_ticks_usec() - start_usec) / 1000.0 / frames
-		var probe = get_child(get_child_count() - 1).get_node("Skeleton").get_bone_pose(5).origin.x
-		print("godot_frame_ms=%f nodes=%d frames=%d probe=%f" % [ms, nodes, frames, probe])
-		get_tree().quit()
+func probe():
+	return get_child(get_child_count() - 1).get_node("Skeleton").get_bone_pose(5).origin.x
