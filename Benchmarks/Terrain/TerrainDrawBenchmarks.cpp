@@ -122,20 +122,11 @@ struct TerrainScene
         if (target == nullptr)
             return;
         error = "no camera";
-        GameObject* cameraObject = CreateGameObject("TerrainCamera", "Camera", nullptr);
-        camera = cameraObject != nullptr ? static_cast<Camera*>(cameraObject->QueryComponent(ClassID_Camera)) : nullptr;
+        camera = terrainbench::NewCamera("TerrainCamera", target, 5000.0f);
         if (camera == nullptr)
             return;
-        camera->SetClearFlags(Camera::kClearSolidColor);
-        camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
-        camera->SetTargetTexture(target);
-        camera->SetFar(5000.0f);
-        camera->SetEnabled(false); // drawn by the benchmark alone
 
-        holder = CreateGameObject("Terrain", "Transform", nullptr);
-        GetTransformOf(*holder).SetPosition(Vector3f(-kSize / 2, 0.0f, -kSize / 2));
-        terrain = new NativeTerrain(holder);
-        terrain->m_TerrainData = PPtr<TerrainData>(data->GetInstanceID());
+        terrain = terrainbench::NewCentredTerrain(*data, kSize, holder);
         terrain->m_MaterialTemplate = PPtr<Material>(material->GetInstanceID());
         // Every patch is drawn with the splat passes, none with the base map.
         terrain->m_BasemapDistance = 1e6f;
@@ -308,16 +299,11 @@ struct TerrainScene
         terrain->m_MaterialTemplate = splats ? PPtr<Material>() : PPtr<Material>(material->GetInstanceID());
     }
 
-    static Transform& GetTransformOf(GameObject& object)
-    {
-        return *static_cast<Transform*>(object.QueryComponent(ClassID_Transform));
-    }
-
     // The camera circles 600 units from the centre, 250 above the ground, looking 25 degrees down.
     void MoveCamera()
     {
         const float angle = 0.01f * (float)frame++;
-        Transform& transform = GetTransformOf(*camera->GetGameObjectPtr());
+        Transform& transform = terrainbench::TransformOf(*camera->GetGameObjectPtr());
         transform.SetPosition(Vector3f(600.0f * std::sin(angle), 250.0f, 600.0f * std::cos(angle)));
         transform.SetRotation(EulerToQuaternion(Vector3f(25.0f * 3.14159265f / 180.0f, angle + 3.14159265f, 0.0f)));
     }

@@ -349,18 +349,12 @@ struct ForestScene
         target = terrainbench::NewTarget(kTargetWidth, kTargetHeight);
         if (target == nullptr)
             return;
-        GameObject* cameraObject = CreateGameObject("ForestCamera", "Camera", nullptr);
-        camera = static_cast<Camera*>(cameraObject->QueryComponent(ClassID_Camera));
-        camera->SetClearFlags(Camera::kClearSolidColor);
-        camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
-        camera->SetTargetTexture(target);
-        camera->SetFar(3000.0f);
-        camera->SetEnabled(false);
+        error = "no camera";
+        camera = terrainbench::NewCamera("ForestCamera", target, 3000.0f);
+        if (camera == nullptr)
+            return;
 
-        holder = CreateGameObject("Terrain", "Transform", nullptr);
-        GetTransformOf(*holder).SetPosition(Vector3f(-kSize / 2, 0.0f, -kSize / 2));
-        terrain = new NativeTerrain(holder);
-        terrain->m_TerrainData = PPtr<TerrainData>(data->GetInstanceID());
+        terrain = terrainbench::NewCentredTerrain(*data, kSize, holder);
         terrain->m_EditorRenderFlags = kRenderTrees | kRenderDetails;
         terrain->m_TreeDistance = 2000.0f;
         terrains->AddTerrainAndSetActive(terrain);
@@ -378,16 +372,11 @@ struct ForestScene
         ok = true;
     }
 
-    static Transform& GetTransformOf(GameObject& object)
-    {
-        return *static_cast<Transform*>(object.QueryComponent(ClassID_Transform));
-    }
-
     // Walking along a slow circle 8 units above the ground, turning with it.
     void MoveCamera()
     {
         const float angle = 0.002f * (float)frame++;
-        Transform& transform = GetTransformOf(*camera->GetGameObjectPtr());
+        Transform& transform = terrainbench::TransformOf(*camera->GetGameObjectPtr());
         const float x = 300.0f * std::sin(angle), z = 300.0f * std::cos(angle);
         const float ground = data->GetHeightmap().GetInterpolatedHeight(x / kSize + 0.5f, z / kSize + 0.5f);
         transform.SetPosition(Vector3f(x, ground + 8.0f, z));
@@ -459,7 +448,7 @@ struct ForestScene
     // its cell, the mip chain. The framebuffer is left bound to the raw imposter.
     void RawImposterRepaint(const TreeImposter& imposter)
     {
-        const Vector3f euler = QuaternionToEuler(GetTransformOf(*camera->GetGameObjectPtr()).GetRotation());
+        const Vector3f euler = QuaternionToEuler(terrainbench::TransformOf(*camera->GetGameObjectPtr()).GetRotation());
         const float turn = 0.0017453292f;
         if (std::isfinite(rawLastPitch) && std::fabs(Wrapped(euler.x - rawLastPitch)) < turn &&
             std::fabs(Wrapped(euler.y - rawLastYaw)) < turn)
@@ -612,7 +601,7 @@ struct ForestScene
         // Grass patches in the camera's view.
         if (set->details != nullptr)
         {
-            Transform& view = GetTransformOf(*camera->GetGameObjectPtr());
+            Transform& view = terrainbench::TransformOf(*camera->GetGameObjectPtr());
             const Vector3f grassUp = view.TransformDirection(Vector3f(0, 1, 0));
             const Vector3f grassRight = view.TransformDirection(Vector3f(1, 0, 0));
             const float r[4] = {grassRight.x, grassRight.y, grassRight.z, 0}, u[4] = {grassUp.x, grassUp.y, grassUp.z, 0};
