@@ -169,7 +169,12 @@ void ScriptUpdateBatch::Prefetch(int32_t from, int32_t to, int32_t stage) const
         case 1:
             PrefetchLines(owner->GetInstance(), 128);
             if (GameObject* gameObject = owner->GetGameObjectLink().IsResolved() ? owner->GetGameObjectLink().Get() : nullptr)
-                __builtin_prefetch(&gameObject->GetComponentContainerInternal());
+            {
+                // The list's pointer and its size may lie on two lines.
+                GameObject::Container* components = &gameObject->GetComponentContainerInternal();
+                __builtin_prefetch(components);
+                __builtin_prefetch(reinterpret_cast<const char*>(components + 1) - 1);
+            }
             break;
         case 2:
             if (GameObject* gameObject = owner->GetGameObjectLink().IsResolved() ? owner->GetGameObjectLink().Get() : nullptr)
