@@ -15,8 +15,19 @@
 
 ScriptUpdateBatch::~ScriptUpdateBatch()
 {
+    FreeBinders();
     if (m_BufferHandle != 0)
         ScriptingGCHandleFree(m_BufferHandle);
+}
+
+void ScriptUpdateBatch::FreeBinders()
+{
+    for (auto& entry : m_Binders)
+    {
+        if (entry.second.handle != 0)
+            ScriptingGCHandleFree(entry.second.handle);
+    }
+    m_Binders.clear();
 }
 
 bool ScriptUpdateBatch::Resolve()
@@ -32,7 +43,7 @@ bool ScriptUpdateBatch::Resolve()
     m_Bind = nullptr;
     m_MakeBinder = nullptr;
     m_BindWithThunk = nullptr;
-    m_Binders.clear();
+    FreeBinders();
     MonoClass* dispatcher = mono_class_from_name(engine, "KavraEngine", "ScriptUpdateDispatcher");
     MonoClass* action = mono_class_from_name(mono_get_corlib(), "System", "Action");
     if (dispatcher == nullptr || action == nullptr)

@@ -38,6 +38,7 @@ public:
 private:
     // The dispatcher's methods and the call buffer of the current engine assembly; false without them.
     bool Resolve();
+    void FreeBinders();
 
     // Runs the calls of [start, count) from the buffer in steps, asking ahead for what the calls
     // to come will read; the entry of the script's own exception, or count.
@@ -61,8 +62,7 @@ private:
     typedef MonoObject* (*BindWithThunk)(MonoObject* binder, MonoObject* target, MonoException** exception);
     BindWithThunk m_BindWithThunk = nullptr;
     // The binder of each method bound so far (null: none could be made), held by its handle; of the
-    // current engine assembly only. The handles of an unloaded domain went with it, so they are
-    // forgotten, never freed, when the assembly changes.
+    // current engine assembly only (a reloaded assembly's methods may reuse the old ones' addresses).
     struct Binder
     {
         MonoObject* binder;
