@@ -25,7 +25,8 @@ namespace KavraEngine
                 return null;
             try
             {
-                DynamicMethod binder = new DynamicMethod("Bind" + method.Name, typeof(Action), new Type[] { typeof(object) },
+                DynamicMethod binder = new DynamicMethod("Bind" + method.Name, typeof(Action),
+                                                         new Type[] { typeof(object) },
                                                          typeof(ScriptUpdateDispatcher).Module, true);
                 ILGenerator il = binder.GetILGenerator();
                 il.Emit(OpCodes.Ldarg_0);

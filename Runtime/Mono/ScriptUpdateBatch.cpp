@@ -7,11 +7,11 @@
 #include <algorithm>
 
 #include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/Transform.h"
 #include "Runtime/Mono/ScriptMethodCache.h"
 #include "Runtime/Mono/ScriptRuntimeAccess.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
 
 ScriptUpdateBatch::~ScriptUpdateBatch()
 {
@@ -77,7 +77,8 @@ MonoObject* ScriptUpdateBatch::Bind(MonoObject* instance, ScriptMethod* method)
             MonoReflectionMethod* info = mono_method_get_object(mono_domain_get(), method->method, nullptr);
             void* arguments[1] = {info};
             MonoObject* exception = nullptr;
-            MonoObject* binder = info != nullptr ? mono_runtime_invoke(m_MakeBinder, nullptr, arguments, &exception) : nullptr;
+            MonoObject* binder =
+                info != nullptr ? mono_runtime_invoke(m_MakeBinder, nullptr, arguments, &exception) : nullptr;
             if (exception == nullptr && binder != nullptr)
                 made = {binder, ScriptingGCHandleNew(binder)};
         }
@@ -145,13 +146,20 @@ void PrefetchLines(const void* address, size_t bytes)
         __builtin_prefetch(start + offset, 1);
 }
 
+// The behaviour's game object through a resolved link; null otherwise.
+GameObject* PeekGameObject(MonoBehaviour& owner)
+{
+    TaggedObjectPtr<GameObject>& link = owner.GetGameObjectLink();
+    return link.IsResolved() ? link.Get() : nullptr;
+}
+
 // The transform of the behaviour's game object, read only through resolved links; null otherwise.
 Transform* PeekTransform(MonoBehaviour& owner)
 {
-    TaggedObjectPtr<GameObject>& link = owner.GetGameObjectLink();
-    if (!link.IsResolved() || link.Get() == nullptr)
+    GameObject* gameObject = PeekGameObject(owner);
+    if (gameObject == nullptr)
         return nullptr;
-    GameObject::Container& components = link.Get()->GetComponentContainerInternal();
+    GameObject::Container& components = gameObject->GetComponentContainerInternal();
     if (components.empty() || components[0].classID != ClassID_Transform || !components[0].component.IsResolved())
         return nullptr;
     return static_cast<Transform*>(components[0].component.Get());
@@ -179,7 +187,7 @@ void ScriptUpdateBatch::Prefetch(int32_t from, int32_t to, int32_t stage) const
             break;
         case 1:
             PrefetchLines(owner->GetInstance(), 128);
-            if (GameObject* gameObject = owner->GetGameObjectLink().IsResolved() ? owner->GetGameObjectLink().Get() : nullptr)
+            if (GameObject* gameObject = PeekGameObject(*owner))
             {
                 // The list's pointer and its size may lie on two lines.
                 GameObject::Container* components = &gameObject->GetComponentContainerInternal();
@@ -188,7 +196,7 @@ void ScriptUpdateBatch::Prefetch(int32_t from, int32_t to, int32_t stage) const
             }
             break;
         case 2:
-            if (GameObject* gameObject = owner->GetGameObjectLink().IsResolved() ? owner->GetGameObjectLink().Get() : nullptr)
+            if (GameObject* gameObject = PeekGameObject(*owner))
             {
                 GameObject::Container& components = gameObject->GetComponentContainerInternal();
                 if (!components.empty())

@@ -234,6 +234,25 @@ TEST_F(BehaviourEvents, EngineMessagesReachScriptsWithTheirValues)
     EXPECT_EQ(TakeEvents(), "r.pause=True");
 }
 
+// Update methods of every shape the batch binds: private, declared in a generic base, virtual and
+// overridden, virtual and inherited; each instance calls its own class's method, frame after frame.
+TEST_F(BehaviourEvents, UpdatesOfEveryShapeRunTheirOwnClasssMethod)
+{
+    GameObject* holder = NewGameObject("holder");
+    const char* const kScripts[][2] = {
+        {"UpdateOnly", "p"},       {"GenericUpdater", "g"}, {"VirtualOverride", "o"},
+        {"VirtualInherited", "i"}, {"VirtualBase", "b"},    {"VirtualOverride", "o2"},
+    };
+    for (const auto& script : kScripts)
+        ASSERT_NE(AddBehaviour(*holder, script[0], script[1]), nullptr) << script[0];
+    TakeEvents();
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        RunFrame();
+        EXPECT_EQ(TakeEvents(), "p.Update g.Update<Int32> o.override i.base b.base o2.override") << frame;
+    }
+}
+
 // The updates of a frame run in batches and steps of calls: a behaviour that another's Update
 // disables or destroys, in the same step, a later step or a later batch, misses its call from then
 // on (one already called this frame is not called again), an Update that raises is logged with its

@@ -527,3 +527,28 @@ namespace KavraTests
         void LateUpdate() { ++lateUpdates; }
     }
 }
+
+namespace KavraTests
+{
+    // Update declared in a generic base class.
+    public class GenericBase<T> : MonoBehaviour
+    {
+        public string label;
+        void Awake() { label = EventLog.pendingLabel; }
+        protected void Update() { EventLog.Add(label + ".Update<" + typeof(T).Name + ">"); }
+    }
+    public class GenericUpdater : GenericBase<int> { }
+
+    // A virtual Update, overridden or inherited.
+    public class VirtualBase : MonoBehaviour
+    {
+        public string label;
+        void Awake() { label = EventLog.pendingLabel; }
+        protected virtual void Update() { EventLog.Add(label + ".base"); }
+    }
+    public class VirtualOverride : VirtualBase
+    {
+        protected override void Update() { EventLog.Add(label + ".override"); }
+    }
+    public class VirtualInherited : VirtualBase { }
+}
