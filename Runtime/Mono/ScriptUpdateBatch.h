@@ -4,6 +4,7 @@
 // script's method through a delegate) instead of once per script. A behaviour that leaves its list,
 // loses its instance or is destroyed before its turn has its call cancelled. Main thread only.
 #include <cstdint>
+#include <unordered_map>
 
 #include <mono/metadata/image.h>
 #include <mono/metadata/object.h>
@@ -28,6 +29,7 @@ public:
     // The owner's call will not run.
     void Cancel(int32_t slot);
     // A delegate that calls the method on the instance; null when the engine assembly has no dispatcher.
+    // Made by the method's binder, made once and shared by all instances of the script's class.
     MonoObject* Bind(MonoObject* instance, ScriptMethod* method);
     int32_t GetCount() const { return m_Count; }
     // Changes whenever the batch has run: slots of earlier generations are gone.
@@ -36,8 +38,18 @@ public:
 private:
     // The dispatcher's methods and the call buffer of the current engine assembly; false without them.
     bool Resolve();
+    void FreeBinders();
 
-    enum { kCapacity = 4096 };
+    // Runs the calls of [start, count) from the buffer in steps, asking ahead for what the calls
+    // to come will read; the entry of the script's own exception, or count.
+    int32_t RunFrom(int32_t start, int32_t count, MonoObject** error, MonoException** exception);
+    // One stage of that asking ahead for the waiting calls of [from, to): stage 0 fetches the call
+    // and its behaviour, each later stage what the stage before brought in points to.
+    void Prefetch(int32_t from, int32_t to, int32_t stage) const;
+
+    // Small enough that a run's behaviours, taken by the tick just before, are still in the caches
+    // when their calls come.
+    enum { kCapacity = 256 };
     MonoImage* m_Image = nullptr;
     // KavraEngine.ScriptUpdateDispatcher.Run(calls, start, count, out error) and its entry point.
     typedef int32_t (*RunThunk)(MonoArray* calls, int32_t start, int32_t count, MonoObject** error,
@@ -45,6 +57,18 @@ private:
     MonoMethod* m_Run = nullptr;
     RunThunk m_RunThunk = nullptr;
     MonoMethod* m_Bind = nullptr;
+    // MakeBinder(method) and BindWith(binder, target)'s entry point.
+    MonoMethod* m_MakeBinder = nullptr;
+    typedef MonoObject* (*BindWithThunk)(MonoObject* binder, MonoObject* target, MonoException** exception);
+    BindWithThunk m_BindWithThunk = nullptr;
+    // The binder of each method bound so far (null: none could be made), held by its handle; of the
+    // current engine assembly only (a reloaded assembly's methods may reuse the old ones' addresses).
+    struct Binder
+    {
+        MonoObject* binder;
+        uint32_t handle;
+    };
+    std::unordered_map<MonoMethod*, Binder> m_Binders;
     uint32_t m_BufferHandle = 0;
     // Pinned by the handle.
     MonoArray* m_Buffer = nullptr;

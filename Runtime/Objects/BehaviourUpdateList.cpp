@@ -54,6 +54,21 @@ void SpliceToTail(BehaviourListNode& target, BehaviourListNode& source)
     source.next = source.prev = &source;
 }
 
+// How many behaviours ahead of the call the walk asks for: far enough for a miss to memory to
+// arrive in time, near enough that what comes stays in the caches.
+const size_t kPrefetchDistance = 12;
+
+// The behaviour's first lines (the object's header, its flags and the fields a call reads first)
+// and its node, which the walk rewrites.
+void PrefetchBehaviour(const Behaviour* behaviour, const BehaviourListNode* node)
+{
+    const char* start = reinterpret_cast<const char*>(behaviour);
+    __builtin_prefetch(start, 1);
+    __builtin_prefetch(start + 64, 1);
+    __builtin_prefetch(node, 1);
+    __builtin_prefetch(reinterpret_cast<const char*>(node + 1) - 1, 1);
+}
+
 void ClearAll(BehaviourListNode& head)
 {
     BehaviourListNode* node = head.next;
@@ -129,14 +144,29 @@ void BehaviourUpdateList::TickWith(Call call, int32_t kind)
         BehaviourListNode running;
         running.prev = running.next = &running;
         SpliceToTail(running, *active);
+        dynamic_array<BehaviourListNode*>& visited = it->second.visited;
+        dynamic_array<Behaviour*>& behaviours = it->second.visitedBehaviours;
+        size_t index = 0;
         while (!IsEmpty(running))
         {
             BehaviourListNode* node = running.next;
             Unlink(*node);
             LinkAtTail(*active, *node);
-            // The nodes live in their behaviours, far apart: the one after next is asked for now,
-            // so its miss overlaps this call.
-            __builtin_prefetch(running.next->next);
+            // The nodes live in their behaviours, far apart; prefetching never faults, so a stale
+            // entry costs nothing but the fetch.
+            if (index + kPrefetchDistance < visited.size())
+                PrefetchBehaviour(behaviours[index + kPrefetchDistance], visited[index + kPrefetchDistance]);
+            if (index < visited.size())
+            {
+                visited[index] = node;
+                behaviours[index] = node->behaviour;
+            }
+            else
+            {
+                visited.push_back(node);
+                behaviours.push_back(node->behaviour);
+            }
+            ++index;
             if (batch != nullptr)
             {
                 if (batch->Defer(*node->behaviour, kind))
@@ -148,6 +178,11 @@ void BehaviourUpdateList::TickWith(Call call, int32_t kind)
         if (batch != nullptr)
             batch->Flush();
         ClearAll(running);
+        if (index < visited.size())
+        {
+            visited.resize_uninitialized(index);
+            behaviours.resize_uninitialized(index);
+        }
     }
 }
 

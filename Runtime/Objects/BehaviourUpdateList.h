@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <map>
 
+#include "Runtime/Foundation/DynamicArray.h"
+
 class Behaviour;
 
 // A behaviour's link into one list; a node is in at most one list at a time.
@@ -62,6 +64,12 @@ protected:
     {
         BehaviourListNode* active = nullptr;
         BehaviourListNode* pending = nullptr;
+        // The nodes in the order the last tick met them. Following the links alone waits for each
+        // behaviour's memory in turn; the walk asks for the ones this order says come next, so
+        // their misses overlap. Only a hint: a node moved or gone since is fetched for nothing.
+        dynamic_array<BehaviourListNode*> visited{kMemBaseObject};
+        // Each visited node's behaviour (the object's start), read without touching the node.
+        dynamic_array<Behaviour*> visitedBehaviours{kMemBaseObject};
     };
 
     // kind: the call offered to the installed batch (BehaviourUpdateBatch::Kind), or -1 for none.

@@ -233,3 +233,110 @@ TEST_F(BehaviourEvents, EngineMessagesReachScriptsWithTheirValues)
     holder->SendMessageToComponents(kOnApplicationPause, pause);
     EXPECT_EQ(TakeEvents(), "r.pause=True");
 }
+
+// Update methods of every shape the batch binds: private, declared in a generic base, virtual and
+// overridden, virtual and inherited; each instance calls its own class's method, frame after frame.
+TEST_F(BehaviourEvents, UpdatesOfEveryShapeRunTheirOwnClasssMethod)
+{
+    GameObject* holder = NewGameObject("holder");
+    const char* const kScripts[][2] = {
+        {"UpdateOnly", "p"},       {"GenericUpdater", "g"}, {"VirtualOverride", "o"},
+        {"VirtualInherited", "i"}, {"VirtualBase", "b"},    {"VirtualOverride", "o2"},
+    };
+    for (const auto& script : kScripts)
+        ASSERT_NE(AddBehaviour(*holder, script[0], script[1]), nullptr) << script[0];
+    TakeEvents();
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        RunFrame();
+        EXPECT_EQ(TakeEvents(), "p.Update g.Update<Int32> o.override i.base b.base o2.override") << frame;
+    }
+}
+
+// The updates of a frame run in batches and steps of calls: a behaviour that another's Update
+// disables or destroys, in the same step, a later step or a later batch, misses its call from then
+// on (one already called this frame is not called again), an Update that raises is logged with its
+// own behaviour and stops nothing else, and behaviours of a class without Update are not called.
+TEST_F(BehaviourEvents, UpdatesInBatchesSkipWhatOthersDisableOrDestroyAndSurviveExceptions)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t action;
+        int32_t actAt;
+        int32_t target;
+    };
+    const Case cases[] = {
+        {"disabling the next behaviour, same step", 1, 300, 301},
+        {"disabling one of a later step", 1, 300, 350},
+        {"disabling one of the next batch", 1, 100, 520},
+        {"disabling one that already ran", 1, 300, 10},
+        {"Destroy of the next behaviour", 2, 300, 301},
+        {"Destroy of one of the next batch", 2, 40, 300},
+        {"DestroyImmediate of a later one's game object", 3, 300, 450},
+        {"DestroyImmediate of the previous one's game object", 3, 300, 299},
+        {"DestroyImmediate of its own game object", 3, 300, 300},
+    };
+    const int32_t kCount = 600, kThrowAt = 100, kLateOnlyEvery = 7;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SetStaticInt("NumberedUpdater", "next", 0);
+        std::vector<MonoBehaviour*> updaters;
+        int32_t lateOnly = 0;
+        for (int32_t i = 0; i < kCount; ++i)
+        {
+            GameObject* holder = NewGameObject("numbered");
+            updaters.push_back(AddBehaviour(*holder, "NumberedUpdater"));
+            ASSERT_NE(updaters.back(), nullptr);
+            if (i % kLateOnlyEvery == 0)
+            {
+                ASSERT_NE(AddBehaviour(*holder, "LateOnly"), nullptr);
+                ++lateOnly;
+            }
+        }
+        // Set once the classes are initialised (their static initialisers ran in the first Awake).
+        SetStaticInt("NumberedUpdater", "actAt", -1);
+        SetStaticInt("NumberedUpdater", "throwAt", kThrowAt);
+        SetStaticInt("NumberedUpdater", "action", c.action);
+        SetStaticInt("LateOnly", "lateUpdates", 0);
+        LogCapture log(LogCapture::kQuietConsole);
+        // Start and a frame of every call.
+        RunFrame();
+        std::string all;
+        for (int32_t i = 0; i < kCount; ++i)
+            all += (i == 0 ? "" : ",") + std::to_string(i);
+        EXPECT_EQ(ManagedText(CallStatic("NumberedUpdater", "TakeSeen")), all);
+        const int32_t throwerID = updaters[kThrowAt]->GetInstanceID();
+        SetStaticObject("NumberedUpdater", "target", updaters[(size_t)c.target]->GetInstance());
+        SetStaticInt("NumberedUpdater", "actAt", c.actAt);
+        for (int32_t frame = 0; frame < 2; ++frame)
+        {
+            SCOPED_TRACE(frame);
+            RunFrame();
+            std::string expected;
+            for (int32_t i = 0; i < kCount; ++i)
+            {
+                // Destroy disables at once, destroying later.
+                const bool gone = i == c.target && (frame > 0 || c.target > c.actAt);
+                if (!gone)
+                    expected += (expected.empty() ? "" : ",") + std::to_string(i);
+            }
+            EXPECT_EQ(ManagedText(CallStatic("NumberedUpdater", "TakeSeen")), expected);
+        }
+        const std::vector<LogEntry> entries = log.Entries();
+        int32_t raised = 0;
+        for (const LogEntry& entry : entries)
+        {
+            if (entry.text.find("numbered 100") == std::string::npos)
+                continue;
+            ++raised;
+            EXPECT_EQ(entry.instanceID, throwerID);
+        }
+        // The first frame before the target was set, then two more.
+        EXPECT_EQ(raised, 3);
+        EXPECT_EQ(GetStaticInt("LateOnly", "lateUpdates"), 3 * lateOnly);
+        DestroyAllGameObjects();
+        TakeEvents();
+    }
+}

@@ -35,4 +35,12 @@ TEST_F(ScriptReload, ReleasesTheInstanceOfEveryBehaviourFirst)
     EXPECT_EQ(log.Count("Object::FindAllDerivedObjects (ClassID(MonoBehaviour), NULL) != 0"), 1);
     RunFrame();
     EXPECT_EQ(TakeEvents(), "");
+
+    // Scripts of the reloaded assembly get their update calls made anew (the delegates of the old
+    // assembly's methods are gone with it).
+    GameObject* fresh = NewGameObject("fresh");
+    MonoBehaviour* updater = AddBehaviour(*fresh, "UpdateOnly", "new");
+    ASSERT_NE(updater, nullptr);
+    RunFrames(2);
+    EXPECT_EQ(TakeEvents(), "new.Update new.Update");
 }

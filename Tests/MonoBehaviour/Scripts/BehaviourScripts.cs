@@ -478,3 +478,77 @@ namespace KavraTests
         public void StartWait() { StartCoroutine("WaitFor", operation); }
     }
 }
+
+namespace KavraTests
+{
+    // Numbered in the order they woke; each Update records its number. The one at actAt acts on
+    // target (1: disables it, 2: Destroy, 3: DestroyImmediate of its game object); the one at
+    // throwAt raises after recording.
+    public class NumberedUpdater : MonoBehaviour
+    {
+        public static int next;
+        public static int actAt = -1;
+        public static int action;
+        public static int throwAt = -1;
+        public static MonoBehaviour target;
+        static List<string> s_Seen = new List<string>();
+        public int number;
+
+        void Awake() { number = next++; }
+
+        void Update()
+        {
+            s_Seen.Add(number.ToString(CultureInfo.InvariantCulture));
+            if (number == actAt && target != null)
+            {
+                if (action == 1)
+                    target.enabled = false;
+                else if (action == 2)
+                    Destroy(target);
+                else if (action == 3)
+                    DestroyImmediate(target.gameObject);
+            }
+            if (number == throwAt)
+                throw new InvalidOperationException("numbered " + number);
+        }
+
+        public static string TakeSeen()
+        {
+            string text = string.Join(",", s_Seen.ToArray());
+            s_Seen.Clear();
+            return text;
+        }
+    }
+
+    // A script class without Update: it runs in the late list only.
+    public class LateOnly : MonoBehaviour
+    {
+        public static int lateUpdates;
+        void LateUpdate() { ++lateUpdates; }
+    }
+}
+
+namespace KavraTests
+{
+    // Update declared in a generic base class.
+    public class GenericBase<T> : MonoBehaviour
+    {
+        public string label;
+        void Awake() { label = EventLog.pendingLabel; }
+        protected void Update() { EventLog.Add(label + ".Update<" + typeof(T).Name + ">"); }
+    }
+    public class GenericUpdater : GenericBase<int> { }
+
+    // A virtual Update, overridden or inherited.
+    public class VirtualBase : MonoBehaviour
+    {
+        public string label;
+        void Awake() { label = EventLog.pendingLabel; }
+        protected virtual void Update() { EventLog.Add(label + ".base"); }
+    }
+    public class VirtualOverride : VirtualBase
+    {
+        protected override void Update() { EventLog.Add(label + ".override"); }
+    }
+    public class VirtualInherited : VirtualBase { }
+}
