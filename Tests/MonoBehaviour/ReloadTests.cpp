@@ -2,7 +2,9 @@
 // wrappers are replaced.
 #include "BehaviourTestSupport.h"
 
+#include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Objects/Transform.h"
 
 namespace
 {
@@ -35,4 +37,38 @@ TEST_F(ScriptReload, ReleasesTheInstanceOfEveryBehaviourFirst)
     EXPECT_EQ(log.Count("Object::FindAllDerivedObjects (ClassID(MonoBehaviour), NULL) != 0"), 1);
     RunFrame();
     EXPECT_EQ(TakeEvents(), "");
+}
+
+// The thread's last component search is keyed by the type object, which a reload replaces: searches
+// after one reload and after a second find what is there now (the new domain's wrappers).
+TEST_F(ScriptReload, ComponentSearchesFindTheNewDomainsWrappersAfterEachReload)
+{
+    GameObject* holder = NewGameObject("searched");
+    Transform* transform = static_cast<Transform*>(holder->QueryComponentExactType(ClassID_Transform));
+    ASSERT_NE(transform, nullptr);
+    ASSERT_NE(AddBehaviour(*holder, "Recorder", "r"), nullptr);
+    LogCapture log(LogCapture::kQuietConsole);
+    MonoManager& manager = GetMonoManager();
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        if (round > 0)
+        {
+            ASSERT_EQ(manager.ReloadAssembly(manager.GetAvailableAssemblyMask()), MonoManager::kReloadSucceeded);
+        }
+        void* arguments[] = {GetOrCreateScriptingWrapper(holder)};
+        MonoObject* found = CallStatic("SearchProbe", "TransformOf", arguments);
+        EXPECT_NE(found, nullptr);
+        EXPECT_EQ(found, GetOrCreateScriptingWrapper(transform));
+        EXPECT_EQ(GetCachedPtrFromManagedWrapper(found), transform);
+        // The behaviour's script class is found by the new domain's class (or, once the reload left the
+        // behaviour without an instance, not at all): never the old domain's wrapper.
+        MonoObject* recorder = CallStatic("SearchProbe", "RecorderOf", arguments);
+        std::printf("round %d recorder %p\n", round, (void*)recorder);
+        if (recorder != nullptr)
+        {
+            EXPECT_EQ(recorder, holder->GetComponentPtrAtIndex(1)->GetCachedScriptingObject());
+        }
+    }
+    DestroyGameObject(holder);
 }
