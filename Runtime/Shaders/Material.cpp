@@ -366,6 +366,8 @@ void Material::SetFloatSearching(FastPropertyName name, float value)
         // included) makes the next call search again.
         last.nodeChanges = ShaderLang::GetFloatMapNodeChanges();
         last.sheet = &sheet;
+        last.savedCount = m_SavedProperties.m_Floats.size();
+        last.sheetCount = sheet.GetFloats().size();
         last.saved = saved != m_SavedProperties.m_Floats.end() ? &saved->second : nullptr;
         last.id = name.index;
     });

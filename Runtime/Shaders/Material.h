@@ -85,6 +85,7 @@ public:
         const LastFloatSlot& last = m_LastFloat;
         if (last.id == name.index && last.sheet == m_Properties && last.sheet != nullptr &&
             last.nodeChanges == ShaderLang::GetFloatMapNodeChanges() && last.quiet &&
+            last.savedCount == m_SavedProperties.m_Floats.size() && last.sheetCount == last.sheet->GetFloats().size() &&
             last.quietShaderID == m_Shader.GetInstanceID() &&
             last.quietGeneration == ShaderLang::GetRuntimeShaderGeneration())
         {
@@ -211,7 +212,8 @@ private:
     uint32_t m_HashPropertiesGeneration = 0;
     bool m_HashPropertiesValid = false;
     // The last float set: where its saved value (null: not saved) and its runtime-sheet value live,
-    // good while the runtime sheet is the same and no float map anywhere has gained or lost a node;
+    // good while the runtime sheet is the same, no float map anywhere has made or unmade a node and
+    // both maps have their sizes still (a map moved in or out, which makes no node, changes them);
     // and whether it feeds no state hash of the shader of that instance ID in that runtime-shader
     // generation (the hash properties follow from those two alone).
     struct LastFloatSlot
@@ -221,6 +223,8 @@ private:
         int32_t quietShaderID = 0;
         uint32_t quietGeneration = 0;
         uint64_t nodeChanges = 0;
+        size_t savedCount = 0;
+        size_t sheetCount = 0;
         const ShaderLang::PropertySheet* sheet = nullptr;
         float* saved = nullptr;
         float* runtime = nullptr;

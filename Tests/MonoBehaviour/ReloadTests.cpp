@@ -61,13 +61,17 @@ TEST_F(ScriptReload, ComponentSearchesFindTheNewDomainsWrappersAfterEachReload)
         EXPECT_NE(found, nullptr);
         EXPECT_EQ(found, GetOrCreateScriptingWrapper(transform));
         EXPECT_EQ(GetCachedPtrFromManagedWrapper(found), transform);
-        // The behaviour's script class is found by the new domain's class (or, once the reload left the
-        // behaviour without an instance, not at all): never the old domain's wrapper.
+        // The script class: before a reload the behaviour's own wrapper; after one, the behaviour stays
+        // without an instance of the new domain's class and the old domain's wrapper is never found.
         MonoObject* recorder = CallStatic("SearchProbe", "RecorderOf", arguments);
-        std::printf("round %d recorder %p\n", round, (void*)recorder);
-        if (recorder != nullptr)
+        if (round == 0)
         {
+            EXPECT_NE(recorder, nullptr);
             EXPECT_EQ(recorder, holder->GetComponentPtrAtIndex(1)->GetCachedScriptingObject());
+        }
+        else
+        {
+            EXPECT_EQ(recorder, nullptr);
         }
     }
     DestroyGameObject(holder);

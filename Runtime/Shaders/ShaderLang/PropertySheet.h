@@ -28,7 +28,8 @@ using ShaderSet = std::set<Key, std::less<Key>, LabelledStlAllocator<Key, kMemSh
 // once here, whoever changes the map: inserting, erasing, clearing, copying, reading from a file or
 // destroying it. While the count stands still, a node found before is still the one of its key,
 // in its map, and a key found absent is still absent. Values written in place do not count.
-// Moving or swapping such a map hands nodes over without a count: copy these maps instead.
+// Moving a map hands its nodes over without a count (a holder of found nodes also compares sizes);
+// swapping two maps is not seen at all: copy these maps instead of swapping them.
 extern std::atomic<uint64_t> gFloatMapNodeChanges;
 inline uint64_t GetFloatMapNodeChanges()
 {
