@@ -1,9 +1,12 @@
 // Script API calls on engine objects from C#, next to the same native calls from C++: the world
 // position read and written (Transform.position get and set), and a component query by type
 // (GameObject.GetComponent<T>() for an engine class and for a script class, the native side being
-// GameObject::QueryComponent and QueryComponentWithScriptClass). Each run is one loop of
-// 1,000,000 calls; the runtime and the game assembly are those the program's main started.
+// GameObject::QueryComponent and QueryComponentWithScriptClass), the engine-class search also with
+// both loops in turns. Each run is one loop of 1,000,000 calls; the runtime and the game assembly
+// are those the program's main started.
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 #include <mono/metadata/object.h>
 
@@ -170,6 +173,47 @@ void BM_GetComponent_EngineClass_Native(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kCalls);
 }
 BENCHMARK(BM_GetComponent_EngineClass_Native)->Unit(benchmark::kMillisecond);
+
+// The C# loop and the native loop one after the other in every iteration, so both see the same
+// machine load (time_ratio = C# / native; goal: within 5).
+void BM_GetComponent_EngineClass_CSharpOverNative_InTurns(benchmark::State& state)
+{
+    BindingScene& scene = GetBindingScene();
+    if (!scene.ok)
+        return state.SkipWithError("the binding scene did not load");
+    MonoMethod* method = mono_class_get_method_from_name(scene.bindings, "LoopGetTransform", 2);
+    if (method == nullptr)
+        return state.SkipWithError("the loop method is missing");
+    MonoObject* wrapper = GetOrCreateScriptingWrapper(scene.gameObject);
+    int32_t count = kCalls;
+    void* arguments[] = {wrapper, &count};
+    using Clock = std::chrono::steady_clock;
+    double scriptSeconds = 0.0, nativeSeconds = 0.0;
+    for (auto _ : state)
+    {
+        const Clock::time_point a = Clock::now();
+        MonoObject* exception = nullptr;
+        benchmark::DoNotOptimize(mono_runtime_invoke(method, nullptr, arguments, &exception));
+        if (exception != nullptr)
+            return state.SkipWithError("the loop raised");
+        const Clock::time_point b = Clock::now();
+        GameObject* gameObject = scene.gameObject;
+        for (int32_t i = 0; i < kCalls; ++i)
+        {
+            benchmark::DoNotOptimize(gameObject);
+            benchmark::DoNotOptimize(gameObject->QueryComponent(ClassID_Transform));
+        }
+        const Clock::time_point c = Clock::now();
+        scriptSeconds += std::chrono::duration<double>(b - a).count();
+        nativeSeconds += std::chrono::duration<double>(c - b).count();
+    }
+    const double n = (double)state.iterations();
+    state.counters["csharp_ms"] = scriptSeconds * 1000.0 / n;
+    state.counters["native_ms"] = nativeSeconds * 1000.0 / n;
+    state.counters["time_ratio"] = nativeSeconds > 0.0 ? scriptSeconds / nativeSeconds : 0.0;
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+BENCHMARK(BM_GetComponent_EngineClass_CSharpOverNative_InTurns)->Unit(benchmark::kMillisecond);
 
 // The search the binding runs, called from C++ with the Type object: the C# share is the rest.
 void BM_GetComponent_EngineClass_NativeByType(benchmark::State& state)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <immintrin.h>
 #include <type_traits>
 #include <vector>
 
@@ -96,6 +97,44 @@ constexpr PixelFormat kB8G8R8A8 = {32, kPixelInteger, 0xFF0000, 0xFF00, 0xFF, 0x
 constexpr PixelFormat kR8G8B8 = {24, kPixelInteger, 0xFF, 0xFF00, 0xFF0000, 0};
 constexpr PixelFormat kR8G8B8A8 = {32, kPixelInteger, 0xFF, 0xFF00, 0xFF0000, 0xFF000000};
 constexpr PixelFormat kA8R8G8B8 = {32, kPixelInteger, 0xFF00, 0xFF0000, 0xFF000000, 0xFF};
+
+// The 32-bit reorders that only move whole bytes, 32 texels at a time with AVX2 byte shuffles where
+// the processor has them. The shift-and-mask quads run at half the speed of a copy on a block larger
+// than the L2 (one load at a time waits on the line); four 32-byte loads in flight keep up with it.
+// order[k] is the source byte of destination byte k. Returns the texels done (a multiple of 32).
+__attribute__((target("avx2"))) int ShuffleBytes32AVX2(const uint8_t* source, uint8_t* dest, int count,
+                                                        const uint8_t order[4])
+{
+    alignas(32) uint8_t lanes[32];
+    for (int i = 0; i < 32; ++i)
+        lanes[i] = (uint8_t)((i & 12) + order[i & 3]);
+    const __m256i mask = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes));
+    int i = 0;
+    for (; i + 32 <= count; i += 32)
+    {
+        const uint8_t* s = source + (size_t)i * 4;
+        uint8_t* d = dest + (size_t)i * 4;
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32));
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 64));
+        const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 96));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_shuffle_epi8(a, mask));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32), _mm256_shuffle_epi8(b, mask));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 64), _mm256_shuffle_epi8(c, mask));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 96), _mm256_shuffle_epi8(e, mask));
+    }
+    return i;
+}
+
+bool HasAVX2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// Ops that are byte permutations name their order; others have none.
+template<class Op>
+concept ByteShuffleOp = requires { Op::kByteOrder[0]; };
 
 // Integer to integer: each channel shifted from its source mask onto its destination mask.
 struct IntConverter
@@ -248,6 +287,12 @@ private:
                 Store<DB>(d + 3 * DB, fn(w2 >> 8));
             }
         }
+        if constexpr (SB == 4 && DB == 4 && ByteShuffleOp<Fn>)
+        {
+            // Source and destination may be one buffer (in-place reorders): each load precedes its store.
+            if (offsets == nullptr && count >= 32 && HasAVX2())
+                i = ShuffleBytes32AVX2(source, dest, count, Fn::kByteOrder);
+        }
         if constexpr (SB == 4 && DB == 4 && std::is_invocable_v<Fn, TexelQuad>)
         {
             for (; offsets == nullptr && i + 4 <= count; i += 4)
@@ -290,17 +335,29 @@ private:
             return expression;                                                                                      \
         }                                                                                                           \
     };
+    // A byte permutation: destination byte k is source byte order[k].
+#define KAVRA_SHUFFLE_OP(Name, expression, b0, b1, b2, b3)                                                          \
+    struct Name                                                                                                     \
+    {                                                                                                               \
+        static constexpr uint8_t kByteOrder[4] = {b0, b1, b2, b3};                                                  \
+        template<class T>                                                                                           \
+        T operator()(T t) const                                                                                     \
+        {                                                                                                           \
+            return expression;                                                                                      \
+        }                                                                                                           \
+    };
     KAVRA_TEXEL_OP(RGBToRGBA, t | 0xFF000000u)
     KAVRA_TEXEL_OP(RGBToARGB, (t << 8) | 0xFFu)
     KAVRA_TEXEL_OP(RGBToBGRA, ((t & 0xFFu) << 16) | (t & 0xFF00u) | ((t >> 16) & 0xFFu) | 0xFF000000u)
-    KAVRA_TEXEL_OP(RGBAToARGB, (t << 8) | (t >> 24))
-    KAVRA_TEXEL_OP(ARGBToRGBA, (t >> 8) | (t << 24))
-    KAVRA_TEXEL_OP(SwapRedBlue, (t & 0xFF00FF00u) | ((t & 0xFFu) << 16) | ((t >> 16) & 0xFFu))
-    KAVRA_TEXEL_OP(Reverse, (t << 24) | ((t & 0xFF00u) << 8) | ((t >> 8) & 0xFF00u) | (t >> 24))
+    KAVRA_SHUFFLE_OP(RGBAToARGB, (t << 8) | (t >> 24), 3, 0, 1, 2)
+    KAVRA_SHUFFLE_OP(ARGBToRGBA, (t >> 8) | (t << 24), 1, 2, 3, 0)
+    KAVRA_SHUFFLE_OP(SwapRedBlue, (t & 0xFF00FF00u) | ((t & 0xFFu) << 16) | ((t >> 16) & 0xFFu), 2, 1, 0, 3)
+    KAVRA_SHUFFLE_OP(Reverse, (t << 24) | ((t & 0xFF00u) << 8) | ((t >> 8) & 0xFF00u) | (t >> 24), 3, 2, 1, 0)
     KAVRA_TEXEL_OP(Low24, t & 0xFFFFFFu)
     KAVRA_TEXEL_OP(ARGBToRGB, t >> 8)
     KAVRA_TEXEL_OP(BGRAToRGB, ((t >> 16) & 0xFFu) | (t & 0xFF00u) | ((t & 0xFFu) << 16))
 #undef KAVRA_TEXEL_OP
+#undef KAVRA_SHUFFLE_OP
 
     static void FloatRow(const RowConverter& self, const uint8_t* source, const int32_t* offsets, uint8_t* dest, int count)
     {

@@ -442,7 +442,7 @@ MonoObject* GameObject_Find(MonoString* name)
 
 const InternalCallEntry kGameObjectBindings[] = {
     {"KavraEngine.GameObject::CreatePrimitive", (const void*)&GameObject_CreatePrimitive},
-    {"KavraEngine.GameObject::GetComponent", (const void*)&Search_GetComponent},
+    {"KavraEngine.GameObject::GetComponent", (const void*)&ScriptGameObjectGetComponent},
     {"KavraEngine.GameObject::GetComponentByName", (const void*)&GameObject_GetComponentByName},
     {"KavraEngine.GameObject::GetComponentsInternal", (const void*)&Search_GetComponentsInternal},
     {"KavraEngine.GameObject::get_isStatic", (const void*)&GameObject_get_isStatic},

@@ -7,6 +7,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptBindingSelf.h"
 #include "Runtime/Mono/ScriptRuntimeAccess.h"
 #include "Runtime/Mono/ScriptRuntimeManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -26,40 +27,46 @@ ComponentQuery MakeQuery(MonoClass* klass)
     return ComponentQuery{klass, classID};
 }
 
-// The last search of this thread: a loop asking for one type skips the manager's table.
+// The last search of this thread: a loop asking for one type skips the manager's table. Keyed by
+// the type object itself: runtime type objects are pinned and live as long as their domain, and a
+// domain's end clears the manager's searches, which moves the generation on. Other type objects
+// (which the collector may move) are never remembered.
 struct LastComponentQuery
 {
-    MonoType* key = nullptr;
+    MonoObject* typeObject = nullptr;
     uint32_t generation = 0;
     ComponentQuery query{nullptr, -1};
 };
 thread_local LastComponentQuery t_LastQuery;
 
-__attribute__((noinline)) ComponentQuery QueryForTypeFromManager(MonoObject* type, MonoType* key, uint32_t generation)
+__attribute__((noinline)) ComponentQuery QueryForTypeFromManager(MonoObject* type, uint32_t generation)
 {
+    MonoType* key = TypeOfTypeObject(reinterpret_cast<MonoReflectionType*>(type));
     LastComponentQuery& last = t_LastQuery;
     MonoManager* manager = GetMonoManagerPtr();
     if (manager == nullptr)
         return MakeQuery(ScriptingClassFromType(type, GetScriptClassCachePtr()));
     const ComponentQuery query = manager->GetComponentQuery(key);
-    last.key = key;
+    MonoClass* const runtimeType = __atomic_load_n(&gRuntimeTypeClass, __ATOMIC_RELAXED);
+    const bool pinned = key != nullptr && runtimeType != nullptr && **reinterpret_cast<MonoClass***>(type) == runtimeType;
+    last.typeObject = pinned ? type : nullptr;
     last.generation = generation;
     last.query = query;
     return query;
 }
 
-// The search for a type object, from the manager's per-type queries; the thread's last one inline.
-inline ComponentQuery QueryForType(MonoObject* type)
+// The search for a (non-null) type object, from the manager's per-type queries; the thread's last
+// one inline.
+__attribute__((always_inline)) inline ComponentQuery QueryForType(MonoObject* type)
 {
-    MonoType* key = TypeOfTypeObject(reinterpret_cast<MonoReflectionType*>(type));
     const uint32_t generation = ScriptRuntimeManager::GetComponentQueryGeneration();
     const LastComponentQuery& last = t_LastQuery;
-    if (key != nullptr && last.key == key && last.generation == generation)
+    if (last.typeObject == type && last.generation == generation)
         return last.query;
-    return QueryForTypeFromManager(type, key, generation);
+    return QueryForTypeFromManager(type, generation);
 }
 
-bool MatchesClassID(int32_t componentClassID, int32_t searchedClassID)
+__attribute__((always_inline)) inline bool MatchesClassID(int32_t componentClassID, int32_t searchedClassID)
 {
     if (componentClassID == searchedClassID)
         return true;
@@ -100,7 +107,7 @@ Component* FindFirst(GameObject& gameObject, const ComponentQuery& query)
 
 // The engine-class search straight over the component pairs (the script-class test stays out of
 // the loop).
-Component* FindFirstOfClassID(GameObject& gameObject, int32_t classID)
+__attribute__((always_inline)) inline Component* FindFirstOfClassID(GameObject& gameObject, int32_t classID)
 {
     for (ComponentPair& pair : gameObject.GetComponentContainerInternal())
     {
@@ -156,31 +163,67 @@ MonoObject* WrapperOf(Component* component)
 }
 } // namespace
 
-MonoObject* ScriptGetComponent(GameObject& gameObject, MonoObject* type)
+namespace
+{
+__attribute__((noinline)) MonoObject* ScriptComponentOfScriptClass(GameObject& gameObject, const ComponentQuery& query)
+{
+    // A script match was tested on its class already.
+    return WrapperOf(FindFirst(gameObject, query));
+}
+
+__attribute__((noinline)) MonoObject* WrapperOfSearchedClass(Component* component, MonoClass* klass)
+{
+    MonoObject* wrapper = GetQueuedMainThreadReleaseCount() == 0
+                              ? static_cast<MonoObject*>(component->GetCachedScriptingObject())
+                              : nullptr;
+    if (wrapper == nullptr)
+        wrapper = GetOrCreateScriptingWrapper(component);
+    if (wrapper == nullptr)
+        return nullptr;
+    MonoClass* wrapperClass = **reinterpret_cast<MonoClass***>(wrapper);
+    return wrapperClass == klass || ScriptingClassIsSubclassOf(wrapperClass, klass) ? wrapper : nullptr;
+}
+
+__attribute__((always_inline)) inline MonoObject* GetComponentInline(GameObject& gameObject, MonoObject* type)
 {
     if (type == nullptr)
         RaiseArgumentException("Type can not be null.");
     const ComponentQuery query = QueryForType(type);
     if (query.klass == nullptr)
         return nullptr;
-    // A script match was tested on its class already.
     if (query.classID == -1)
-        return WrapperOf(FindFirst(gameObject, query));
+        return ScriptComponentOfScriptClass(gameObject, query);
     Component* component = FindFirstOfClassID(gameObject, query.classID);
     if (component == nullptr)
         return nullptr;
-    // The hot case, a linked wrapper with no queued releases, without the host's indirection.
-    MonoObject* wrapper = GetQueuedMainThreadReleaseCount() == 0
-                              ? static_cast<MonoObject*>(component->GetCachedScriptingObject())
-                              : nullptr;
-    if (wrapper == nullptr)
-        wrapper = GetOrCreateScriptingWrapper(component);
+    // The hot case, a linked wrapper of the searched class itself with no queued releases, without
+    // the host's indirection.
+    if (GetQueuedMainThreadReleaseCount() == 0)
+    {
+        MonoObject* linked = static_cast<MonoObject*>(component->GetCachedScriptingObject());
+        if (linked != nullptr && **reinterpret_cast<MonoClass***>(linked) == query.klass)
+            return linked;
+    }
     // GetComponent<T> casts without a test: an engine component whose wrapper is not of the searched
     // class (its own class has no managed counterpart of that kind) is not handed out.
-    if (wrapper == nullptr)
-        return nullptr;
-    MonoClass* wrapperClass = **reinterpret_cast<MonoClass***>(wrapper);
-    return wrapperClass == query.klass || ScriptingClassIsSubclassOf(wrapperClass, query.klass) ? wrapper : nullptr;
+    return WrapperOfSearchedClass(component, query.klass);
+}
+} // namespace
+
+MonoObject* ScriptGetComponent(GameObject& gameObject, MonoObject* type)
+{
+    return GetComponentInline(gameObject, type);
+}
+
+MonoObject* ScriptGameObjectGetComponent(MonoObject* self, MonoObject* type)
+{
+    // A game object's wrapper names a game object or nothing: the class test of the general self
+    // look-up is the rare path.
+    Object* cached = GetCachedPtrFromManagedWrapper(self);
+    GameObject* gameObject = cached != nullptr && cached->GetClassID() == ClassID_GameObject
+                                 ? static_cast<GameObject*>(cached)
+                                 : ResolveScriptSelf<GameObject>(self);
+    return GetComponentInline(*gameObject, type);
 }
 
 MonoObject* ScriptGetComponentOfClass(GameObject& gameObject, MonoClass* klass)

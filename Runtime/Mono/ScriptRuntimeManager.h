@@ -172,6 +172,9 @@ MonoClass* FindEngineClassForClassID(int32_t classID, MonoClass* baseClass);
 // The first matching component's wrapper, inactive game objects included; null when none. A null
 // type raises ArgumentException "Type can not be null." into the calling script.
 MonoObject* ScriptGetComponent(GameObject& gameObject, MonoObject* type);
+// GameObject.GetComponent(Type) itself: self resolved as a game object (a wrapper whose object is
+// gone raises NullReferenceException), then the search above.
+MonoObject* ScriptGameObjectGetComponent(MonoObject* self, MonoObject* type);
 // The same from a class; null class gives null.
 MonoObject* ScriptGetComponentOfClass(GameObject& gameObject, MonoClass* klass);
 // Every matching component's wrapper (children depth first when recursive; game objects that are not

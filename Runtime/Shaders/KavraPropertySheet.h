@@ -61,7 +61,7 @@ class KavraPropertySheet
 {
 public:
     typedef ShaderLang::ShaderMap<FastPropertyName, KavraTexEnv> TexEnvMap;
-    typedef ShaderLang::ShaderMap<FastPropertyName, float> FloatMap;
+    typedef ShaderLang::FloatMap<FastPropertyName> FloatMap;
     typedef ShaderLang::ShaderMap<FastPropertyName, ColorRGBAf> ColorMap;
 
     TexEnvMap m_TexEnvs;

@@ -351,15 +351,33 @@ float Material::GetFloat(FastPropertyName name)
     return value != nullptr ? *value : 0.0f;
 }
 
-void Material::SetFloat(FastPropertyName name, float value)
+void Material::SetFloatSearching(FastPropertyName name, float value)
 {
+    LastFloatSlot& last = m_LastFloat;
     EnsureRuntimeSheet();
     KavraPropertySheet::FloatMap::iterator saved = m_SavedProperties.m_Floats.find(name);
     if (saved != m_SavedProperties.m_Floats.end())
         saved->second = value;
+    last.id = -1;
+    last.quiet = false;
     ApplyToRuntimeSheet(name, [&](ShaderLang::PropertySheet& sheet) {
-        sheet.SetFloatProp(name.index, value);
+        last.runtime = &sheet.SetFloatProp(name.index, value);
+        // Counted after this call's own insertion: any later node change (the hash update's
+        // included) makes the next call search again.
+        last.nodeChanges = ShaderLang::GetFloatMapNodeChanges();
+        last.sheet = &sheet;
+        last.savedCount = m_SavedProperties.m_Floats.size();
+        last.sheetCount = sheet.GetFloats().size();
+        last.saved = saved != m_SavedProperties.m_Floats.end() ? &saved->second : nullptr;
+        last.id = name.index;
     });
+    // False only when the remembered hash properties are those of this shader and generation.
+    if (last.id == name.index && !MayFeedStateHashes(name))
+    {
+        last.quiet = true;
+        last.quietShaderID = m_Shader.GetInstanceID();
+        last.quietGeneration = ShaderLang::GetRuntimeShaderGeneration();
+    }
 }
 
 ColorRGBAf Material::GetColor(FastPropertyName name)

@@ -78,7 +78,25 @@ public:
     // ---- properties (the runtime sheet is built first; setters change saved entries that exist)
     bool HasProperty(FastPropertyName name);
     float GetFloat(FastPropertyName name);
-    void SetFloat(FastPropertyName name, float value);
+    // A loop setting one property that feeds no state hash reaches both of its values without a map
+    // search; anything else searches.
+    void SetFloat(FastPropertyName name, float value)
+    {
+        const LastFloatSlot& last = m_LastFloat;
+        if (last.id == name.index && last.sheet == m_Properties && last.sheet != nullptr &&
+            last.nodeChanges == ShaderLang::GetFloatMapNodeChanges() && last.quiet &&
+            last.savedCount == m_SavedProperties.m_Floats.size() && last.sheetCount == last.sheet->GetFloats().size() &&
+            last.quietShaderID == m_Shader.GetInstanceID() &&
+            last.quietGeneration == ShaderLang::GetRuntimeShaderGeneration())
+        {
+            if (last.saved != nullptr)
+                *last.saved = value;
+            *last.runtime = value;
+            m_PassCacheDirty = true;
+            return;
+        }
+        SetFloatSearching(name, value);
+    }
     // Colours are given and answered in sRGB; the runtime sheet holds them linear in linear space.
     ColorRGBAf GetColor(FastPropertyName name);
     void SetColor(FastPropertyName name, const ColorRGBAf& color);
@@ -150,6 +168,7 @@ public:
     static Material* GetDefaultDiffuseMaterial();
 
 private:
+    void SetFloatSearching(FastPropertyName name, float value);
     void ReleaseRuntimeSheet();
     void TakeRuntimeSheet(ShaderLang::PropertySheet* sheet);
     bool EnsureRuntimeSheet();
@@ -192,6 +211,25 @@ private:
     int32_t m_HashPropertiesShaderID = 0;
     uint32_t m_HashPropertiesGeneration = 0;
     bool m_HashPropertiesValid = false;
+    // The last float set: where its saved value (null: not saved) and its runtime-sheet value live,
+    // good while the runtime sheet is the same, no float map anywhere has made or unmade a node and
+    // both maps have their sizes still (a map moved in or out, which makes no node, changes them);
+    // and whether it feeds no state hash of the shader of that instance ID in that runtime-shader
+    // generation (the hash properties follow from those two alone).
+    struct LastFloatSlot
+    {
+        int32_t id = -1;
+        bool quiet = false;
+        int32_t quietShaderID = 0;
+        uint32_t quietGeneration = 0;
+        uint64_t nodeChanges = 0;
+        size_t savedCount = 0;
+        size_t sheetCount = 0;
+        const ShaderLang::PropertySheet* sheet = nullptr;
+        float* saved = nullptr;
+        float* runtime = nullptr;
+    };
+    LastFloatSlot m_LastFloat;
 };
 
 template<class TransferFunction>

@@ -200,7 +200,7 @@ void Shader_WarmupAllShaders()
 
 // ---------------------------------------------------------------- KavraEngine.Material
 
-Material* Self(MonoObject* self)
+__attribute__((always_inline)) inline Material* Self(MonoObject* self)
 {
     return ResolveScriptSelf<Material>(self);
 }

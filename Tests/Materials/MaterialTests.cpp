@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "Runtime/Gfx/TextureFormat.h"
 #include "Runtime/Math/ColorSpace.h"
@@ -162,6 +163,71 @@ TEST_F(MaterialTest, SettersChangeSavedEntriesOnlyWhenPresent)
     EXPECT_EQ(saved.m_TexEnvs.at(kMainTex).m_Scale, texEnvBefore.m_Scale);
     EXPECT_EQ(saved.m_TexEnvs.at(kMainTex).m_Offset, texEnvBefore.m_Offset);
     EXPECT_EQ(material->GetTextureScale(kMainTex), texEnvBefore.m_Scale);
+}
+
+// A float set again and again remembers where its two values live: whatever changes either map in
+// between (from the material or from outside it), the next set must reach both maps as they are.
+TEST_F(MaterialTest, RepeatedFloatSetsReachBothMapsAfterEitherChanges)
+{
+    Shader* shader = NewShader(kPropertiesShader);
+    Shader* otherShader = NewShader(R"(Shader "MaterialTest/Other" {
+Properties { _Cutoff ("Cutoff", Float) = 0.25 _Extra ("Extra", Float) = 3 }
+SubShader { Pass { Color (1,1,1,1) } } })");
+    Material* other = NewMaterial(shader);
+    other->SetFloat(kCutoff, 0.9f);
+    struct Change
+    {
+        const char* what;
+        std::function<void(Material&)> change;
+        bool saved; // the saved map holds _Cutoff afterwards
+    };
+    const Change changes[] = {
+        {"nothing", [](Material&) {}, true},
+        {"another property set", [](Material& m) { m.SetFloat(kSrcBlend, 2); }, true},
+        {"saved entry erased", [](Material& m) { m.GetSavedProperties().m_Floats.erase(kCutoff); }, false},
+        {"saved entry erased and made again",
+         [](Material& m) {
+             m.GetSavedProperties().m_Floats.erase(kCutoff);
+             m.SetFloat(kCutoff, 1);
+             m.GetSavedProperties().m_Floats[kCutoff] = 0;
+         },
+         true},
+        {"saved map cleared and refilled",
+         [](Material& m) {
+             m.GetSavedProperties().m_Floats.clear();
+             m.GetSavedProperties().m_Floats[kSrcBlend] = 1;
+             m.GetSavedProperties().m_Floats[kCutoff] = 0;
+         },
+         true},
+        {"runtime sheet rebuilt", [](Material& m) { m.BuildProperties(); }, true},
+        {"runtime sheet dropped", [](Material& m) { m.InvalidatePropertySheet(); }, true},
+        {"copied from another material", [&](Material& m) { m.CopyPropertiesFromMaterial(*other); }, true},
+        {"blended in place", [&](Material& m) { m.LerpRuntimeSheet(*other, *other, 0.5f); }, true},
+        {"shader changed", [&](Material& m) { m.SetShader(otherShader); }, true},
+    };
+    for (const Change& c : changes)
+    {
+        SCOPED_TRACE(c.what);
+        Material* material = NewMaterial(shader);
+        for (int i = 0; i < 3; ++i)
+            material->SetFloat(kCutoff, 0.1f * (float)i);
+        c.change(*material);
+        for (int i = 0; i < 3; ++i)
+            material->SetFloat(kCutoff, 5.0f + (float)i);
+        EXPECT_EQ(material->GetFloat(kCutoff), 7.0f);
+        const KavraPropertySheet::FloatMap& saved = material->GetSavedProperties().m_Floats;
+        ASSERT_EQ(saved.count(kCutoff), c.saved ? 1u : 0u);
+        if (c.saved)
+        {
+            EXPECT_EQ(saved.at(kCutoff), 7.0f);
+        }
+        // The sheet a rebuild makes from the saved values agrees.
+        material->BuildProperties();
+        EXPECT_EQ(material->GetFloat(kCutoff), c.saved ? 7.0f : 0.5f);
+        // Nothing leaked into the material the values were copied from.
+        EXPECT_EQ(other->GetFloat(kCutoff), 0.9f);
+        EXPECT_EQ(other->GetSavedProperties().m_Floats.at(kCutoff), 0.9f);
+    }
 }
 
 TEST_F(MaterialTest, ColoursAreConvertedInLinearSpaceOnlyForColourProperties)

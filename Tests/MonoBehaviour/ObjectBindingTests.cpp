@@ -200,7 +200,8 @@ TEST_F(GameObjectBindings, SearchesByTypeSeeComponentsAddedAndRemovedAfterEarlie
 
     Component* rigidbody = AddComponent(*box, ClassID_Rigidbody);
     Component* listener = AddBehaviour(*box, "Listener");
-    ASSERT_TRUE(rigidbody != nullptr && listener != nullptr);
+    Component* collider = AddComponent(*box, ClassID_BoxCollider);
+    ASSERT_TRUE(rigidbody != nullptr && listener != nullptr && collider != nullptr);
     RunCases({
         {"engine class added", "g.GetRigidbody", g, nullptr, "", 0, "box:Rigidbody"},
         {"engine class by Type", "g.GetOfType", g, nullptr, "KavraEngine.Rigidbody", 0, "box:Rigidbody"},
@@ -208,6 +209,7 @@ TEST_F(GameObjectBindings, SearchesByTypeSeeComponentsAddedAndRemovedAfterEarlie
         {"script class added", "g.GetListener", g, nullptr, "", 0, "box:Listener"},
         {"a base class's script is no derived class", "g.GetSpecialListener", g, nullptr, "", 0, "null"},
         {"engine base class of scripts", "g.GetOfType", g, nullptr, "KavraEngine.MonoBehaviour", 0, "box:Listener"},
+        {"engine base class, derived component", "g.GetOfType", g, nullptr, "KavraEngine.Collider", 0, "box:BoxCollider"},
         {"still not a component class", "g.GetOfType", g, nullptr, "System.String", 0, "null"},
         {"destroy the engine component", "DestroyImmediate", W(rigidbody), nullptr, "", 0, "done"},
         {"destroy the script", "DestroyImmediate", W(listener), nullptr, "", 0, "done"},

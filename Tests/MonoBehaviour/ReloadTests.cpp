@@ -2,7 +2,9 @@
 // wrappers are replaced.
 #include "BehaviourTestSupport.h"
 
+#include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Objects/Transform.h"
 
 namespace
 {
@@ -43,4 +45,42 @@ TEST_F(ScriptReload, ReleasesTheInstanceOfEveryBehaviourFirst)
     ASSERT_NE(updater, nullptr);
     RunFrames(2);
     EXPECT_EQ(TakeEvents(), "new.Update new.Update");
+}
+
+// The thread's last component search is keyed by the type object, which a reload replaces: searches
+// after one reload and after a second find what is there now (the new domain's wrappers).
+TEST_F(ScriptReload, ComponentSearchesFindTheNewDomainsWrappersAfterEachReload)
+{
+    GameObject* holder = NewGameObject("searched");
+    Transform* transform = static_cast<Transform*>(holder->QueryComponentExactType(ClassID_Transform));
+    ASSERT_NE(transform, nullptr);
+    ASSERT_NE(AddBehaviour(*holder, "Recorder", "r"), nullptr);
+    LogCapture log(LogCapture::kQuietConsole);
+    MonoManager& manager = GetMonoManager();
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        if (round > 0)
+        {
+            ASSERT_EQ(manager.ReloadAssembly(manager.GetAvailableAssemblyMask()), MonoManager::kReloadSucceeded);
+        }
+        void* arguments[] = {GetOrCreateScriptingWrapper(holder)};
+        MonoObject* found = CallStatic("SearchProbe", "TransformOf", arguments);
+        EXPECT_NE(found, nullptr);
+        EXPECT_EQ(found, GetOrCreateScriptingWrapper(transform));
+        EXPECT_EQ(GetCachedPtrFromManagedWrapper(found), transform);
+        // The script class: before a reload the behaviour's own wrapper; after one, the behaviour stays
+        // without an instance of the new domain's class and the old domain's wrapper is never found.
+        MonoObject* recorder = CallStatic("SearchProbe", "RecorderOf", arguments);
+        if (round == 0)
+        {
+            EXPECT_NE(recorder, nullptr);
+            EXPECT_EQ(recorder, holder->GetComponentPtrAtIndex(1)->GetCachedScriptingObject());
+        }
+        else
+        {
+            EXPECT_EQ(recorder, nullptr);
+        }
+    }
+    DestroyGameObject(holder);
 }

@@ -13,6 +13,8 @@
 
 namespace ShaderLang
 {
+std::atomic<uint64_t> gFloatMapNodeChanges{0};
+
 namespace
 {
 const float kSheetZeroFloat = 0.0f;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "Runtime/Foundation/DynamicArray.h"
 #include "Runtime/Foundation/LabelledStlAllocator.h"
@@ -22,6 +23,51 @@ template<class Key, class Value>
 using ShaderMap = std::map<Key, Value, std::less<Key>, LabelledStlAllocator<std::pair<const Key, Value>, kMemShader>>;
 template<class Key>
 using ShaderSet = std::set<Key, std::less<Key>, LabelledStlAllocator<Key, kMemShader>>;
+
+// Every node made or unmade in any float map (a sheet's floats, a material's saved floats) counts
+// once here, whoever changes the map: inserting, erasing, clearing, copying, reading from a file or
+// destroying it. While the count stands still, a node found before is still the one of its key,
+// in its map, and a key found absent is still absent. Values written in place do not count.
+// Moving a map hands its nodes over without a count (a holder of found nodes also compares sizes);
+// swapping two maps is not seen at all: copy these maps instead of swapping them.
+extern std::atomic<uint64_t> gFloatMapNodeChanges;
+inline uint64_t GetFloatMapNodeChanges()
+{
+    return gFloatMapNodeChanges.load(std::memory_order_acquire);
+}
+
+template<typename T>
+class FloatMapAllocator : public LabelledStlAllocator<T, kMemShader>
+{
+public:
+    template<typename U>
+    struct rebind
+    {
+        using other = FloatMapAllocator<U>;
+    };
+    FloatMapAllocator() noexcept = default;
+    template<typename U>
+    FloatMapAllocator(const FloatMapAllocator<U>&) noexcept {}
+
+    template<typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new ((void*)p) U(std::forward<Args>(args)...);
+        gFloatMapNodeChanges.fetch_add(1, std::memory_order_release);
+    }
+    template<typename U>
+    void destroy(U* p)
+    {
+        gFloatMapNodeChanges.fetch_add(1, std::memory_order_release);
+        p->~U();
+    }
+    template<typename U>
+    bool operator==(const FloatMapAllocator<U>&) const noexcept { return true; }
+    template<typename U>
+    bool operator!=(const FloatMapAllocator<U>&) const noexcept { return false; }
+};
+template<class Key>
+using FloatMap = std::map<Key, float, std::less<Key>, FloatMapAllocator<std::pair<const Key, float>>>;
 
 class PropertySheet
 {
@@ -38,7 +84,7 @@ public:
         Vector4f* scaleOffset = nullptr;    // "_ST": this sheet's vector or a device built-in
         Vector4f* texelSize = nullptr;      // "_TexelSize": likewise
     };
-    typedef ShaderMap<int32_t, float> Floats;
+    typedef FloatMap<int32_t> Floats;
     typedef ShaderMap<int32_t, Vector4f> Vectors;
     typedef ShaderMap<int32_t, ArrayRange> FloatArrays;
     typedef ShaderMap<int32_t, TextureEntry> TexEnvs;
@@ -76,7 +122,8 @@ public:
     bool HasProperty(int32_t id) const;
 
     // ---- setters (insert the ID when absent)
-    void SetFloatProp(int32_t id, float value) { m_Floats[id] = value; }
+    // The stored value's place, good until the sheet's floats gain or lose a node.
+    float& SetFloatProp(int32_t id, float value) { return m_Floats[id] = value; }
     void SetVectorProp(int32_t id, float x, float y, float z, float w) { m_Vectors[id] = Vector4f(x, y, z, w); }
     void SetColorProp(int32_t id, const ColorRGBAf& color) { m_Vectors[id] = Vector4f(color.r, color.g, color.b, color.a); }
     // A new vector starts as zeros. Components outside 0-3 are ignored.

@@ -199,6 +199,44 @@ TEST(ImageBlitTable, EveryPairOfTheTenFormats)
     }
 }
 
+// The 32-bit reorders run 32 texels at a time where the processor allows: rows shorter than a run,
+// of whole runs and with a remainder, at an odd address and with padding past each row, convert
+// like the model, and the padding stays untouched.
+TEST(ImageBlitTable, LongRowsOfThe32BitFormatsMatchTheModel)
+{
+    for (const Layout& from : kLayouts)
+    {
+        if (from.bytes != 4 || from.isFloat)
+            continue;
+        for (const Layout& to : kLayouts)
+        {
+            if (to.bytes != 4 || to.isFloat)
+                continue;
+            for (const int width : {31, 32, 33, 64, 67, 131})
+            {
+                SCOPED_TRACE(std::string(from.name) + " -> " + to.name + " width " + std::to_string(width));
+                const int height = 2, pitch = width * 4 + 8;
+                std::vector<uint8_t> sourceBytes((size_t)pitch * height + 1);
+                for (size_t i = 0; i < sourceBytes.size(); ++i)
+                    sourceBytes[i] = (uint8_t)(i * 37 + (i >> 8) * 11);
+                uint8_t* source = sourceBytes.data() + 1;
+                std::vector<uint8_t> expected((size_t)pitch * height, 0xCD);
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x)
+                    {
+                        const size_t at = (size_t)y * pitch + (size_t)x * 4;
+                        ModelConvert(to, &expected[at], from, &source[at]);
+                    }
+                std::vector<uint8_t> dest(expected.size() + 1, 0xCD);
+                ImageView destView(width, height, pitch, to.code, dest.data() + 1);
+                destView.BlitImage(ImageView(width, height, pitch, from.code, source), kImageBlitCopy);
+                EXPECT_EQ(Hex(std::vector<uint8_t>(dest.begin() + 1, dest.end())), Hex(expected));
+                EXPECT_EQ(dest[0], 0xCD);
+            }
+        }
+    }
+}
+
 TEST(ImageBlitTable, WorkedConversions)
 {
     struct Case

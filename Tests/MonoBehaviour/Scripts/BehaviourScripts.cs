@@ -551,4 +551,24 @@ namespace KavraTests
         protected override void Update() { EventLog.Add(label + ".override"); }
     }
     public class VirtualInherited : VirtualBase { }
+
+    // Component searches by generic type, asked many times in a row as a game's loop would.
+    public static class SearchProbe
+    {
+        public static Component TransformOf(GameObject g)
+        {
+            Component found = null;
+            for (int i = 0; i < 3; ++i)
+                found = g.GetComponent<Transform>();
+            return found;
+        }
+
+        public static Component RecorderOf(GameObject g)
+        {
+            Component found = null;
+            for (int i = 0; i < 3; ++i)
+                found = g.GetComponent<Recorder>();
+            return found;
+        }
+    }
 }

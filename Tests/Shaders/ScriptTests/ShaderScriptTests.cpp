@@ -172,6 +172,7 @@ TEST_F(ShaderScripts, MaterialCasesFromABehaviour)
         "textures: True True True",
         "shader: True True",
         "copy: none 7 | NullReferenceException NullReferenceException NullReferenceException",
+        "repeated sets: 2 9 | 12 9 | 9 6 | 2 8 4",
     };
     EXPECT_EQ(Joined(expected), Joined(lines));
 

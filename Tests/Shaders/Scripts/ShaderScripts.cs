@@ -117,6 +117,35 @@ namespace KavraTests
                 return quiet + " " + F(target.GetFloat("_Amount")) + " | " + Throws(() => gone.CopyPropertiesFromMaterial(m)) + " " +
                        Throws(() => gone.SetFloat("_Amount", 1f)) + " " + Throws(() => { int q = gone.renderQueue; if (q == 12345) Debug.Log(""); });
             });
+            // One property set again and again while its maps change underneath: copied over from another
+            // material, blended in place, an undeclared property set in between.
+            Case("repeated sets", () => {
+                Material r = new Material(tint);
+                Material other = new Material(tint);
+                other.SetFloat("_Amount", 9f);
+                int id = Shader.PropertyToID("_Amount");
+                int extra = Shader.PropertyToID("_NotDeclared");
+                for (int i = 0; i < 3; ++i)
+                    r.SetFloat(id, i);
+                string first = F(r.GetFloat(id));
+                r.CopyPropertiesFromMaterial(other);
+                string copied = F(r.GetFloat(id));
+                for (int i = 0; i < 3; ++i)
+                    r.SetFloat(id, 10 + i);
+                string after = F(r.GetFloat(id)) + " " + F(other.GetFloat(id));
+                r.Lerp(other, other, 0.5f);
+                string lerped = F(r.GetFloat(id));
+                r.SetFloat(id, 5f);
+                r.SetFloat(id, 6f);
+                string again = F(r.GetFloat(id));
+                r.SetFloat(extra, 1f);
+                r.SetFloat(extra, 2f);
+                r.SetFloat(id, 8f);
+                Material copy = new Material(r);
+                copy.SetFloat(id, 4f);
+                return first + " " + copied + " | " + after + " | " + lerped + " " + again + " | " + F(r.GetFloat(extra)) + " " +
+                       F(r.GetFloat(id)) + " " + F(copy.GetFloat(id));
+            });
         }
     }
 

@@ -122,6 +122,54 @@ TEST_F(TextureScripts, TexelsWrittenFromScriptReadBackAndReachTheDeviceWithApply
     EXPECT_EQ("4 8 1 ARGB32", Text(CallStatic("TextureProbe", "Mipmapped")));
 }
 
+// SetPixels32 and Apply of rows longer than the reorder's runs of 32 texels, and of rows with a
+// remainder: the script reads its colours back, the pixel block holds the format's byte order
+// (ARGB32: alpha first) and the device texture the colours.
+TEST_F(TextureScripts, NumberedTexelsKeepTheirOrderInTheBlockTheScriptAndTheDevice)
+{
+    struct Shape
+    {
+        int format;
+        int width;
+        int height;
+    };
+    const Shape shapes[] = {{kTexFormatARGB32, 67, 3}, {kTexFormatARGB32, 32, 2}, {kTexFormatARGB32, 5, 7},
+                            {kTexFormatARGB32, 128, 4}, {kTexFormatRGBA32, 67, 3}, {kTexFormatRGBA32, 96, 1}};
+    for (const Shape& shape : shapes)
+    {
+        SCOPED_TRACE(testing::Message() << shape.format << " " << shape.width << "x" << shape.height);
+        int32_t width = shape.width, height = shape.height, format = shape.format;
+        void* arguments[] = {&width, &height, &format};
+        MonoObject* wrapper = CallStatic("TextureProbe", "MakeNumbered", arguments);
+        Texture2D* texture = Native<Texture2D>(wrapper);
+        ASSERT_NE(nullptr, texture);
+        const int count = width * height;
+        auto expected = [](int i) {
+            return RGBA{(uint8_t)(i * 7), (uint8_t)(i >> 3), (uint8_t)(255 - i), (uint8_t)(i * 13 + 5)};
+        };
+        void* self[] = {wrapper};
+        MonoArray* colors = (MonoArray*)CallStatic("TextureProbe", "Pixels32", self);
+        ASSERT_NE(nullptr, colors);
+        ASSERT_EQ(count, (int)GetScriptingArrayLength(colors));
+        const uint8_t* read = reinterpret_cast<const uint8_t*>(GetScriptingArrayStart(colors));
+        const uint8_t* block = texture->GetRawImageData(0);
+        ASSERT_NE(nullptr, block);
+        const std::vector<uint8_t> device = DeviceTexels(*texture, width, height);
+        int wrong = 0;
+        for (int i = 0; i < count && wrong < 4; ++i)
+        {
+            const RGBA e = expected(i);
+            const uint8_t* p = read + (size_t)i * 4;
+            const uint8_t* b = block + (size_t)i * 4;
+            const uint8_t* d = &device[(size_t)i * 4];
+            const RGBA stored = format == kTexFormatARGB32 ? RGBA{b[1], b[2], b[3], b[0]} : RGBA{b[0], b[1], b[2], b[3]};
+            const bool ok = (RGBA{p[0], p[1], p[2], p[3]}) == e && stored == e && (RGBA{d[0], d[1], d[2], d[3]}) == e;
+            EXPECT_TRUE(ok) << "texel " << i;
+            wrong += ok ? 0 : 1;
+        }
+    }
+}
+
 TEST_F(TextureScripts, EncodeToPNGGivesAFileOfTheTexelsThatLoadImageReadsBack)
 {
     void* self[] = {CallStatic("TextureProbe", "MakePattern")};

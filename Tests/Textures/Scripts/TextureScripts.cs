@@ -57,6 +57,22 @@ namespace KavraTests
             return texture;
         }
 
+        // A texture of the format whose texel i (rows bottom up) is (i * 7, i / 8, 255 - i, i * 13 + 5)
+        // in bytes, set as Color32 and uploaded; wide rows go through the reorder's 32-texel runs.
+        public static Texture2D MakeNumbered(int width, int height, int format)
+        {
+            Texture2D texture = new Texture2D(width, height, (TextureFormat)format, false);
+            Color32[] colors = new Color32[width * height];
+            for (int i = 0; i < colors.Length; ++i)
+                colors[i] = new Color32((byte)(i * 7), (byte)(i >> 3), (byte)(255 - i), (byte)(i * 13 + 5));
+            texture.SetPixels32(colors);
+            texture.Apply(false);
+            kept = texture;
+            return texture;
+        }
+
+        public static Color32[] Pixels32(Texture2D texture) { return texture.GetPixels32(); }
+
         public static string Describe(Texture2D texture)
         {
             Color32[] all = texture.GetPixels32();
