@@ -216,7 +216,11 @@ void PlayerInit(bool batchMode, int argc, char** argv)
     BeginMasterGraphicsContextCreation();
     // So does SDL's audio for the audio manager (batch mode makes no other SDL calls meanwhile).
     if (batchMode)
+    {
+        // Batch mode pumps no events: without a device now, none is heard of later.
+        SetSDLAudioOutputStopsWithoutDevices(true);
         PrestartSDLAudioOutput();
+    }
     // The runtime's configuration belongs to the game data actually found, wherever that is.
     const std::vector<std::string> assemblyFolders{AppendPathName(dataFolder, "Managed")};
     const std::string configFolder = AppendPathName(dataFolder, "Managed/etc");
@@ -249,6 +253,22 @@ void PlayerInit(bool batchMode, int argc, char** argv)
     if (!LoadStartupScene())
         StartupFailure("Failed to load the first level\n");
     SendInitialFocusMessages();
+}
+
+// The end of a batch run: returns only in sanitizer builds, which then exit the ordinary way.
+static void ExitBatchPlayer()
+{
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // Everything is written: the preferences synced, the caches and files closed, the engine and the
+    // script runtime shut down. What exit() would add ends with the process anyway: the libraries'
+    // exit handlers and destructors (the graphics driver's code generator's are many) and SDL's
+    // audio stop, which waits up to 100 ms for its hot-plug watcher. Sanitizer builds exit the
+    // ordinary way, so that their leak checks run.
+    RemoveScriptRuntimeFilesBeforeImmediateExit();
+    // Every open stream: the log and the cleaned log among them.
+    fflush(nullptr);
+    _exit(0);
+#endif
 }
 
 bool PlayerQuit()
@@ -306,6 +326,7 @@ int PlayerMain(int argc, char** argv)
         }
         ConsolePrintf("Player exits with status 0\n");
         ShutdownPlayerRuntime();
+        ExitBatchPlayer();
         return 0;
     }
 
