@@ -63,32 +63,14 @@ bool StartAudio()
     return s_AudioStarted;
 }
 
-void BeginStop();
-std::atomic<bool> s_StopWithoutDevices{false};
-// Stopped (or stopping) after a count of none: later counts answer none without starting it again.
-std::atomic<bool> s_StoppedWithoutDevices{false};
-
 int CountDevices()
 {
-    if (s_StoppedWithoutDevices.load())
-        return 0;
     FinishBackgroundWork();
-    int count = 0;
-    {
-        std::lock_guard<std::mutex> lock(s_Mutex);
-        if (!StartAudio())
-            return 0;
-        // Drivers without a device list (the disk writer among them) answer -1: one device.
-        count = SDL_GetNumAudioDevices(0);
-    }
-    // Nothing to play on and nobody to hear of a device plugged in: the subsystem (and its
-    // hot-plug watcher, whose stop waits up to 100 ms) goes while the process carries on.
-    if (count == 0 && s_StopWithoutDevices.load())
-    {
-        s_StoppedWithoutDevices.store(true);
-        BeginStop();
-    }
-    return count;
+    std::lock_guard<std::mutex> lock(s_Mutex);
+    if (!StartAudio())
+        return 0;
+    // Drivers without a device list (the disk writer among them) answer -1: one device.
+    return SDL_GetNumAudioDevices(0);
 }
 
 int s_Channels = 2;
@@ -101,7 +83,6 @@ void SDLCALL FillFrames(void*, Uint8* stream, int length)
 bool Open(int rate, int channels, unsigned blockFrames, FMOD_OUTPUT_PULLCALLBACK pull, void* context, int* openedRate)
 {
     FinishBackgroundWork();
-    s_StoppedWithoutDevices.store(false);
     std::lock_guard<std::mutex> lock(s_Mutex);
     if (s_Device != 0 || pull == nullptr || channels <= 0 || channels > 8 || !StartAudio())
         return false;
@@ -196,21 +177,7 @@ void PrestartSDLAudioOutput()
     });
 }
 
-void SetSDLAudioOutputStopsWithoutDevices(bool stop)
-{
-    s_StopWithoutDevices.store(stop);
-}
-
 void BeginSDLAudioOutputShutdown()
-{
-    // A stop begun at the count is left to run; ShutdownSDLAudioOutput waits for it.
-    if (!s_StoppedWithoutDevices.load())
-        BeginStop();
-}
-
-namespace
-{
-void BeginStop()
 {
     FinishBackgroundWork();
     std::lock_guard<std::mutex> lock(s_BackgroundMutex);
@@ -223,12 +190,10 @@ void BeginStop()
     }
     s_Background = new std::thread(&StopAudio);
 }
-} // namespace
 
 void ShutdownSDLAudioOutput()
 {
     FinishBackgroundWork();
-    s_StoppedWithoutDevices.store(false);
     {
         std::lock_guard<std::mutex> lock(s_Mutex);
         if (s_AudioStarted)

@@ -19,9 +19,3 @@ void PrestartSDLAudioOutput();
 // Begins ShutdownSDLAudioOutput's work on a thread of its own (SDL waits for its hot-plug watcher to
 // notice), so it overlaps the rest of the shutdown; ShutdownSDLAudioOutput then waits for it.
 void BeginSDLAudioOutputShutdown();
-
-// With stop true, a device count of none begins the subsystem's stop at once (as
-// BeginSDLAudioOutputShutdown does), and later counts answer none without starting it again: for a
-// process that pumps no window-system events, which would never hear of a device plugged in. Opening
-// a device, or ShutdownSDLAudioOutput, ends that state.
-void SetSDLAudioOutputStopsWithoutDevices(bool stop);

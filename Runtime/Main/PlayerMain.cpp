@@ -216,11 +216,7 @@ void PlayerInit(bool batchMode, int argc, char** argv)
     BeginMasterGraphicsContextCreation();
     // So does SDL's audio for the audio manager (batch mode makes no other SDL calls meanwhile).
     if (batchMode)
-    {
-        // Batch mode pumps no events: without a device now, none is heard of later.
-        SetSDLAudioOutputStopsWithoutDevices(true);
         PrestartSDLAudioOutput();
-    }
     // The runtime's configuration belongs to the game data actually found, wherever that is.
     const std::vector<std::string> assemblyFolders{AppendPathName(dataFolder, "Managed")};
     const std::string configFolder = AppendPathName(dataFolder, "Managed/etc");
