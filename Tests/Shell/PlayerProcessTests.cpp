@@ -229,9 +229,9 @@ TEST(PlayerProcess, ABatchRunEndsWithEverythingWrittenAndNothingLeftBehind)
     EXPECT_TRUE(HoldsInOrder(run.output, {"Player quitting\n", "Script runtime shut down\n", "Player exits with status 0\n"}));
 }
 
-// A game without movies never loads the movie decoder (libtheora, with cairo and X11 behind it): the
-// dynamic loader's own report of the run names neither.
-TEST(PlayerProcess, AGameWithoutMoviesLoadsNoMovieDecoder)
+// A game without movies or tracker modules never loads their decoders (libtheora, with cairo and X11
+// behind it, and libopenmpt): the dynamic loader's own report of the run names none of them.
+TEST(PlayerProcess, AGameWithoutMoviesOrModulesLoadsNoDecoderForThem)
 {
     TempFolder work;
     const PlayerRun run = PlayerProcess::Spawn(
@@ -242,6 +242,7 @@ TEST(PlayerProcess, AGameWithoutMoviesLoadsNoMovieDecoder)
     EXPECT_NE(run.output.find("file=libmonosgen-2.0.so.1"), std::string::npos) << run.output.substr(0, 2000);
     EXPECT_EQ(run.output.find("file=libtheora.so.0"), std::string::npos);
     EXPECT_EQ(run.output.find("file=libcairo.so.2"), std::string::npos);
+    EXPECT_EQ(run.output.find("file=libopenmpt.so.0"), std::string::npos);
 }
 
 TEST(PlayerProcess, DataFolderBesideOrInsideTheBundleAndTheRuntimeConfigurationFollowsIt)
