@@ -1,9 +1,13 @@
 // MPEG audio through libmpg123 (on the kit's own reader over the bytes) and tracker modules through
-// libopenmpt, each decoded whole into the kit's interleaved floats.
+// libopenmpt, each decoded whole into the kit's interleaved floats. libopenmpt is opened at the first
+// tracker module: most games have none, and it is a large library to map and relocate at start.
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 
 #include <libopenmpt/libopenmpt.h>
 #include <mpg123.h>
@@ -128,11 +132,58 @@ FMOD_RESULT DecodeMpeg(const unsigned char* bytes, uint64_t size, PcmBuffer& out
     return out.Finish() ? FMOD_OK : FMOD_ERR_MEMORY;
 }
 
+namespace
+{
+// libopenmpt's functions the decoder calls, looked up once; all null when it cannot be opened.
+struct TrackerLibrary
+{
+    decltype(&openmpt_module_create_from_memory2) createFromMemory = nullptr;
+    decltype(&openmpt_module_read_interleaved_float_stereo) readStereo = nullptr;
+    decltype(&openmpt_module_destroy) destroy = nullptr;
+    decltype(&openmpt_log_func_silent) logSilent = nullptr;
+    decltype(&openmpt_error_func_ignore) errorIgnore = nullptr;
+};
+
+const TrackerLibrary& OpenTrackerLibrary()
+{
+    static const TrackerLibrary library = [] {
+        TrackerLibrary found;
+        void* handle = dlopen("libopenmpt.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr)
+        {
+            const char* reason = dlerror();
+            KitLog("Tracker modules cannot be decoded: libopenmpt.so.0 could not be loaded: %s",
+                   reason != nullptr ? reason : "unknown reason");
+            return found;
+        }
+        auto look = [handle](auto& slot, const char* name) {
+            slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(handle, name));
+        };
+        look(found.createFromMemory, "openmpt_module_create_from_memory2");
+        look(found.readStereo, "openmpt_module_read_interleaved_float_stereo");
+        look(found.destroy, "openmpt_module_destroy");
+        look(found.logSilent, "openmpt_log_func_silent");
+        look(found.errorIgnore, "openmpt_error_func_ignore");
+        if (found.createFromMemory == nullptr || found.readStereo == nullptr || found.destroy == nullptr ||
+            found.logSilent == nullptr || found.errorIgnore == nullptr)
+        {
+            KitLog("Tracker modules cannot be decoded: libopenmpt.so.0 lacks a function the kit calls");
+            return TrackerLibrary();
+        }
+        return found;
+    }();
+    return library;
+}
+} // namespace
+
 FMOD_RESULT DecodeTracker(const unsigned char* bytes, uint64_t size, int rate, PcmBuffer& out)
 {
+    const TrackerLibrary& openmpt = OpenTrackerLibrary();
+    if (openmpt.createFromMemory == nullptr)
+        return FMOD_ERR_FORMAT;
     int error = 0;
-    openmpt_module* module = openmpt_module_create_from_memory2(bytes, (size_t)size, &openmpt_log_func_silent, nullptr,
-                                                                &openmpt_error_func_ignore, nullptr, &error, nullptr, nullptr);
+    openmpt_module* module = openmpt.createFromMemory(bytes, (size_t)size, openmpt.logSilent, nullptr, openmpt.errorIgnore,
+                                                      nullptr, &error, nullptr, nullptr);
     if (module == nullptr)
         return FMOD_ERR_FORMAT;
     out.channels = 2;
@@ -141,19 +192,19 @@ FMOD_RESULT DecodeTracker(const unsigned char* bytes, uint64_t size, int rate, P
     float block[2 * 1024];
     for (;;)
     {
-        const size_t got = openmpt_module_read_interleaved_float_stereo(module, rate, 1024, block);
+        const size_t got = openmpt.readStereo(module, rate, 1024, block);
         if (got == 0)
             break;
         if (!out.Append(block, got))
         {
             out.Free();
-            openmpt_module_destroy(module);
+            openmpt.destroy(module);
             return FMOD_ERR_MEMORY;
         }
         if (out.frames >= limit)
             break;
     }
-    openmpt_module_destroy(module);
+    openmpt.destroy(module);
     return out.Finish() ? FMOD_OK : FMOD_ERR_MEMORY;
 }
 

@@ -170,9 +170,9 @@ struct NxSceneInternals
     }
 
     // Bullet fills its contact and pair-algorithm pools (4,096 records each by default, 4.4 MB a
-    // scene) at construction, and the player makes several scenes at start; a pool that runs out
-    // falls back to the heap, so smaller pools only move the first page faults to scenes that need
-    // them.
+    // scene) at construction, writing every record, and the player makes several scenes at start,
+    // most of which never touch a contact; a pool that runs out falls back to the heap, so small
+    // pools only move the first allocations to the scenes that have contacts.
     static btDefaultCollisionConstructionInfo PoolSizes()
     {
         btDefaultCollisionConstructionInfo info;
@@ -180,7 +180,7 @@ struct NxSceneInternals
         info.m_defaultMaxCollisionAlgorithmPoolSize = kContactPoolRecords;
         return info;
     }
-    static constexpr int kContactPoolRecords = 512;
+    static constexpr int kContactPoolRecords = 32;
 
     NxScene& scene;
     btDefaultCollisionConfiguration configuration{PoolSizes()};

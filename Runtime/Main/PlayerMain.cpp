@@ -251,6 +251,22 @@ void PlayerInit(bool batchMode, int argc, char** argv)
     SendInitialFocusMessages();
 }
 
+// The end of a batch run: returns only in sanitizer builds, which then exit the ordinary way.
+static void ExitBatchPlayer()
+{
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // Everything is written: the preferences synced, the caches and files closed, the engine and the
+    // script runtime shut down. What exit() would add ends with the process anyway: the libraries'
+    // exit handlers and destructors (the graphics driver's code generator's are many) and SDL's
+    // audio stop, which waits up to 100 ms for its hot-plug watcher. Sanitizer builds exit the
+    // ordinary way, so that their leak checks run.
+    RemoveScriptRuntimeFilesBeforeImmediateExit();
+    // Every open stream: the log and the cleaned log among them.
+    fflush(nullptr);
+    _exit(0);
+#endif
+}
+
 bool PlayerQuit()
 {
     if (!QuitPlayer(true, false))
@@ -306,6 +322,7 @@ int PlayerMain(int argc, char** argv)
         }
         ConsolePrintf("Player exits with status 0\n");
         ShutdownPlayerRuntime();
+        ExitBatchPlayer();
         return 0;
     }
 

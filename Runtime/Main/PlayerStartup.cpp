@@ -4,6 +4,7 @@
 
 #include "Platform/Linux/BundlePaths.h"
 #include "Platform/Linux/SDLAudioOutput.h"
+#include "Platform/Linux/TimeSinceStartup.h"
 #include "Runtime/Foundation/CommandLine.h"
 #include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Foundation/GlobalCallbacks.h"
@@ -110,6 +111,9 @@ void InitializePlayerRuntime()
     if (s_RuntimeInitialized)
         return;
     InitializeMainThreadID();
+    // The real-time clock counts from its first reading: taken here, the frame limiter's first
+    // frame is already a frame's time past it instead of waiting out one after the settings load.
+    GetTimeSinceStartup();
     s_RuntimeInitialized = true;
     InitializeMemory();
     ExecuteInitializations();

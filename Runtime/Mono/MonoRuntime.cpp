@@ -31,6 +31,7 @@
 // Exported by the runtime library without a public declaration.
 extern "C" void mono_set_defaults(int verboseLevel, uint32_t optimizations);
 extern "C" uint32_t mono_parse_default_optimizations(const char* options);
+extern "C" void mono_shared_area_remove(void);
 
 namespace
 {
@@ -268,6 +269,15 @@ void CleanupScriptRuntime()
     KAVRA_DELETE(s_SearchPaths, kMemMono);
     s_RuntimeLibraryFolder.clear();
     s_Initialized = false;
+}
+
+void RemoveScriptRuntimeFilesBeforeImmediateExit()
+{
+    // Its exit handler unlinks /dev/shm/mono.<pid>; it runs once, so only where that handler won't.
+    static bool s_Removed = false;
+    if (s_EverStarted && !s_Removed)
+        mono_shared_area_remove();
+    s_Removed = true;
 }
 
 bool IsScriptRuntimeInitialized()

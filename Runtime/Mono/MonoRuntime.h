@@ -13,6 +13,9 @@ bool InitializeScriptRuntime(const std::vector<std::string>& searchPaths, const 
 // Shuts the runtime down, uninstalls the script host and puts back the signal handlers that were
 // there before the start.
 void CleanupScriptRuntime();
+// What the runtime leaves for the process's exit handlers that outlives the process: its shared
+// memory file. For a process about to end without running them (after CleanupScriptRuntime).
+void RemoveScriptRuntimeFilesBeforeImmediateExit();
 bool IsScriptRuntimeInitialized();
 
 // When KAVRA_GIVE_CHANCE_TO_ATTACH_DEBUGGER is set (to anything, even empty): prints "You can attach

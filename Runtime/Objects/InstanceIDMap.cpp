@@ -1,5 +1,7 @@
 #include "Runtime/Objects/InstanceIDMap.h"
 
+#include <sys/mman.h>
+
 #include <cstring>
 
 #include "Runtime/Foundation/LogAssert.h"
@@ -8,17 +10,24 @@
 namespace
 {
 // What a map without a bucket array probes: one empty slot, so lookups end at once.
-int32_t s_NoKeys[1] = {kInstanceIDMapEmptyKey};
+int32_t s_NoKeys[1] = {~kInstanceIDMapEmptyKey};
 uint16_t s_NoClassIDs[1] = {0xffff};
 Object* s_NoValues[1] = {nullptr};
 
 constexpr size_t kMaxBuckets = size_t(1) << 31;
 constexpr float kMaxLoad = 0.5f;
 constexpr float kMinLoad = 0.2f;
+// Arrays from this size on are mapped from the system: zero and untouched until entries land.
+constexpr size_t kSystemBlockBytes = 256 * 1024;
 
 bool IsFreeKey(int32_t key)
 {
     return key == kInstanceIDMapEmptyKey || key == kInstanceIDMapDeletedKey;
+}
+
+size_t BlockBytes(size_t buckets)
+{
+    return buckets * (sizeof(int32_t) + sizeof(Object*) + sizeof(uint16_t));
 }
 
 size_t MinLoadCount(size_t buckets)
@@ -38,7 +47,8 @@ size_t BucketsFor(size_t entries, size_t wanted)
 }
 
 InstanceIDMap::InstanceIDMap(size_t bucketCount)
-    : m_Keys(s_NoKeys), m_ClassIDs(s_NoClassIDs), m_Values(s_NoValues), m_Mask(0), m_BucketCount(0), m_Used(0), m_Deleted(0), m_ConsiderShrink(false)
+    : m_Keys(s_NoKeys), m_ClassIDs(s_NoClassIDs), m_Values(s_NoValues), m_Mask(0), m_BucketCount(0), m_Used(0), m_Deleted(0), m_ConsiderShrink(false),
+      m_BlockFromSystem(false)
 {
     Rebuild(bucketCount);
 }
@@ -46,20 +56,44 @@ InstanceIDMap::InstanceIDMap(size_t bucketCount)
 InstanceIDMap::~InstanceIDMap()
 {
     if (m_BucketCount != 0)
-        FreeWithLabel(m_Keys, kMemSTL);
+        FreeBlock(m_Keys, m_BucketCount, m_BlockFromSystem);
+}
+
+void* InstanceIDMap::AllocateBlock(size_t buckets, bool& fromSystem)
+{
+    const size_t bytes = BlockBytes(buckets);
+    fromSystem = bytes >= kSystemBlockBytes;
+    if (fromSystem)
+    {
+        void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        return block != MAP_FAILED ? block : nullptr;
+    }
+    void* block = MallocWithLabel(bytes, 64, kMemSTL, kAllocateOptionNone, __FILE__, __LINE__);
+    if (block != nullptr)
+        memset(block, 0, bytes);
+    return block;
+}
+
+void InstanceIDMap::FreeBlock(void* block, size_t buckets, bool fromSystem)
+{
+    if (fromSystem)
+        munmap(block, BlockBytes(buckets));
+    else
+        FreeWithLabel(block, kMemSTL);
 }
 
 size_t InstanceIDMap::FindBucket(int32_t id) const
 {
     if (IsFreeKey(id))
         return kNoBucket;
+    const int32_t stored = ~id;
     size_t bucket = JenkinsIntegerHash((uint32_t)id) & m_Mask;
     for (size_t probe = 1;; ++probe)
     {
         const int32_t key = m_Keys[bucket];
-        if (key == id)
+        if (key == stored)
             return bucket;
-        if (key == kInstanceIDMapEmptyKey)
+        if (key == kStoredEmpty)
             return kNoBucket;
         bucket = (bucket + probe) & m_Mask;
     }
@@ -68,36 +102,34 @@ size_t InstanceIDMap::FindBucket(int32_t id) const
 bool InstanceIDMap::Rebuild(size_t bucketCount)
 {
     const size_t buckets = BucketsFor(Size(), bucketCount < kMaxBuckets ? bucketCount : kMaxBuckets);
-    // One block: the keys, the values, then the class IDs (32 or more buckets keep the values
-    // 16-byte aligned).
-    void* block = MallocWithLabel(buckets * (sizeof(int32_t) + sizeof(Object*) + sizeof(uint16_t)), 64, kMemSTL,
-                                  kAllocateOptionNone, __FILE__, __LINE__);
+    // One zeroed block (every key empty, every value null): the keys, the values, then the class IDs
+    // (32 or more buckets keep the values 16-byte aligned).
+    bool fromSystem = false;
+    void* block = AllocateBlock(buckets, fromSystem);
     if (block == nullptr)
         return false;
     int32_t* keys = static_cast<int32_t*>(block);
     Object** values = reinterpret_cast<Object**>(keys + buckets);
     uint16_t* classIDs = reinterpret_cast<uint16_t*>(values + buckets);
-    static_assert(kInstanceIDMapEmptyKey == -1, "empty slots are filled with all bits set");
-    memset(keys, 0xff, buckets * sizeof(int32_t));
-    memset(values, 0, buckets * sizeof(Object*));
 
     // Entries move in bucket order; the new array has no deleted slots.
     const size_t mask = buckets - 1;
     for (size_t i = 0; i < m_BucketCount; ++i)
     {
-        const int32_t key = m_Keys[i];
-        if (IsFreeKey(key))
+        const int32_t stored = m_Keys[i];
+        if (stored == kStoredEmpty || stored == kStoredDeleted)
             continue;
-        size_t bucket = JenkinsIntegerHash((uint32_t)key) & mask;
-        for (size_t probe = 1; keys[bucket] != kInstanceIDMapEmptyKey; ++probe)
+        size_t bucket = JenkinsIntegerHash((uint32_t)~stored) & mask;
+        for (size_t probe = 1; keys[bucket] != kStoredEmpty; ++probe)
             bucket = (bucket + probe) & mask;
-        keys[bucket] = key;
+        keys[bucket] = stored;
         classIDs[bucket] = m_ClassIDs[i];
         values[bucket] = m_Values[i];
     }
 
     if (m_BucketCount != 0)
-        FreeWithLabel(m_Keys, kMemSTL);
+        FreeBlock(m_Keys, m_BucketCount, m_BlockFromSystem);
+    m_BlockFromSystem = fromSystem;
     m_Keys = keys;
     m_ClassIDs = classIDs;
     m_Values = values;
@@ -163,28 +195,29 @@ bool InstanceIDMap::Insert(int32_t id, Object* object, int32_t classID)
         return false;
     }
     // The first deleted slot on the way is reused, unless the ID turns up further along.
+    const int32_t stored = ~id;
     size_t bucket = JenkinsIntegerHash((uint32_t)id) & m_Mask;
     size_t target = kNoBucket;
     for (size_t probe = 1;; ++probe)
     {
         const int32_t key = m_Keys[bucket];
-        if (key == id)
+        if (key == stored)
             return false;
-        if (key == kInstanceIDMapEmptyKey)
+        if (key == kStoredEmpty)
         {
             if (target == kNoBucket)
                 target = bucket;
             break;
         }
-        if (key == kInstanceIDMapDeletedKey && target == kNoBucket)
+        if (key == kStoredDeleted && target == kNoBucket)
             target = bucket;
         bucket = (bucket + probe) & m_Mask;
     }
-    if (m_Keys[target] == kInstanceIDMapDeletedKey)
+    if (m_Keys[target] == kStoredDeleted)
         --m_Deleted;
     else
         ++m_Used;
-    m_Keys[target] = id;
+    m_Keys[target] = stored;
     m_ClassIDs[target] = (uint16_t)classID;
     m_Values[target] = object;
     return true;
@@ -195,7 +228,7 @@ bool InstanceIDMap::Erase(int32_t id)
     const size_t bucket = FindBucket(id);
     if (bucket == kNoBucket)
         return false;
-    m_Keys[bucket] = kInstanceIDMapDeletedKey;
+    m_Keys[bucket] = kStoredDeleted;
     m_Values[bucket] = nullptr;
     ++m_Deleted;
     m_ConsiderShrink = true;

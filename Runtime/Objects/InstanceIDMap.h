@@ -2,6 +2,9 @@
 // The process-wide map from instance ID to live object: open addressing over a power-of-two bucket
 // array with triangular probing, empty key -1 and deleted key -2 (neither is ever a valid ID, since
 // IDs are even), Robert Jenkins' 32-bit integer hash, doubling at half load and shrinking under 20 %.
+// Keys are stored complemented (~id): the empty key is stored as 0, so a zeroed array is all empty
+// slots, and a large one comes from the system untouched: only the pages entries land in become
+// resident (the start-up map of 131,072 buckets holds a few hundred objects).
 // Only the object model's own sources include this; everyone else looks IDs up through Object.
 #include <cstddef>
 #include <cstdint>
@@ -49,9 +52,10 @@ public:
     __attribute__((always_inline)) Object* Find(int32_t id) const
     {
         const size_t bucket = JenkinsIntegerHash((uint32_t)id) & m_Mask;
+        const int32_t stored = ~id;
         // Most live IDs sit in their home bucket: testing that alone first lets the value load
         // start before the key has arrived.
-        if (m_Keys[bucket] == id)
+        if (m_Keys[bucket] == stored)
             return m_Values[bucket];
 #if defined(__SSE2__)
         // The next probes (offsets 1, 3 and 6) from one load of eight keys: the number of probes
@@ -62,8 +66,8 @@ public:
             const __m128i* keys = reinterpret_cast<const __m128i*>(m_Keys + bucket);
             const __m128i low = _mm_loadu_si128(keys);
             const __m128i high = _mm_loadu_si128(keys + 1);
-            const __m128i wanted = _mm_set1_epi32(id);
-            const __m128i empty = _mm_set1_epi32(kInstanceIDMapEmptyKey);
+            const __m128i wanted = _mm_set1_epi32(stored);
+            const __m128i empty = _mm_setzero_si128();
             const unsigned found = ((unsigned)_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(low, wanted))) |
                                     ((unsigned)_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(high, wanted))) << 4)) &
                                    kFirstProbeOffsets;
@@ -79,7 +83,7 @@ public:
             }
         }
 #endif
-        return FindFrom(id, bucket);
+        return FindFrom(stored, bucket);
     }
     // Fetches the ID's home slot (key and value) ahead of a Find.
     void Prefetch(int32_t id) const
@@ -111,9 +115,9 @@ public:
     {
         for (size_t i = 0; i < m_BucketCount; ++i)
         {
-            const int32_t key = m_Keys[i];
-            if (key != kInstanceIDMapEmptyKey && key != kInstanceIDMapDeletedKey && want((int32_t)m_ClassIDs[i]))
-                visit(key, m_Values[i]);
+            const int32_t stored = m_Keys[i];
+            if (stored != kStoredEmpty && stored != kStoredDeleted && want((int32_t)m_ClassIDs[i]))
+                visit(~stored, m_Values[i]);
         }
     }
 
@@ -127,25 +131,28 @@ public:
         {
             if (i + kAhead < m_BucketCount)
                 __builtin_prefetch(m_Values[i + kAhead]);
-            const int32_t key = m_Keys[i];
-            if (key != kInstanceIDMapEmptyKey && key != kInstanceIDMapDeletedKey)
-                visit(key, m_Values[i]);
+            const int32_t stored = m_Keys[i];
+            if (stored != kStoredEmpty && stored != kStoredDeleted)
+                visit(~stored, m_Values[i]);
         }
     }
 
 private:
     static constexpr size_t kNoBucket = ~size_t(0);
+    static constexpr int32_t kStoredEmpty = ~kInstanceIDMapEmptyKey;
+    static constexpr int32_t kStoredDeleted = ~kInstanceIDMapDeletedKey;
+    static_assert(kStoredEmpty == 0, "a zeroed key array is all empty slots");
     // Bits 0, 1, 3 and 6: where the first four triangular probes land.
     static constexpr unsigned kFirstProbeOffsets = 0x4Bu;
 
-    // The plain probe loop from the ID's home bucket. Empty and deleted slots hold null, so -1 and
-    // -2 are never found.
-    __attribute__((noinline)) Object* FindFrom(int32_t id, size_t bucket) const
+    // The plain probe loop from the ID's home bucket, for the stored (complemented) ID. Empty and
+    // deleted slots hold null, so -1 and -2 are never found.
+    __attribute__((noinline)) Object* FindFrom(int32_t stored, size_t bucket) const
     {
         for (size_t probe = 1;; ++probe)
         {
             const int32_t key = m_Keys[bucket];
-            if (key == id || key == kInstanceIDMapEmptyKey)
+            if (key == stored || key == kStoredEmpty)
                 return m_Values[bucket];
             bucket = (bucket + probe) & m_Mask;
         }
@@ -155,8 +162,11 @@ private:
     // Shrinks after erasures and grows before the insert would pass half load.
     bool MakeRoomForOneMore();
     bool Rebuild(size_t bucketCount);
+    // One zeroed block for the three arrays of `buckets` slots, and its release.
+    static void* AllocateBlock(size_t buckets, bool& fromSystem);
+    static void FreeBlock(void* block, size_t buckets, bool fromSystem);
 
-    int32_t* m_Keys;
+    int32_t* m_Keys; // complemented IDs; 0 empty, 1 deleted
     // Class IDs take 12 bits in an object's flag word: 16 bits hold every one.
     uint16_t* m_ClassIDs;
     Object** m_Values;
@@ -165,4 +175,5 @@ private:
     size_t m_Used; // live entries plus deleted slots
     size_t m_Deleted;
     bool m_ConsiderShrink;
+    bool m_BlockFromSystem;
 };

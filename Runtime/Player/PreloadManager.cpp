@@ -1,5 +1,6 @@
 #include "Runtime/Player/PreloadManager.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "Runtime/Foundation/LogAssert.h"
@@ -363,11 +364,14 @@ void PreloadManager::StopThread()
             m_WakeSignal = true;
         }
         m_Wake.notify_one();
-        // The running operation ends; one waiting for scene activation is finished anyway.
+        // The running operation ends; one waiting for scene activation is finished anyway. An idle
+        // thread ends as soon as it wakes: the first checks come early, then every 10 ms.
+        double pause = 0.0002;
         while (m_Thread.IsRunning())
         {
             RunSingleStep(true);
-            Thread::Sleep(0.01);
+            Thread::Sleep(pause);
+            pause = std::min(pause * 2.0, 0.01);
         }
         m_Thread.WaitForExit();
     }

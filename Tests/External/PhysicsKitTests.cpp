@@ -116,6 +116,25 @@ TEST(PhysicsKit, BoxRestsOnTheFloorUnlessItsGroupsAreOff)
     }
 }
 
+// The scene's contact pools hold a few records; a scene with more touching pairs than that takes the
+// rest from the heap: 200 boxes on one floor (200 floor contacts, and the row's neighbours) all rest.
+TEST(PhysicsKit, MoreContactsThanThePoolsHoldAllCollide)
+{
+    KitWorld world;
+    world.Box(NxVec3(0, -0.5f, 0), false, NxVec3(60, 0.5f, 60));
+    std::vector<NxActor*> boxes;
+    for (int i = 0; i < 200; ++i)
+        boxes.push_back(world.Box(NxVec3((float)(i % 20) * 1.5f - 15.0f, 0.6f, (float)(i / 20) * 1.5f - 7.5f), true));
+    for (int i = 0; i < 100; ++i)
+    {
+        world.scene->simulate(0.02f);
+        world.scene->fetchResults(true);
+    }
+    for (size_t i = 0; i < boxes.size(); ++i)
+        ASSERT_NEAR(0.5f, boxes[i]->getGlobalPosition().y, 0.05f) << "box " << i;
+    EXPECT_TRUE(world.stream.errors.empty());
+}
+
 TEST(PhysicsKit, IgnoredShapePairsPassThrough)
 {
     KitWorld world;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <sparsehash/dense_hash_map>
 #include <string>
@@ -560,6 +563,64 @@ TEST(InstanceIDMap, ReserveGrowsOnceAheadOfABatch)
 
 // The map starts with 131072 buckets, so a scene's batch of objects loads without a rehash, even
 // after erasures (a reserve that has room keeps the array instead of shrinking it first).
+// Resident memory of the process, from /proc/self/statm.
+size_t ResidentBytes()
+{
+    FILE* file = fopen("/proc/self/statm", "r");
+    unsigned long size = 0, resident = 0;
+    if (file != nullptr)
+    {
+        if (fscanf(file, "%lu %lu", &size, &resident) != 2)
+            resident = 0;
+        fclose(file);
+    }
+    return (size_t)resident * (size_t)sysconf(_SC_PAGESIZE);
+}
+
+// The starting array (131,072 buckets, 1.8 MB) is not written when it is made: only the pages that
+// entries land in become resident. Its first entries are found, visited with their IDs and erased
+// like those of any array, and a growth out of it keeps them.
+TEST(InstanceIDMap, TheStartingArrayIsTouchedOnlyWhereEntriesLand)
+{
+    const size_t before = ResidentBytes();
+    InstanceIDMap map(kInstanceIDMapInitialBuckets);
+    const size_t made = ResidentBytes();
+    ASSERT_EQ(map.BucketCount(), 131072u);
+    EXPECT_LT(made - std::min(made, before), 256u * 1024u);
+
+    Object* dummy = reinterpret_cast<Object*>(uintptr_t(0x2000));
+    for (int32_t id = -20; id <= 200; id += 4)
+        ASSERT_TRUE(map.Insert(id, dummy, id == 8 ? 42 : 7));
+    EXPECT_EQ(map.Find(-20), dummy);
+    EXPECT_EQ(map.Find(200), dummy);
+    EXPECT_EQ(map.Find(-18), nullptr);
+    EXPECT_EQ(map.Find(kInstanceIDMapEmptyKey), nullptr);
+    EXPECT_EQ(map.Find(kInstanceIDMapDeletedKey), nullptr);
+    std::vector<int32_t> visited, of42;
+    map.ForEach([&](int32_t id, Object* object) {
+        EXPECT_EQ(object, dummy);
+        visited.push_back(id);
+    });
+    map.ForEachOfClass([](int32_t classID) { return classID == 42; }, [&](int32_t id, Object*) { of42.push_back(id); });
+    std::sort(visited.begin(), visited.end());
+    std::vector<int32_t> expected;
+    for (int32_t id = -20; id <= 200; id += 4)
+        expected.push_back(id);
+    EXPECT_EQ(visited, expected);
+    EXPECT_EQ(of42, std::vector<int32_t>{8});
+    EXPECT_TRUE(map.Erase(8));
+    EXPECT_FALSE(map.Contains(8));
+    EXPECT_TRUE(map.Insert(8, nullptr));
+    EXPECT_TRUE(map.Contains(8));
+
+    // Filling past half load doubles the array; everything stays.
+    ASSERT_TRUE(map.Reserve(70000));
+    EXPECT_EQ(map.BucketCount(), 262144u);
+    for (int32_t id = -20; id <= 200; id += 4)
+        EXPECT_TRUE(map.Contains(id)) << id;
+    EXPECT_EQ(map.Find(-20), dummy);
+}
+
 TEST(InstanceIDMap, LoadingABatchIntoTheStartingArrayDoesNotRehash)
 {
     InstanceIDMap map(kInstanceIDMapInitialBuckets);

@@ -201,6 +201,50 @@ TEST(PlayerProcess, LogFileChoices)
     }
 }
 
+// A batch run ends without the libraries' exit handlers once everything is written: the log and the
+// cleaned log are complete to their last line, the preferences a script set are on disk for the next
+// run (the sample game counts its runs), and the script runtime's shared memory file is gone as
+// the runtime's own exit handler would leave it.
+TEST(PlayerProcess, ABatchRunEndsWithEverythingWrittenAndNothingLeftBehind)
+{
+    TempFolder work;
+    for (int expected = 1; expected <= 2; ++expected)
+    {
+        SCOPED_TRACE(expected);
+        const std::string log = work.Path("Player" + std::to_string(expected) + ".log");
+        const std::string cleaned = work.Path("cleaned" + std::to_string(expected) + ".log");
+        const PlayerRun run = RunProgram(
+            KAVRA_PLAYER_PATH, {"-batchmode", "-dataFolder", KAVRA_SAMPLE_GAME_DATA, "-cleanedLogFile", cleaned, "-logFile", log},
+            work, log);
+        EXPECT_EQ(run.status, 0) << run.log;
+        EXPECT_TRUE(HoldsInOrder(run.log, {"Run count: " + std::to_string(expected) + "\n", "Player exits with status 0\n"}));
+        EXPECT_TRUE(HoldsInOrder(ReadText(cleaned), {"Run count: " + std::to_string(expected), "OnApplicationQuit in level 8"}));
+        ASSERT_NE(run.pid, 0);
+        EXPECT_FALSE(fs::exists("/dev/shm/mono." + std::to_string(run.pid)));
+    }
+    // Standard output, a pipe or file rather than a terminal, is flushed too.
+    const PlayerRun run =
+        RunProgram(KAVRA_PLAYER_PATH, {"-batchmode", "-dataFolder", KAVRA_EMPTY_GAME_DATA, "-quitAfterFrames", "1", "-logFile"}, work);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(HoldsInOrder(run.output, {"Player quitting\n", "Script runtime shut down\n", "Player exits with status 0\n"}));
+}
+
+// A game without movies or tracker modules never loads their decoders (libtheora, with cairo and X11
+// behind it, and libopenmpt): the dynamic loader's own report of the run names none of them.
+TEST(PlayerProcess, AGameWithoutMoviesOrModulesLoadsNoDecoderForThem)
+{
+    TempFolder work;
+    const PlayerRun run = PlayerProcess::Spawn(
+        KAVRA_PLAYER_PATH, {"-batchmode", "-dataFolder", KAVRA_EMPTY_GAME_DATA, "-quitAfterFrames", "1", "-logFile", work.Path("Player.log")},
+        work.Path("config"), work.Path("output.txt"), work.Path("Player.log"), {"LD_DEBUG=files"});
+    EXPECT_EQ(run.status, 0) << run.log;
+    // The report is there at all: the script runtime is loaded at start.
+    EXPECT_NE(run.output.find("file=libmonosgen-2.0.so.1"), std::string::npos) << run.output.substr(0, 2000);
+    EXPECT_EQ(run.output.find("file=libtheora.so.0"), std::string::npos);
+    EXPECT_EQ(run.output.find("file=libcairo.so.2"), std::string::npos);
+    EXPECT_EQ(run.output.find("file=libopenmpt.so.0"), std::string::npos);
+}
+
 TEST(PlayerProcess, DataFolderBesideOrInsideTheBundleAndTheRuntimeConfigurationFollowsIt)
 {
     // The player is linked into a bundle-like layout; its bundle is the folder holding

@@ -32,6 +32,7 @@ struct Run
     std::string log;    // the -logFile file, when one was asked for
     std::string output; // standard output and error
     std::string stacks; // its threads' stacks when it ran past the limit (through gdb)
+    pid_t pid = 0;      // the process it was (reaped)
 };
 
 inline std::string ReadText(const std::string& path)
@@ -125,6 +126,7 @@ inline Run Spawn(const std::string& executable, std::vector<std::string> argumen
     EXPECT_EQ(spawned, 0) << strerror(spawned);
     if (spawned != 0)
         return run;
+    run.pid = pid;
 
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeLimitSeconds);
