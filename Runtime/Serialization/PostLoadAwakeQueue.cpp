@@ -103,8 +103,11 @@ void PrefetchItem(const dynamic_array<PostLoadAwakeQueue::Item>& items, size_t i
         const PostLoadAwakeQueue::Item& ahead = items[i + kPrefetchAhead];
         if (slotToo)
             Object::PrefetchInstanceID(ahead.instanceID);
-        // A destroyed object's address is still safe to prefetch.
-        __builtin_prefetch(ahead.object);
+        // A destroyed object's address is still safe to prefetch. The steps read past the first
+        // line (a transform's links and pose lie in its third and fourth).
+        const char* object = reinterpret_cast<const char*>(ahead.object);
+        for (size_t line = 0; line < 4; ++line)
+            __builtin_prefetch(object + 64 * line);
     }
 }
 } // namespace
