@@ -100,29 +100,41 @@ Component* FindComponentInParentsExactType(GameObject& gameObject, int32_t class
 void SendMessageToEveryone(const MessageDescriptor& message, MessageData& data)
 {
     // One sorted array, not a node per object: a level has tens of thousands of them.
-    dynamic_array<int32_t> activeIDs(kMemTempAlloc);
-    {
-        // Sorted by ID before any object is read: a level's objects mostly lie in memory in the
-        // order of their IDs, so the activity test walks memory in order instead of in hash order.
-        dynamic_array<Object::WithID> gameObjects(kMemTempAlloc);
-        Object::FindAllDerivedObjectsWithIDs(ClassID_GameObject, &gameObjects);
-        activeIDs.reserve(gameObjects.size());
-        for (const Object::WithID& entry : gameObjects)
-        {
-            if (static_cast<GameObject*>(entry.object)->IsActive())
-                activeIDs.push_back(entry.instanceID);
-        }
-    }
-    // Receivers may create, destroy or deactivate game objects: each ID is resolved again.
+    // Sorted by ID before any object is read: a level's objects mostly lie in memory in the order
+    // of their IDs, so the activity test walks memory in order instead of in hash order.
+    dynamic_array<Object::WithID> active(kMemTempAlloc);
+    Object::FindAllDerivedObjectsWithIDs(ClassID_GameObject, &active);
     constexpr size_t kPrefetchAhead = 8;
-    for (size_t i = 0; i < activeIDs.size(); ++i)
+    size_t kept = 0;
+    for (size_t i = 0; i < active.size(); ++i)
     {
-        if (i + kPrefetchAhead < activeIDs.size())
-            Object::PrefetchInstanceID(activeIDs[i + kPrefetchAhead]);
-        Object* object = Object::IDToPointerNoLoad(activeIDs[i]);
-        if (object == nullptr || !Object::IsDerivedFromClassID(object->GetClassID(), ClassID_GameObject))
-            continue;
-        GameObject* gameObject = static_cast<GameObject*>(object);
+        if (i + kPrefetchAhead < active.size())
+            __builtin_prefetch(active[i + kPrefetchAhead].object);
+        if (static_cast<GameObject*>(active[i].object)->IsActive())
+            active[kept++] = active[i];
+    }
+    active.resize_uninitialized(kept);
+    // Receivers may create, destroy or deactivate game objects: once any object has left the map,
+    // each ID is resolved again.
+    const uint64_t unregistered = Object::GetUnregisterCount();
+    for (size_t i = 0; i < active.size(); ++i)
+    {
+        GameObject* gameObject = nullptr;
+        if (Object::GetUnregisterCount() == unregistered)
+        {
+            if (i + kPrefetchAhead < active.size())
+                __builtin_prefetch(active[i + kPrefetchAhead].object);
+            gameObject = static_cast<GameObject*>(active[i].object);
+        }
+        else
+        {
+            if (i + kPrefetchAhead < active.size())
+                Object::PrefetchInstanceID(active[i + kPrefetchAhead].instanceID);
+            Object* object = Object::IDToPointerNoLoad(active[i].instanceID);
+            if (object == nullptr || !Object::IsDerivedFromClassID(object->GetClassID(), ClassID_GameObject))
+                continue;
+            gameObject = static_cast<GameObject*>(object);
+        }
         if (gameObject->IsActive())
             gameObject->SendMessageToComponents(message, data);
     }

@@ -19,6 +19,7 @@ void CreateClassRegistry();
 void DestroyClassRegistry();
 
 InstanceIDMap* Object::s_IDToPointer = nullptr;
+std::atomic<uint64_t> Object::s_UnregisterCount{0};
 
 namespace
 {
@@ -213,6 +214,7 @@ void Object::StaticInitialize()
 void Object::StaticDestroy()
 {
     KAVRA_DELETE(s_IDToPointer, kMemSTL);
+    s_UnregisterCount.fetch_add(1, std::memory_order_relaxed);
     DestroyClassRegistry();
 }
 
@@ -306,6 +308,7 @@ void Object::UnregisterInstance(Object* object)
     }
     if (s_IDToPointer != nullptr)
         s_IDToPointer->Erase(object->m_InstanceID);
+    s_UnregisterCount.fetch_add(1, std::memory_order_relaxed);
     object->m_InstanceID = 0;
 }
 
@@ -431,10 +434,54 @@ int32_t Object::FindAllDerivedObjects(int32_t classID, dynamic_array<int32_t>* r
     return CollectDerivedObjects(s_IDToPointer, classID, result, sortByID, [](int32_t id, Object*) { return id; });
 }
 
+namespace
+{
+// Sorts by ID with three counting passes of 11 bits (a pass whose digit all keys share is
+// skipped): a level's tens of thousands of game objects sort several times faster than by
+// comparison.
+void RadixSortByID(Object::WithID* begin, size_t count)
+{
+    if (count < 256)
+    {
+        std::sort(begin, begin + count);
+        return;
+    }
+    dynamic_array<Object::WithID> scratch(kMemTempAlloc);
+    scratch.resize_uninitialized(count);
+    Object::WithID* from = begin;
+    Object::WithID* to = scratch.data();
+    const auto key = [](const Object::WithID& entry) { return (uint32_t)entry.instanceID ^ 0x80000000u; };
+    for (int shift = 0; shift < 32; shift += 11)
+    {
+        size_t counts[2048] = {};
+        for (size_t i = 0; i < count; ++i)
+            ++counts[(key(from[i]) >> shift) & 2047u];
+        if (counts[(key(from[0]) >> shift) & 2047u] == count)
+            continue;
+        size_t offset = 0;
+        for (size_t& bucket : counts)
+        {
+            const size_t n = bucket;
+            bucket = offset;
+            offset += n;
+        }
+        for (size_t i = 0; i < count; ++i)
+            to[counts[(key(from[i]) >> shift) & 2047u]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != begin)
+        std::copy(from, from + count, begin);
+}
+} // namespace
+
 int32_t Object::FindAllDerivedObjectsWithIDs(int32_t classID, dynamic_array<WithID>* result)
 {
-    return CollectDerivedObjects(s_IDToPointer, classID, result, true,
-                                 [](int32_t id, Object* object) { return WithID{id, object}; });
+    const size_t first = result != nullptr ? result->size() : 0;
+    const int32_t count = CollectDerivedObjects(s_IDToPointer, classID, result, false,
+                                                [](int32_t id, Object* object) { return WithID{id, object}; });
+    if (result != nullptr && result->size() > first)
+        RadixSortByID(result->data() + first, result->size() - first);
+    return count;
 }
 
 void Object::AdvanceRuntimeInstanceIDCounter()

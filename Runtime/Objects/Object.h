@@ -269,6 +269,10 @@ public:
     static int32_t FindAllDerivedObjectsWithIDs(int32_t classID, dynamic_array<WithID>* result);
     static size_t GetLoadedObjectCount();
     static const InstanceIDMap* GetInstanceIDMap() { return s_IDToPointer; }
+    // Grows whenever an object leaves the instance-ID map. While it stays the same, every object
+    // seen in the map is still there under its ID: loops over many objects keep their pointers
+    // instead of looking each one up again.
+    static uint64_t GetUnregisterCount() { return s_UnregisterCount.load(std::memory_order_relaxed); }
 
     // Lowers the run-time counter to -10000 when it is above; never raises it.
     static void AdvanceRuntimeInstanceIDCounter();
@@ -287,6 +291,7 @@ private:
     ScriptingObjectPtr m_CachedScriptingObject;
 
     static InstanceIDMap* s_IDToPointer;
+    static std::atomic<uint64_t> s_UnregisterCount;
 };
 
 // Takes and releases the recursive object-creation lock (asset loading, batch deletion, integration).

@@ -863,6 +863,19 @@ void Transform::CheckConsistency()
             father->m_Children.push_back(TaggedObjectPtr<Transform>(this));
     }
 
+    // The loop below reads each child in turn, and a level's parent has dozens: their map slots,
+    // then the children themselves, are fetched together first so that the misses overlap. They
+    // are resolved in the order the loop would resolve them.
+    if (m_Children.size() > 1)
+    {
+        for (TaggedObjectPtr<Transform>& child : m_Children)
+            if (!child.IsResolved())
+                Object::PrefetchInstanceID(child.GetInstanceID());
+        for (TaggedObjectPtr<Transform>& child : m_Children)
+            if (Transform* target = child.Get())
+                __builtin_prefetch(&target->m_Father);
+    }
+
     for (size_t i = 0; i < m_Children.size();)
     {
         Transform* child = m_Children[i].Get();

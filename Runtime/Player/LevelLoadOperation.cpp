@@ -129,6 +129,10 @@ void LevelLoadOperation::RunOnPreloadThread()
                                              (int32_t)levelFileIDs.size(), false, &steps) != 0)
             m_LevelReadFailed = true;
         files.ExtractThreadLoadedObjects(m_AwakeQueue);
+        // The unmapping touches only the file's mapping and objects no one else can see yet: here
+        // it leaves the frame that completes the level.
+        if (!m_LevelReadFailed && m_Mode != kLoadAssetBundlePreload)
+            UnmapLoadedLevelStream(m_LevelPath, m_AwakeQueue);
     }
     SetProgress(kLoadingThreadProgress);
 }

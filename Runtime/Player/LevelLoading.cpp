@@ -1,5 +1,6 @@
 #include "Runtime/Player/LevelLoading.h"
 
+#include <algorithm>
 #include <set>
 #include <unordered_set>
 
@@ -92,8 +93,9 @@ bool HasDontSaveFlag(Object& object)
 
 // The level file's objects are the scene, not assets: they lose their file mapping (so that their
 // scripts run and the next level change destroys them) and the file is closed, unless a bundle
-// keeps it open.
-void UnloadLevelStream(const std::string& levelPath)
+// keeps it open. With a lookup the objects are found through it (a loading thread's batch that is
+// not registered yet) and else in the instance-ID map.
+void UnloadLevelStream(const std::string& levelPath, Remapper::ObjectLookup lookup = nullptr, void* context = nullptr)
 {
     AssetFileManager* files = GetAssetFileManagerPtr();
     if (files == nullptr)
@@ -116,7 +118,7 @@ void UnloadLevelStream(const std::string& levelPath)
             object->SetPersistent(false);
             return false;
         },
-        removed);
+        removed, lookup, context);
     UnlockObjectCreation();
     files->Unlock();
     if (!files->IsExplicitlyLoadedStream(levelPath))
@@ -133,7 +135,34 @@ void SendLevelWasLoaded(int32_t levelIndex)
     if (TimeManager* time = GetTimeManagerPtr())
         time->NoteLevelLoaded();
 }
+
+// The batch's objects by ID, for the loading thread's unmapping; IDs outside it are looked up in
+// the instance-ID map (the caller holds the creation lock).
+struct BatchLookup
+{
+    std::vector<Object::WithID> sorted;
+
+    static Object* Find(int32_t instanceID, void* context)
+    {
+        const std::vector<Object::WithID>& sorted = static_cast<BatchLookup*>(context)->sorted;
+        auto found = std::lower_bound(sorted.begin(), sorted.end(), Object::WithID{instanceID, nullptr});
+        if (found != sorted.end() && found->instanceID == instanceID)
+            return found->object;
+        return Object::IDToPointerNoLoad(instanceID);
+    }
+};
 } // namespace
+
+void UnmapLoadedLevelStream(const std::string& levelPath, const PostLoadAwakeQueue& queue)
+{
+    BatchLookup lookup;
+    lookup.sorted.reserve(queue.Size());
+    for (int list = 0; list < PostLoadAwakeQueue::kListCount; ++list)
+        for (const PostLoadAwakeQueue::Item& item : queue.GetList(list))
+            lookup.sorted.push_back(Object::WithID{item.instanceID, item.object});
+    std::sort(lookup.sorted.begin(), lookup.sorted.end());
+    UnloadLevelStream(levelPath, &BatchLookup::Find, &lookup);
+}
 
 // --- Resolving ---
 

@@ -47,6 +47,11 @@ void InstallLevelApplicationHooks(ApplicationServiceHooks& hooks);
 // Start-up: the kept-object list emptied, level index 0, names cleared.
 void ResetLevelState();
 
+// On the loading thread, once a level's objects are read into the queue (not registered yet): the
+// level file's mapping of them goes and the file is closed, as the completion would do after
+// registering them. The completion's own unmapping then finds nothing left to do.
+void UnmapLoadedLevelStream(const std::string& levelPath, const PostLoadAwakeQueue& queue);
+
 // The completions of the load modes, on the main thread.
 void CompleteLevelLoad(int32_t levelIndex, const std::string& levelPath, PostLoadAwakeQueue& queue);
 // The end of a single load once the previous level is gone: the new objects registered and woken,

@@ -482,12 +482,13 @@ bool AssetFileManager::ClearInstanceIDMapping(const std::string& path)
 }
 
 void AssetFileManager::ClearInstanceIDMappingUnless(const std::string& path, bool (*keep)(int32_t instanceID, Object* object),
-                                                    std::vector<int32_t>& removed)
+                                                    std::vector<int32_t>& removed, Remapper::ObjectLookup lookup,
+                                                    void* context)
 {
     MutexAutoLock lock(m_MainMutex);
     const int32_t stream = InsertPathName(path, false);
     if (stream != -1)
-        m_Remapper.RemoveSerializedFileIndexUnless(stream, keep, removed);
+        m_Remapper.RemoveSerializedFileIndexUnless(stream, keep, removed, lookup, context);
 }
 
 void AssetFileManager::CollectObjectsOfStream(const std::string& path, std::set<int32_t>& out)

@@ -117,9 +117,11 @@ public:
     bool ClearInstanceIDMapping(const std::string& path);
     // The stream's objects lose their file mapping, except those keep claims (it runs under the
     // manager's lock and is given the ID's live object, or null); the IDs that lost it are appended
-    // to removed. The objects' persistent flags are the caller's to clear.
+    // to removed. The objects' persistent flags are the caller's to clear. A lookup, when given,
+    // finds the objects instead of the instance-ID map (see Remapper).
     void ClearInstanceIDMappingUnless(const std::string& path, bool (*keep)(int32_t instanceID, Object* object),
-                                      std::vector<int32_t>& removed);
+                                      std::vector<int32_t>& removed, Remapper::ObjectLookup lookup = nullptr,
+                                      void* context = nullptr);
     // Every instance ID mapped to an object of the file, whether in memory or not.
     void CollectObjectsOfStream(const std::string& path, std::set<int32_t>& out);
     // Drops every (file, local ID) mapping of the file: objects in memory stay, as objects without a

@@ -72,6 +72,7 @@ void PostLoadAwakeQueue::Reserve(size_t count)
 
 void PostLoadAwakeQueue::Add(Object& object)
 {
+    m_Registered = false;
     const int32_t classID = object.GetClassID();
     m_Lists[ListForClassID(classID)].push_back(Item{&object, object.GetInstanceID(), classID});
 }
@@ -95,25 +96,42 @@ namespace
 // Items this far ahead have their map slot and object fetched while the current one wakes.
 constexpr size_t kPrefetchAhead = 8;
 
-void PrefetchItem(const dynamic_array<PostLoadAwakeQueue::Item>& items, size_t i)
+void PrefetchItem(const dynamic_array<PostLoadAwakeQueue::Item>& items, size_t i, bool slotToo)
 {
     if (i + kPrefetchAhead < items.size())
     {
         const PostLoadAwakeQueue::Item& ahead = items[i + kPrefetchAhead];
-        Object::PrefetchInstanceID(ahead.instanceID);
-        // A destroyed object's address is still safe to prefetch.
-        __builtin_prefetch(ahead.object);
+        if (slotToo)
+            Object::PrefetchInstanceID(ahead.instanceID);
+        // A destroyed object's address is still safe to prefetch. The steps read past the first
+        // line (a transform's links and pose lie in its third and fourth).
+        const char* object = reinterpret_cast<const char*>(ahead.object);
+        for (size_t line = 0; line < 4; ++line)
+            __builtin_prefetch(object + 64 * line);
     }
 }
 } // namespace
 
+bool PostLoadAwakeQueue::PointersStillLive() const
+{
+    return m_Registered && Object::GetUnregisterCount() == m_RegisteredAt;
+}
+
+Object* PostLoadAwakeQueue::LiveObject(const Item& item, bool load) const
+{
+    if (PointersStillLive())
+        return item.object;
+    return load ? Object::IDToPointer(item.instanceID) : Object::IDToPointerNoLoad(item.instanceID);
+}
+
 void PostLoadAwakeQueue::AwakeItems(int list, int32_t mode)
 {
-    // By ID: an earlier post-load step may have replaced or destroyed the object.
+    // By ID once any object has left the map: an earlier post-load step may have replaced or
+    // destroyed the object.
     for (size_t i = 0; i < m_Lists[list].size(); ++i)
     {
-        PrefetchItem(m_Lists[list], i);
-        Object* object = Object::IDToPointer(m_Lists[list][i].instanceID);
+        PrefetchItem(m_Lists[list], i, !PointersStillLive());
+        Object* object = LiveObject(m_Lists[list][i], true);
         if (object != nullptr)
             object->PostLoad(mode);
     }
@@ -125,13 +143,13 @@ void PostLoadAwakeQueue::CheckItems(int list, int32_t mode)
         return;
     for (size_t i = 0; i < m_Lists[list].size(); ++i)
     {
-        PrefetchItem(m_Lists[list], i);
+        PrefetchItem(m_Lists[list], i, !PointersStillLive());
         Item& item = m_Lists[list][i];
         if (item.consistencyChecked)
             continue;
         item.consistencyChecked = true;
-        // By ID, without loading: an earlier check may have destroyed the object.
-        if (Object* object = Object::IDToPointerNoLoad(item.instanceID))
+        // Without loading: an earlier check may have destroyed the object.
+        if (Object* object = LiveObject(item, false))
             CheckLoadedObjectConsistency(*object);
     }
 }
@@ -146,7 +164,7 @@ void PostLoadAwakeQueue::FinishThreadedReads(int32_t mode)
     const dynamic_array<Item>& scripts = m_Lists[kScriptList];
     for (size_t i = 0; i < scripts.size(); ++i)
     {
-        if (Object* object = Object::IDToPointerNoLoad(scripts[i].instanceID))
+        if (Object* object = LiveObject(scripts[i], false))
             finish(*object);
     }
 }
@@ -209,6 +227,7 @@ void PostLoadAwakeQueue::ClearAll()
 {
     for (int list = 0; list < kListCount; ++list)
         ClearList(list);
+    m_Registered = false;
 }
 
 void PostLoadAwakeQueue::RegisterObjects()
@@ -218,6 +237,7 @@ void PostLoadAwakeQueue::RegisterObjects()
     for (const dynamic_array<Item>& list : m_Lists)
         count += list.size();
     Object::ReserveInstanceIDsNoLock(count);
+    const size_t before = Object::GetLoadedObjectCount();
     for (dynamic_array<Item>& list : m_Lists)
     {
         for (size_t i = 0; i < list.size(); ++i)
@@ -234,5 +254,9 @@ void PostLoadAwakeQueue::RegisterObjects()
             item.classID = item.object->GetClassID();
         }
     }
+    // An ID already in the map keeps its first object: then the queued pointers are not all the
+    // map's, and every step looks its objects up by ID.
+    m_Registered = Object::GetLoadedObjectCount() == before + count;
+    m_RegisteredAt = Object::GetUnregisterCount();
     UnlockObjectCreation();
 }

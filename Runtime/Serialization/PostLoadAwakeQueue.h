@@ -61,9 +61,17 @@ private:
     // The loader's consistency step on the list's unchecked objects, for modes of objects read
     // from files.
     void CheckItems(int list, int32_t mode);
+    // The item's live object: the queued pointer while no object has left the instance-ID map
+    // since the batch registered itself, else a look-up by ID (loading when asked).
+    Object* LiveObject(const Item& item, bool load) const;
+    bool PointersStillLive() const;
     // The finisher over the script list, for modes of objects read on a loading thread.
     void FinishThreadedReads(int32_t mode);
     void SortByInstanceID(int list);
 
     dynamic_array<Item> m_Lists[kListCount];
+    // RegisterObjects put every queued object in the map itself (no ID was taken by another
+    // object), when the map's unregister count was m_RegisteredAt.
+    bool m_Registered = false;
+    uint64_t m_RegisteredAt = 0;
 };

@@ -326,8 +326,11 @@ void Remapper::DropDeletedAfterBulkErase(size_t erased)
 }
 
 void Remapper::RemoveSerializedFileIndexUnless(int32_t stream, bool (*keep)(int32_t instanceID, Object* object),
-                                               std::vector<int32_t>& removed)
+                                               std::vector<int32_t>& removed, ObjectLookup lookup, void* context)
 {
+    const auto find = [lookup, context](int32_t instanceID) {
+        return lookup != nullptr ? lookup(instanceID, context) : Object::IDToPointerNoLoad(instanceID);
+    };
     std::vector<std::pair<int32_t, int32_t>> pairs;
     SortedStream(stream, pairs);
     if (pairs.empty())
@@ -341,15 +344,15 @@ void Remapper::RemoveSerializedFileIndexUnless(int32_t stream, bool (*keep)(int3
     constexpr size_t kPrefetchAhead = 8;
     Object* ahead[kPrefetchAhead];
     for (size_t i = 0; i < kPrefetchAhead; ++i)
-        ahead[i] = i < pairs.size() ? Object::IDToPointerNoLoad(pairs[i].second) : nullptr;
+        ahead[i] = i < pairs.size() ? find(pairs[i].second) : nullptr;
     for (size_t i = 0; i < pairs.size(); ++i)
     {
-        if (i + 2 * kPrefetchAhead < pairs.size())
+        if (lookup == nullptr && i + 2 * kPrefetchAhead < pairs.size())
             Object::PrefetchInstanceID(pairs[i + 2 * kPrefetchAhead].second);
         Object* const object = ahead[i % kPrefetchAhead];
         if (i + kPrefetchAhead < pairs.size())
         {
-            Object* next = Object::IDToPointerNoLoad(pairs[i + kPrefetchAhead].second);
+            Object* next = find(pairs[i + kPrefetchAhead].second);
             __builtin_prefetch(next);
             ahead[i % kPrefetchAhead] = next;
         }

@@ -51,8 +51,12 @@ public:
     // Removes the pairs of the stream that keep does not claim; their IDs are appended in ascending
     // file-ID order. One walk over the stream instead of a look-up per object. keep is given the
     // ID's live object (null when none), looked up once for it; it must destroy no object.
+    // With a lookup, the object is whatever it gives for the ID instead of the map's: a loading
+    // thread unmaps a file whose objects are not registered yet.
+    using ObjectLookup = Object* (*)(int32_t instanceID, void* context);
     void RemoveSerializedFileIndexUnless(int32_t stream, bool (*keep)(int32_t instanceID, Object* object),
-                                         std::vector<int32_t>& removed);
+                                         std::vector<int32_t>& removed, ObjectLookup lookup = nullptr,
+                                         void* context = nullptr);
     // IDs of the stream whose objects are live in the instance-ID map.
     void GetLoadedInstanceIDs(int32_t stream, std::set<int32_t>& out) const;
     void GetAllInstanceIDs(int32_t stream, std::set<int32_t>& out) const;

@@ -213,7 +213,49 @@ TEST(GameObjectQueries, MessageToEveryoneVisitsActiveGameObjectsInInstanceIDOrde
     SendMessageToEveryone(kOnLayersChanged, data);
     EXPECT_EQ((std::vector<std::string>{"ToDestroy", "RuntimeNew", "RuntimeOld", "LoadedHigh"}), visits);
 
+    // Deactivating alone, with no object leaving the map: the later one is still skipped.
+    changed = false;
+    first->onMessage = [&]() {
+        if (first->received.back() != "TestComponentA:OnLayersChanged")
+            return;
+        visits.push_back("ToDestroy");
+        if (changed)
+            return;
+        changed = true;
+        runtimeOld->Deactivate(0);
+    };
+    visits.clear();
+    SendMessageToEveryone(kOnLayersChanged, data);
+    EXPECT_EQ((std::vector<std::string>{"Created", "ToDestroy", "Inactive", "RuntimeNew", "LoadedHigh"}), visits);
+
     for (GameObject* gameObject : {loadedHigh, runtimeOld, runtimeNew, inactive, toDeactivate, toDestroy, created})
+        DeleteGameObjectTree(gameObject);
+}
+
+TEST(GameObjectQueries, DerivedObjectsWithIDsComeInIDOrder)
+{
+    // Enough for the counting sort, run-time IDs below zero and loaded ones above, apart by more
+    // than one digit of the sort.
+    std::vector<GameObject*> made;
+    for (int i = 0; i < 600; ++i)
+        made.push_back(NewGameObject("Runtime"));
+    for (int32_t id : {900002, 4000002, 900004, 2, 70000002})
+        made.push_back(NewLoadedGameObject(id, "Loaded"));
+    dynamic_array<Object::WithID> found(kMemTempAlloc);
+    found.push_back(Object::WithID{-7, nullptr}); // kept in front: only what is appended is sorted
+    const int32_t count = Object::FindAllDerivedObjectsWithIDs(ClassID_GameObject, &found);
+    ASSERT_EQ((size_t)count + 1, found.size());
+    EXPECT_GE(count, 605);
+    EXPECT_EQ(found[0].instanceID, -7);
+    for (size_t i = 1; i < found.size(); ++i)
+    {
+        EXPECT_EQ(Object::IDToPointerNoLoad(found[i].instanceID), found[i].object);
+        if (i > 1)
+        {
+            EXPECT_LT(found[i - 1].instanceID, found[i].instanceID);
+        }
+    }
+    for (GameObject* gameObject : made)
         DeleteGameObjectTree(gameObject);
 }
 

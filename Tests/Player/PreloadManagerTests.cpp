@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -531,6 +533,10 @@ TEST_F(PreloadTest, LevelLoadReadsThePreloadListSharedAssetsAndLevelAndHoldsForA
         preload.RunFrameStep();
     EXPECT_TRUE(GetAwakeLog().Take().empty());
     EXPECT_FALSE(operation->IsDone());
+    // The level's objects are read, and already unmapped from their file on the loading thread,
+    // yet none can be found before the frame that completes the level: only the preloaded and
+    // shared things are.
+    EXPECT_EQ(Object::FindObjectsOfType(kStoredThingClassID, nullptr, false), 3);
 
     // Activation lets the main thread complete the level: every object registered and woken once,
     // references resolved.
@@ -562,6 +568,105 @@ TEST_F(PreloadTest, LevelLoadReadsThePreloadListSharedAssetsAndLevelAndHoldsForA
     }
     EXPECT_EQ(found, 30);
     operation->Release();
+}
+
+namespace
+{
+// Which level thing (by value) destroys which, and in which step (kLifecycleCheck or a post-load mode).
+struct Destruction
+{
+    int32_t destroyer;
+    int32_t step;
+    int32_t victim;
+};
+std::vector<Destruction> s_Destructions;
+// Every step a level thing took: its value and the step.
+std::vector<std::pair<int32_t, int32_t>> s_Steps;
+
+void DestroyOnStep(int32_t instanceID, int32_t mode)
+{
+    Object* object = Object::IDToPointerNoLoad(instanceID);
+    if (object == nullptr || object->GetClassID() != kStoredThingClassID)
+        return;
+    const int32_t value = static_cast<StoredThing*>(object)->m_Value;
+    s_Steps.emplace_back(value, mode);
+    for (const Destruction& destruction : s_Destructions)
+    {
+        if (destruction.destroyer != value || destruction.step != mode)
+            continue;
+        dynamic_array<Object*> things;
+        Object::FindObjectsOfType(kStoredThingClassID, &things, false);
+        for (Object* thing : things)
+            if (static_cast<StoredThing*>(thing)->m_Value == destruction.victim)
+                DeleteObjectInternal(thing);
+    }
+}
+} // namespace
+
+TEST_F(PreloadTest, ALevelWhoseObjectsDestroyEachOtherWhileWakingSkipsTheDestroyedOnes)
+{
+    // Each case: objects of the level destroy later ones (in their consistency check or their
+    // post-load step); the destroyed ones take no later step, every other object takes each once.
+    struct Case
+    {
+        const char* name;
+        std::vector<Destruction> destructions;
+        std::vector<int32_t> neverChecked;
+        std::vector<int32_t> neverWoken;
+    };
+    const int32_t kThreaded = kPostLoadThreadedIntegration;
+    const Case cases[] = {
+        {"none", {}, {}, {}},
+        {"in a check", {{103, kLifecycleCheck, 120}}, {120}, {120}},
+        {"in a post-load", {{105, kThreaded, 110}, {111, kThreaded, 125}}, {}, {110, 125}},
+        {"itself and others", {{102, kLifecycleCheck, 102}, {104, kThreaded, 101}}, {}, {102}},
+    };
+    int levelNumber = 0;
+    for (const Case& c : cases)
+    {
+        const std::string level = folder.Path("destroying" + std::to_string(levelNumber++));
+        std::vector<ThingSpec> things;
+        for (int32_t i = 1; i <= 30; ++i)
+            things.push_back({i, 100 + i, 0, i > 1 ? i - 1 : 0});
+        ASSERT_TRUE(WriteThingFile(level, things, {}));
+        manager->RaisePersistentIDFloor();
+        GetLifecycleLog().Take();
+        GetAwakeLog().Take();
+        s_Steps.clear();
+        s_Destructions = c.destructions;
+        GetLifecycleLog().onAdd = &DestroyOnStep;
+        LevelLoadOperation* operation = LoadLevelAsync(level, std::string(), 3, kLoadLevelAdditive, false);
+        EXPECT_TRUE(StepUntil(preload, [&] { return operation->IsDone(); })) << c.name;
+        GetLifecycleLog().onAdd = nullptr;
+        EXPECT_TRUE(operation->Succeeded()) << c.name;
+        operation->Release();
+
+        std::set<int32_t> victims;
+        for (const Destruction& destruction : c.destructions)
+            victims.insert(destruction.victim);
+        dynamic_array<Object*> live;
+        Object::FindObjectsOfType(kStoredThingClassID, &live, false);
+        std::multiset<int32_t> liveValues;
+        for (Object* object : live)
+            liveValues.insert(static_cast<StoredThing*>(object)->m_Value);
+        std::multiset<int32_t> checked, woken;
+        for (const std::pair<int32_t, int32_t>& step : s_Steps)
+            (step.second == kLifecycleCheck ? checked : woken).insert(step.first);
+        const std::set<int32_t> neverChecked(c.neverChecked.begin(), c.neverChecked.end());
+        const std::set<int32_t> neverWoken(c.neverWoken.begin(), c.neverWoken.end());
+        for (int32_t value = 101; value <= 130; ++value)
+        {
+            EXPECT_EQ(liveValues.count(value), victims.count(value) != 0 ? 0u : 1u) << c.name << " " << value;
+            EXPECT_EQ(checked.count(value), neverChecked.count(value) != 0 ? 0u : 1u) << c.name << " " << value;
+            EXPECT_EQ(woken.count(value), neverWoken.count(value) != 0 ? 0u : 1u) << c.name << " " << value;
+        }
+        s_Steps.clear();
+        // The next case's level starts from no level things.
+        for (Object* object : live)
+            if (static_cast<StoredThing*>(object)->m_Value > 100)
+                DeleteObjectInternal(object);
+    }
+    s_Destructions.clear();
 }
 
 TEST_F(PreloadTest, ALevelFileThatCannotBeOpenedLeavesTheLevelAndStillCompletes)

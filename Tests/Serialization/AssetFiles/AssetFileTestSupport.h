@@ -34,10 +34,17 @@ struct AwakeLog
 {
     std::mutex mutex;
     std::vector<std::pair<int32_t, int32_t>> entries;
+    // Called after each entry, outside the lock: a test's objects may act in their own steps (and
+    // destroy others of their batch there).
+    void (*onAdd)(int32_t id, int32_t mode) = nullptr;
     void Add(int32_t id, int32_t mode)
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        entries.emplace_back(id, mode);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            entries.emplace_back(id, mode);
+        }
+        if (onAdd != nullptr)
+            onAdd(id, mode);
     }
     std::vector<std::pair<int32_t, int32_t>> Take()
     {

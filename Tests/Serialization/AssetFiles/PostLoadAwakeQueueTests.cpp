@@ -139,3 +139,32 @@ TEST_F(AwakeQueueTest, DestroyedEntriesAreSkippedAndListsClear)
     queue.ClearList(1);
     EXPECT_EQ(queue.Size(), 0u);
 }
+
+TEST_F(AwakeQueueTest, AnIDAlreadyRegisteredKeepsItsObjectThroughTheChecksAndWaking)
+{
+    // The queued object loses its ID to the one registered first: the batch's steps go to the
+    // registered object, as a look-up by ID finds it, never to the queued one.
+    StoredThing* registered = static_cast<StoredThing*>(Add(Make<StoredThing>()));
+    const int32_t id = registered->GetInstanceID();
+    StoredThing* queued = static_cast<StoredThing*>(
+        Object::Produce(kStoredThingClassID, id, kMemBaseObject, kCreateObjectFromNonMainThread));
+    ASSERT_NE(queued, nullptr);
+    StoredThing* fresh = static_cast<StoredThing*>(Object::Produce(
+        kStoredThingClassID, id + 1000000, kMemBaseObject, kCreateObjectFromNonMainThread));
+    ASSERT_NE(fresh, nullptr);
+    registered->readCompleted = queued->readCompleted = fresh->readCompleted = true;
+    PostLoadAwakeQueue queue(kMemTempAlloc);
+    queue.Add(*queued);
+    queue.Add(*fresh);
+    queue.RegisterObjects();
+    ASSERT_EQ(Object::IDToPointerNoLoad(id), registered);
+    ASSERT_EQ(Object::IDToPointerNoLoad(id + 1000000), fresh);
+    made.push_back(fresh);
+    queue.AwakeAll(kPostLoadReadFromFileBit);
+    EXPECT_NE(registered->threadedPostLoadsAtCheck, -1);
+    EXPECT_EQ(queued->threadedPostLoadsAtCheck, -1);
+    EXPECT_NE(fresh->threadedPostLoadsAtCheck, -1);
+    EXPECT_EQ(IDs(GetAwakeLog().Take()), (std::vector<int32_t>{id, id + 1000000}));
+    // Never in the map: freed without leaving it.
+    Object::DestroyAndFree(queued);
+}
