@@ -71,7 +71,9 @@ DynamicHeapAllocator::HeapPool* DynamicHeapAllocator::CreatePool(HeapPool*& list
     size_t amount = m_PoolSize;
     // A heap that has filled a pool of this list is being filled (a level's objects read one after
     // another): its next pool comes with its pages in place instead of faulting them in one by one.
-    const bool populated = list != nullptr;
+    // Not for a big block that did not fit: it may be alone in the pool for long, and the pages it
+    // does not cover would be resident for nothing.
+    const bool populated = list != nullptr && size <= m_PoolSize / kPopulateRequestDivisor;
     auto take = [populated](size_t bytes) { return populated ? SystemMallocPopulated(bytes) : SystemMalloc(bytes); };
     auto give = [populated](void* memory) { populated ? SystemFreePopulated(memory) : SystemFree(memory); };
     void* memory = take(amount);
@@ -653,6 +655,16 @@ int DynamicHeapAllocator::GetPoolCount() const
     for (HeapPool* list : {m_SmallPools, m_LargePools})
         for (HeapPool* pool = list; pool; pool = pool->next)
             ++n;
+    return n;
+}
+
+int DynamicHeapAllocator::GetPopulatedPoolCount() const
+{
+    MutexAutoLock lock(m_Mutex);
+    int n = 0;
+    for (HeapPool* list : {m_SmallPools, m_LargePools})
+        for (HeapPool* pool = list; pool; pool = pool->next)
+            n += pool->populated ? 1 : 0;
     return n;
 }
 

@@ -77,6 +77,8 @@ public:
 
     // Inspection, for statistics and tests.
     int GetPoolCount() const;
+    // Pools mapped with their pages in place: the next pool of a list that small blocks filled.
+    int GetPopulatedPoolCount() const;
     int GetLargeAllocationCount() const;
     size_t GetPoolSize() const { return m_PoolSize; }
     size_t GetSplitSize() const { return m_SplitSize; }
@@ -90,6 +92,8 @@ private:
     // reused or flushed, so a pool lends at most half of itself to the reuse lists.
     static constexpr int kCachedPerPoolShift = 10;
     static constexpr int kMaxPoolRanges = 32;
+    // A new pool is populated only for a request of at most this fraction of the pool size.
+    static constexpr size_t kPopulateRequestDivisor = 16;
     struct HeapPool;
     // A freed small block kept for reuse by the heap's own thread. It stays taken in its pool.
     struct CachedBlock

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <new>
 #include <string>
+#include <type_traits>
 
 #include "Runtime/Foundation/DynamicArray.h"
 #include "Runtime/Foundation/MemoryManager.h"
@@ -17,18 +19,94 @@
 
 namespace
 {
+enum class KeptKind : uint8_t
+{
+    kNothing,
+    kDirect,
+    kSwapped,
+    kConverting,
+};
+
+// A copy of a stored tree that every kept object of the same stored type shares: a level of 10,000
+// script components of one script keeps one tree, not 10,000 (each copy is a few KiB of nodes).
+struct SharedStoredTree
+{
+    std::atomic<int32_t> references{1};
+    TypeTree tree;
+};
+
+// The name of the file the objects were kept from, shared the same way (it names the file in the
+// corruption messages of the main thread's read).
+struct SharedFileName
+{
+    std::atomic<int32_t> references{1};
+    std::string path;
+};
+
+template<class Shared>
+void Retain(Shared* shared)
+{
+    shared->references.fetch_add(1, std::memory_order_relaxed);
+}
+
+template<class Shared>
+void Release(Shared* shared)
+{
+    if (shared != nullptr && shared->references.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        KAVRA_DELETE(shared, kMemSerialization);
+}
+} // namespace
+
+// One block per kept object: this record, then the kept bytes, [keptFrom, keptFrom + byteCount) of
+// the file. Plain data, so it is made as a copy of one filled in on the stack.
+class DeferredScriptFields
+{
+public:
+    KeptKind kind = KeptKind::kNothing;
+    uint32_t flags = 0;
+    uint32_t fileLength = 0;
+    AssetFileManagerInterface::ReadingContext context;
+    // The object's byte range, and where the script fields begin (direct reads).
+    size_t objectStart = 0;
+    size_t objectEnd = 0;
+    size_t fieldsStart = 0;
+    size_t keptFrom = 0;
+    size_t byteCount = 0;
+    SharedFileName* file = nullptr;
+    // Converting reads: the stored tree of the object, the root's type name and where the walk stood.
+    SharedStoredTree* tree = nullptr;
+    const char* rootTypeName = nullptr;
+    ConvertingReader::ResumePoint resume;
+
+    const uint8_t* Bytes() const { return reinterpret_cast<const uint8_t*>(this + 1); }
+    uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(this + 1); }
+    const std::string& Path() const
+    {
+        static const std::string kNone;
+        return file != nullptr ? file->path : kNone;
+    }
+};
+static_assert(std::is_trivially_copyable_v<DeferredScriptFields>, "kept records are copied into their block");
+
+namespace
+{
 // Kept bytes seen at the absolute positions they had in their file, so that alignment, bounds and
 // the corruption messages (file name, positions, file length) come out as in the original read.
-// The bytes are held from the start of the first block they touch; nothing before the kept range
-// is ever read.
+// The reader's windows start at block boundaries: the bytes are laid out again in temporary memory
+// from the start of the first block they touch, after zeros that nothing reads.
 class KeptBytesSource : public CacheReaderBase
 {
 public:
     static constexpr uint32_t kBlockSize = 256;
 
-    KeptBytesSource(const dynamic_array<uint8_t>& bytes, size_t firstBlock, const std::string& path, uint32_t fileLength)
-        : m_Bytes(bytes), m_FirstBlock(firstBlock), m_Path(path), m_FileLength(fileLength)
+    explicit KeptBytesSource(const DeferredScriptFields& kept)
+        : m_Bytes(kMemTempAlloc), m_FirstBlock(kept.keptFrom / kBlockSize), m_Path(kept.Path()), m_FileLength(kept.fileLength)
     {
+        const size_t lead = kept.keptFrom - m_FirstBlock * kBlockSize;
+        m_Bytes.resize_uninitialized(lead + kept.byteCount);
+        memset(m_Bytes.data(), 0, lead);
+        if (kept.byteCount != 0)
+            memcpy(m_Bytes.data() + lead, kept.Bytes(), kept.byteCount);
     }
 
     void DirectRead(void* buffer, size_t position, size_t size) override
@@ -49,7 +127,7 @@ public:
             *start = *end = EmptyBlock();
             return;
         }
-        uint8_t* bytes = const_cast<uint8_t*>(m_Bytes.data());
+        uint8_t* bytes = m_Bytes.data();
         *start = bytes + offset;
         *end = bytes + std::min<size_t>(offset + kBlockSize, m_Bytes.size());
     }
@@ -59,18 +137,10 @@ public:
     uint32_t GetFileLength() const override { return m_FileLength; }
 
 private:
-    const dynamic_array<uint8_t>& m_Bytes;
+    dynamic_array<uint8_t> m_Bytes;
     size_t m_FirstBlock;
     const std::string& m_Path;
     uint32_t m_FileLength;
-};
-
-enum class KeptKind
-{
-    kNothing,
-    kDirect,
-    kSwapped,
-    kConverting,
 };
 
 // References are read as from the object's file: the file being read is named again around the read.
@@ -97,25 +167,6 @@ AssetFileManagerInterface::ReadingContext CurrentReadingContext()
 {
     AssetFileManagerInterface* manager = GetInstalledAssetFileManager();
     return manager != nullptr ? manager->GetReadingContext() : AssetFileManagerInterface::ReadingContext();
-}
-
-// A copy of a stored tree that every kept object of the same stored type shares: a level of 10,000
-// script components of one script keeps one tree, not 10,000 (each copy is a few KiB of nodes).
-struct SharedStoredTree
-{
-    std::atomic<int32_t> references{1};
-    TypeTree tree;
-};
-
-void Retain(SharedStoredTree* shared)
-{
-    shared->references.fetch_add(1, std::memory_order_relaxed);
-}
-
-void Release(SharedStoredTree* shared)
-{
-    if (shared != nullptr && shared->references.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        KAVRA_DELETE(shared, kMemSerialization);
 }
 
 // Every member a read depends on, through the whole subtree.
@@ -167,81 +218,83 @@ SharedStoredTree* ShareStoredTree(const TypeTree& root)
     Retain(last.shared);
     return last.shared;
 }
-} // namespace
-
-class DeferredScriptFields
+// The loading thread's last shared file name, as for the tree: the objects of a file come one
+// after another.
+struct LastFileName
 {
-public:
-    KeptKind kind = KeptKind::kNothing;
-    uint32_t flags = 0;
-    AssetFileManagerInterface::ReadingContext context;
-    // The object's byte range, and where the script fields begin (direct reads).
-    size_t objectStart = 0;
-    size_t objectEnd = 0;
-    size_t fieldsStart = 0;
-    // The kept bytes from block firstBlock on, the file's name and length.
-    dynamic_array<uint8_t> bytes = dynamic_array<uint8_t>(kMemSerialization);
-    size_t firstBlock = 0;
-    std::string path;
-    uint32_t fileLength = 0;
-    // Converting reads: the stored tree of the object, the root's type name and where the walk stood.
-    SharedStoredTree* tree = nullptr;
-    const char* rootTypeName = nullptr;
-    ConvertingReader::ResumePoint resume;
+    SharedFileName* shared = nullptr;
 
-    DeferredScriptFields() = default;
-    DeferredScriptFields(const DeferredScriptFields&) = delete;
-    DeferredScriptFields& operator=(const DeferredScriptFields&) = delete;
-    ~DeferredScriptFields() { Release(tree); }
-
-    // The object's range and its file, as the reader sees them.
-    void TakeRange(CachedReader& cache)
+    ~LastFileName()
     {
-        CacheReaderBase* source = cache.GetSource();
-        path = source != nullptr ? source->GetPathName() : std::string();
-        fileLength = source != nullptr ? source->GetFileLength() : 0;
-        objectStart = cache.GetRangeStart();
-        objectEnd = cache.GetRangeEnd();
-    }
-
-    // Copies [from, objectEnd) out of the reader (which ends up at objectEnd, its bytes all used).
-    void TakeBytes(CachedReader& cache, size_t from)
-    {
-        firstBlock = from / KeptBytesSource::kBlockSize;
-        const size_t base = firstBlock * KeptBytesSource::kBlockSize;
-        const size_t end = std::max(objectEnd, from);
-        bytes.resize_initialized(end - base, 0);
-        if (end > from)
-        {
-            cache.SetAbsolutePosition(from);
-            cache.ReadDirect(bytes.data() + (from - base), end - from);
-        }
+        if (GetMemoryManager().IsActive())
+            Release(shared);
     }
 };
+thread_local LastFileName t_LastFileName;
 
-namespace
+SharedFileName* ShareFileName(const std::string& path)
 {
+    LastFileName& last = t_LastFileName;
+    if (last.shared == nullptr || last.shared->path != path)
+    {
+        SharedFileName* shared = KAVRA_NEW(SharedFileName, kMemSerialization)();
+        shared->path = path;
+        Release(last.shared);
+        last.shared = shared;
+    }
+    Retain(last.shared);
+    return last.shared;
+}
+
+// The object's range and its file, as the reader sees them.
+void TakeRange(DeferredScriptFields& record, CachedReader& cache)
+{
+    CacheReaderBase* source = cache.GetSource();
+    record.file = source != nullptr ? ShareFileName(source->GetPathName()) : nullptr;
+    record.fileLength = source != nullptr ? source->GetFileLength() : 0;
+    record.objectStart = cache.GetRangeStart();
+    record.objectEnd = cache.GetRangeEnd();
+}
+
+// The record in a block of its own with the bytes [from, objectEnd) behind it, copied out of the
+// reader (which ends up at objectEnd, its bytes all used). Without from, no bytes are kept.
+DeferredScriptFields* StoreRecord(DeferredScriptFields& record, CachedReader* cache, size_t from)
+{
+    if (cache != nullptr)
+    {
+        record.keptFrom = from;
+        record.byteCount = record.objectEnd > from ? record.objectEnd - from : 0;
+    }
+    void* block = KAVRA_MALLOC(kMemSerialization, sizeof(DeferredScriptFields) + record.byteCount);
+    DeferredScriptFields* kept = new (block) DeferredScriptFields(record);
+    if (record.byteCount != 0)
+    {
+        cache->SetAbsolutePosition(from);
+        cache->ReadDirect(kept->Bytes(), record.byteCount);
+    }
+    return kept;
+}
+
 template<class Reader>
 DeferredScriptFields* KeepDirect(Reader& reader, KeptKind kind)
 {
-    DeferredScriptFields* kept = KAVRA_NEW(DeferredScriptFields, kMemSerialization)();
+    DeferredScriptFields record;
     CachedReader& cache = reader.GetCachedReader();
     // Data that already ran out: reported by the reader now, as the main thread's read would.
     if (cache.IsOutOfBounds() || cache.GetAbsolutePosition() > cache.GetRangeEnd())
-        return kept;
-    kept->kind = kind;
-    kept->flags = reader.GetFlags() & ~(uint32_t)TransferInstructionFlags::kThreadedSerialization;
-    kept->context = CurrentReadingContext();
-    kept->TakeRange(cache);
-    kept->fieldsStart = cache.GetAbsolutePosition();
-    kept->TakeBytes(cache, kept->fieldsStart);
-    return kept;
+        return StoreRecord(record, nullptr, 0);
+    record.kind = kind;
+    record.flags = reader.GetFlags() & ~(uint32_t)TransferInstructionFlags::kThreadedSerialization;
+    record.context = CurrentReadingContext();
+    TakeRange(record, cache);
+    record.fieldsStart = cache.GetAbsolutePosition();
+    return StoreRecord(record, &cache, record.fieldsStart);
 }
 
 template<class Reader>
 void ReadDirect(const DeferredScriptFields& kept, MonoObject* instance, MonoClass* klass, int32_t classID)
 {
-    KeptBytesSource source(kept.bytes, kept.firstBlock, kept.path, kept.fileLength);
+    KeptBytesSource source(kept);
     Reader reader(kept.flags);
     reader.GetCachedReader().InitRead(source, kept.fieldsStart, kept.objectEnd - kept.fieldsStart);
     if (instance != nullptr)
@@ -260,7 +313,7 @@ void ReadConverting(const DeferredScriptFields& kept, MonoObject* instance, Mono
 {
     if (instance == nullptr)
         return;
-    KeptBytesSource source(kept.bytes, kept.firstBlock, kept.path, kept.fileLength);
+    KeptBytesSource source(kept);
     const size_t size = kept.objectEnd - kept.objectStart;
     const TypeTree& tree = kept.tree->tree;
     ConvertingReader reader;
@@ -293,22 +346,20 @@ DeferredScriptFields* KeepScriptFieldsForMainThread(DirectReaderSwapped& reader)
 
 DeferredScriptFields* KeepScriptFieldsForMainThread(ConvertingReader& reader, const char* rootTypeName)
 {
-    DeferredScriptFields* kept = KAVRA_NEW(DeferredScriptFields, kMemSerialization)();
+    DeferredScriptFields record;
     const TypeTree* root = reader.GetCurrentStoredType();
     if (root == nullptr)
-        return kept;
-    kept->kind = KeptKind::kConverting;
-    kept->flags = reader.GetFlags() & ~(uint32_t)TransferInstructionFlags::kThreadedSerialization;
-    kept->context = CurrentReadingContext();
-    kept->tree = ShareStoredTree(*root);
-    kept->rootTypeName = rootTypeName;
-    kept->resume = reader.GetResumePoint();
+        return StoreRecord(record, nullptr, 0);
+    record.kind = KeptKind::kConverting;
+    record.flags = reader.GetFlags() & ~(uint32_t)TransferInstructionFlags::kThreadedSerialization;
+    record.context = CurrentReadingContext();
+    record.tree = ShareStoredTree(*root);
+    record.rootTypeName = rootTypeName;
+    record.resume = reader.GetResumePoint();
     CachedReader& cache = reader.GetCachedReader();
-    kept->TakeRange(cache);
+    TakeRange(record, cache);
     // Fields are found by name anywhere in the object: all of its bytes are kept.
-    if (!kept->resume.corrupted)
-        kept->TakeBytes(cache, kept->objectStart);
-    return kept;
+    return StoreRecord(record, record.resume.corrupted ? nullptr : &cache, record.objectStart);
 }
 
 void ReadDeferredScriptFields(const DeferredScriptFields& kept, MonoObject* instance, MonoClass* klass, int32_t classID)
@@ -331,6 +382,9 @@ void ReadDeferredScriptFields(const DeferredScriptFields& kept, MonoObject* inst
 
 void FreeDeferredScriptFields(DeferredScriptFields* kept)
 {
-    if (kept != nullptr)
-        KAVRA_DELETE(kept, kMemSerialization);
+    if (kept == nullptr)
+        return;
+    Release(kept->tree);
+    Release(kept->file);
+    KAVRA_FREE(kMemSerialization, kept);
 }

@@ -308,6 +308,37 @@ TEST(DynamicHeapAllocator, TheNextPoolOfAGrowingHeapComesResident)
     SystemFreePopulated(zeroed);
 }
 
+// A big block that does not fit the full pool takes a new one whose pages come as they are
+// written (populated, the rest of the pool would be resident for nothing). Small blocks after it
+// still get a resident pool when that one fills too.
+TEST(DynamicHeapAllocator, ABigBlockThatDoesNotFitTakesAPoolThatIsNotResident)
+{
+    SKIP_WITH_SYSTEM_HEAPS();
+    DynamicHeapAllocator heap(kHeapMB, 0, false, "BigBlock");
+    // The first pool full to the brim (the block that opened a second one is given back), then
+    // an eighth of a pool asked for.
+    std::vector<void*> blocks;
+    while (heap.GetPoolCount() < 2)
+        blocks.push_back(heap.Allocate(200, 16));
+    heap.Deallocate(blocks.back());
+    blocks.pop_back();
+    ASSERT_EQ(heap.GetPoolCount(), 1);
+    void* big = heap.Allocate(kHeapMB / 8, 16);
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(heap.GetPoolCount(), 2);
+    EXPECT_EQ(heap.GetPopulatedPoolCount(), 0);
+    Fill(big, kHeapMB / 8, 3);
+    EXPECT_EQ(static_cast<unsigned char*>(big)[kHeapMB / 8 - 1], (unsigned char)(3 ^ ((kHeapMB / 8 - 1) * 13)));
+    // Small blocks that fill the big block's pool get the next pool resident, as before.
+    while (heap.GetPoolCount() < 3)
+        blocks.push_back(heap.Allocate(4000, 16));
+    EXPECT_EQ(heap.GetPopulatedPoolCount(), 1);
+    heap.Deallocate(big);
+    for (void* p : blocks)
+        heap.Deallocate(p);
+    EXPECT_EQ(heap.GetPoolCount(), 0);
+}
+
 TEST(DynamicHeapAllocator, LargeAllocationFailureIsReportedAsNull)
 {
     DynamicHeapAllocator heap(kHeapMB, 0, true, "Refused");
