@@ -35,14 +35,6 @@ struct SharedStoredTree
     TypeTree tree;
 };
 
-// The name of the file the objects were kept from, shared the same way (it names the file in the
-// corruption messages of the main thread's read).
-struct SharedFileName
-{
-    std::atomic<int32_t> references{1};
-    std::string path;
-};
-
 template<class Shared>
 void Retain(Shared* shared)
 {
@@ -55,6 +47,31 @@ void Release(Shared* shared)
     if (shared != nullptr && shared->references.fetch_sub(1, std::memory_order_acq_rel) == 1)
         KAVRA_DELETE(shared, kMemSerialization);
 }
+
+// What the objects kept from one read have in common, shared the same way: the reader kind and
+// flags, the file (its name names it in the corruption messages of the main thread's read, its
+// reading context resolves references) and, for converting reads, the stored tree and root name.
+struct KeptSource
+{
+    std::atomic<int32_t> references{1};
+    KeptKind kind = KeptKind::kNothing;
+    uint32_t flags = 0;
+    uint32_t fileLength = 0;
+    AssetFileManagerInterface::ReadingContext context;
+    std::string path;
+    SharedStoredTree* tree = nullptr; // one reference held
+    const char* rootTypeName = nullptr;
+
+    ~KeptSource() { Release(tree); }
+    bool Matches(const KeptSource& o) const
+    {
+        return kind == o.kind && flags == o.flags && fileLength == o.fileLength && tree == o.tree &&
+               rootTypeName == o.rootTypeName && context.stream == o.context.stream &&
+               context.reservedStream == o.context.reservedStream && context.reservedStart == o.context.reservedStart &&
+               context.reservedEnd == o.context.reservedEnd &&
+               context.reservedHighestFileID == o.context.reservedHighestFileID && path == o.path;
+    }
+};
 } // namespace
 
 // One block per kept object: this record, then the kept bytes, [keptFrom, keptFrom + byteCount) of
@@ -62,29 +79,20 @@ void Release(Shared* shared)
 class DeferredScriptFields
 {
 public:
-    KeptKind kind = KeptKind::kNothing;
-    uint32_t flags = 0;
-    uint32_t fileLength = 0;
-    AssetFileManagerInterface::ReadingContext context;
+    // Null when nothing is kept (a read that ran out, no stored tree).
+    KeptSource* source = nullptr;
     // The object's byte range, and where the script fields begin (direct reads).
     size_t objectStart = 0;
     size_t objectEnd = 0;
     size_t fieldsStart = 0;
     size_t keptFrom = 0;
     size_t byteCount = 0;
-    SharedFileName* file = nullptr;
-    // Converting reads: the stored tree of the object, the root's type name and where the walk stood.
-    SharedStoredTree* tree = nullptr;
-    const char* rootTypeName = nullptr;
+    // Converting reads: where the walk of the stored tree stood.
     ConvertingReader::ResumePoint resume;
 
+    KeptKind Kind() const { return source != nullptr ? source->kind : KeptKind::kNothing; }
     const uint8_t* Bytes() const { return reinterpret_cast<const uint8_t*>(this + 1); }
     uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(this + 1); }
-    const std::string& Path() const
-    {
-        static const std::string kNone;
-        return file != nullptr ? file->path : kNone;
-    }
 };
 static_assert(std::is_trivially_copyable_v<DeferredScriptFields>, "kept records are copied into their block");
 
@@ -100,7 +108,7 @@ public:
     static constexpr uint32_t kBlockSize = 256;
 
     explicit KeptBytesSource(const DeferredScriptFields& kept)
-        : m_Bytes(kMemTempAlloc), m_FirstBlock(kept.keptFrom / kBlockSize), m_Path(kept.Path()), m_FileLength(kept.fileLength)
+        : m_Bytes(kMemTempAlloc), m_FirstBlock(kept.keptFrom / kBlockSize), m_Path(kept.source->path), m_FileLength(kept.source->fileLength)
     {
         const size_t lead = kept.keptFrom - m_FirstBlock * kBlockSize;
         m_Bytes.resize_uninitialized(lead + kept.byteCount);
@@ -218,53 +226,65 @@ SharedStoredTree* ShareStoredTree(const TypeTree& root)
     Retain(last.shared);
     return last.shared;
 }
-// The loading thread's last shared file name, as for the tree: the objects of a file come one
-// after another.
-struct LastFileName
+// The loading thread's last kept source, as for the tree: the objects of a file come one after
+// another.
+struct LastKeptSource
 {
-    SharedFileName* shared = nullptr;
+    KeptSource* shared = nullptr;
 
-    ~LastFileName()
+    ~LastKeptSource()
     {
         if (GetMemoryManager().IsActive())
             Release(shared);
     }
 };
-thread_local LastFileName t_LastFileName;
+thread_local LastKeptSource t_LastKeptSource;
 
-SharedFileName* ShareFileName(const std::string& path)
+// The shared source equal to the description, which gives up its tree reference to it.
+KeptSource* ShareSource(KeptSource& description)
 {
-    LastFileName& last = t_LastFileName;
-    if (last.shared == nullptr || last.shared->path != path)
+    LastKeptSource& last = t_LastKeptSource;
+    if (last.shared == nullptr || !last.shared->Matches(description))
     {
-        SharedFileName* shared = KAVRA_NEW(SharedFileName, kMemSerialization)();
-        shared->path = path;
+        KeptSource* shared = KAVRA_NEW(KeptSource, kMemSerialization)();
+        shared->kind = description.kind;
+        shared->flags = description.flags;
+        shared->fileLength = description.fileLength;
+        shared->context = description.context;
+        shared->path = std::move(description.path);
+        shared->tree = description.tree;
+        shared->rootTypeName = description.rootTypeName;
         Release(last.shared);
         last.shared = shared;
     }
+    else
+        Release(description.tree);
+    description.tree = nullptr;
     Retain(last.shared);
     return last.shared;
 }
 
 // The object's range and its file, as the reader sees them.
-void TakeRange(DeferredScriptFields& record, CachedReader& cache)
+void TakeRange(KeptSource& description, DeferredScriptFields& record, CachedReader& cache)
 {
     CacheReaderBase* source = cache.GetSource();
-    record.file = source != nullptr ? ShareFileName(source->GetPathName()) : nullptr;
-    record.fileLength = source != nullptr ? source->GetFileLength() : 0;
+    description.path = source != nullptr ? source->GetPathName() : std::string();
+    description.fileLength = source != nullptr ? source->GetFileLength() : 0;
     record.objectStart = cache.GetRangeStart();
     record.objectEnd = cache.GetRangeEnd();
 }
 
 // The record in a block of its own with the bytes [from, objectEnd) behind it, copied out of the
-// reader (which ends up at objectEnd, its bytes all used). Without from, no bytes are kept.
-DeferredScriptFields* StoreRecord(DeferredScriptFields& record, CachedReader* cache, size_t from)
+// reader (which ends up at objectEnd, its bytes all used). Without a reader no bytes are kept;
+// without a description nothing at all.
+DeferredScriptFields* StoreRecord(KeptSource* description, DeferredScriptFields& record, CachedReader* cache, size_t from)
 {
     if (cache != nullptr)
     {
         record.keptFrom = from;
         record.byteCount = record.objectEnd > from ? record.objectEnd - from : 0;
     }
+    record.source = description != nullptr ? ShareSource(*description) : nullptr;
     void* block = KAVRA_MALLOC(kMemSerialization, sizeof(DeferredScriptFields) + record.byteCount);
     DeferredScriptFields* kept = new (block) DeferredScriptFields(record);
     if (record.byteCount != 0)
@@ -282,24 +302,25 @@ DeferredScriptFields* KeepDirect(Reader& reader, KeptKind kind)
     CachedReader& cache = reader.GetCachedReader();
     // Data that already ran out: reported by the reader now, as the main thread's read would.
     if (cache.IsOutOfBounds() || cache.GetAbsolutePosition() > cache.GetRangeEnd())
-        return StoreRecord(record, nullptr, 0);
-    record.kind = kind;
-    record.flags = reader.GetFlags() & ~(uint32_t)TransferInstructionFlags::kThreadedSerialization;
-    record.context = CurrentReadingContext();
-    TakeRange(record, cache);
+        return StoreRecord(nullptr, record, nullptr, 0);
+    KeptSource description;
+    description.kind = kind;
+    description.flags = reader.GetFlags() & ~(uint32_t)TransferInstructionFlags::kThreadedSerialization;
+    description.context = CurrentReadingContext();
+    TakeRange(description, record, cache);
     record.fieldsStart = cache.GetAbsolutePosition();
-    return StoreRecord(record, &cache, record.fieldsStart);
+    return StoreRecord(&description, record, &cache, record.fieldsStart);
 }
 
 template<class Reader>
 void ReadDirect(const DeferredScriptFields& kept, MonoObject* instance, MonoClass* klass, int32_t classID)
 {
     KeptBytesSource source(kept);
-    Reader reader(kept.flags);
+    Reader reader(kept.source->flags);
     reader.GetCachedReader().InitRead(source, kept.fieldsStart, kept.objectEnd - kept.fieldsStart);
     if (instance != nullptr)
     {
-        ReadingContextScope scope(kept.context);
+        ReadingContextScope scope(kept.source->context);
         TransferScriptInstance(instance, klass, reader);
     }
     const size_t end = reader.GetCachedReader().End();
@@ -315,15 +336,16 @@ void ReadConverting(const DeferredScriptFields& kept, MonoObject* instance, Mono
         return;
     KeptBytesSource source(kept);
     const size_t size = kept.objectEnd - kept.objectStart;
-    const TypeTree& tree = kept.tree->tree;
+    const KeptSource& shared = *kept.source;
+    const TypeTree& tree = shared.tree->tree;
     ConvertingReader reader;
-    reader.Init(&tree, (int64_t)kept.objectStart, (int64_t)size, kept.flags).InitRead(source, kept.objectStart, size);
+    reader.Init(&tree, (int64_t)kept.objectStart, (int64_t)size, shared.flags).InitRead(source, kept.objectStart, size);
     // The stored root's own name: the loading thread already reported one that differs.
-    if (reader.BeginTransfer(tree.m_Name.c_str(), kept.rootTypeName, nullptr, 0) == kNotFound)
+    if (reader.BeginTransfer(tree.m_Name.c_str(), shared.rootTypeName, nullptr, 0) == kNotFound)
         return;
     reader.SetResumePoint(kept.resume);
     {
-        ReadingContextScope scope(kept.context);
+        ReadingContextScope scope(shared.context);
         TransferScriptInstance(instance, klass, reader);
     }
     reader.EndTransfer();
@@ -349,22 +371,23 @@ DeferredScriptFields* KeepScriptFieldsForMainThread(ConvertingReader& reader, co
     DeferredScriptFields record;
     const TypeTree* root = reader.GetCurrentStoredType();
     if (root == nullptr)
-        return StoreRecord(record, nullptr, 0);
-    record.kind = KeptKind::kConverting;
-    record.flags = reader.GetFlags() & ~(uint32_t)TransferInstructionFlags::kThreadedSerialization;
-    record.context = CurrentReadingContext();
-    record.tree = ShareStoredTree(*root);
-    record.rootTypeName = rootTypeName;
+        return StoreRecord(nullptr, record, nullptr, 0);
+    KeptSource description;
+    description.kind = KeptKind::kConverting;
+    description.flags = reader.GetFlags() & ~(uint32_t)TransferInstructionFlags::kThreadedSerialization;
+    description.context = CurrentReadingContext();
+    description.tree = ShareStoredTree(*root);
+    description.rootTypeName = rootTypeName;
     record.resume = reader.GetResumePoint();
     CachedReader& cache = reader.GetCachedReader();
-    TakeRange(record, cache);
+    TakeRange(description, record, cache);
     // Fields are found by name anywhere in the object: all of its bytes are kept.
-    return StoreRecord(record, record.resume.corrupted ? nullptr : &cache, record.objectStart);
+    return StoreRecord(&description, record, record.resume.corrupted ? nullptr : &cache, record.objectStart);
 }
 
 void ReadDeferredScriptFields(const DeferredScriptFields& kept, MonoObject* instance, MonoClass* klass, int32_t classID)
 {
-    switch (kept.kind)
+    switch (kept.Kind())
     {
     case KeptKind::kNothing:
         return;
@@ -384,7 +407,6 @@ void FreeDeferredScriptFields(DeferredScriptFields* kept)
 {
     if (kept == nullptr)
         return;
-    Release(kept->tree);
-    Release(kept->file);
+    Release(kept->source);
     KAVRA_FREE(kMemSerialization, kept);
 }
