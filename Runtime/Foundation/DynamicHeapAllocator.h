@@ -35,6 +35,10 @@ public:
 #endif
     // Gives the blocks kept for reuse back to their pools (main-thread heaps only keep any).
     void FlushCache();
+    // Gives the whole pages inside free blocks back to the system, the pools staying in place (the
+    // pages read as zeros when next used): a level's load leaves holes between the objects that
+    // stay. A heap without locking only from its own thread. The bytes given back.
+    size_t ReleaseFreePages();
 
     // The owning thread's fast paths, for heaps without locking: reuse a block of the request's
     // class freed a moment ago, and keep a freed small block for reuse. Null or false means

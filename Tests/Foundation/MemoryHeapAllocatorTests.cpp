@@ -339,6 +339,64 @@ TEST(DynamicHeapAllocator, ABigBlockThatDoesNotFitTakesAPoolThatIsNotResident)
     EXPECT_EQ(heap.GetPoolCount(), 0);
 }
 
+// The pages inside free blocks go back to the system while the blocks in use keep every byte;
+// the holes serve requests again afterwards (for both kinds of heap).
+TEST(DynamicHeapAllocator, FreePagesGoBackAndTheBlocksInUseStay)
+{
+    SKIP_WITH_SYSTEM_HEAPS();
+    constexpr size_t kBlock = 8000;
+    for (bool locking : {false, true})
+    {
+        SCOPED_TRACE(locking ? "locked" : "unlocked");
+        DynamicHeapAllocator heap(kHeapMB, 0, locking, "Release");
+        std::vector<void*> blocks;
+        for (int i = 0; i < 64; ++i)
+        {
+            blocks.push_back(heap.Allocate(kBlock, 16));
+            ASSERT_NE(blocks.back(), nullptr);
+            Fill(blocks.back(), kBlock, (unsigned char)i);
+        }
+        // Every other run of four goes: eight holes of about 32 KB between blocks that stay.
+        std::vector<const char*> holes;
+        for (int i = 0; i < 64; ++i)
+        {
+            if ((i / 4) % 2 == 0)
+                continue;
+            if (i % 4 == 0)
+                holes.push_back(static_cast<const char*>(blocks[(size_t)i]));
+            heap.Deallocate(blocks[(size_t)i]);
+            blocks[(size_t)i] = nullptr;
+        }
+        const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+        EXPECT_GE(heap.ReleaseFreePages(), holes.size() * (4 * kBlock - 2 * page) / page * page / 2);
+        for (const char* hole : holes)
+            EXPECT_EQ(ResidentPages(hole + 2 * page, 4 * kBlock - 4 * page), 0u);
+        for (size_t i = 0; i < blocks.size(); ++i)
+        {
+            if (blocks[i] != nullptr)
+            {
+                EXPECT_TRUE(Check(blocks[i], kBlock, (unsigned char)i)) << i;
+            }
+        }
+        EXPECT_TRUE(heap.CheckIntegrity());
+        for (size_t i = 0; i < blocks.size(); ++i)
+        {
+            if (blocks[i] == nullptr)
+            {
+                blocks[i] = heap.Allocate(kBlock, 16);
+                ASSERT_NE(blocks[i], nullptr);
+                Fill(blocks[i], kBlock, (unsigned char)i);
+            }
+        }
+        EXPECT_EQ(heap.GetPoolCount(), 1);
+        for (size_t i = 0; i < blocks.size(); ++i)
+            EXPECT_TRUE(Check(blocks[i], kBlock, (unsigned char)i)) << i;
+        for (void* p : blocks)
+            heap.Deallocate(p);
+        EXPECT_EQ(heap.GetPoolCount(), 0);
+    }
+}
+
 TEST(DynamicHeapAllocator, LargeAllocationFailureIsReportedAsNull)
 {
     DynamicHeapAllocator heap(kHeapMB, 0, true, "Refused");
