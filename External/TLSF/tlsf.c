@@ -34,6 +34,7 @@ typedef struct block {
 } block;
 
 #define HEADER_BYTES ((size_t)offsetof(block, next_free))
+_Static_assert(sizeof(block) - HEADER_BYTES == TLSF_FREE_LINK_BYTES, "a free payload keeps only its two links");
 #define MIN_PAYLOAD ((size_t)(sizeof(block) - HEADER_BYTES))
 #define FREE_BIT ((size_t)1)
 #define MAX_REQUEST (((size_t)1 << FL_MAX) - ALIGN)

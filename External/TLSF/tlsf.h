@@ -31,6 +31,9 @@ size_t tlsf_block_size(void* ptr);
 
 /* Visits every block of the pool in address order. */
 typedef void (*tlsf_walker)(void* ptr, size_t size, int used, void* user);
+/* The bytes at the start of a free block's payload that the instance itself keeps (its free-list
+   links); the rest of a free payload holds nothing. */
+#define TLSF_FREE_LINK_BYTES (2 * sizeof(void*))
 void tlsf_walk_pool(tlsf_t tlsf, tlsf_walker walker, void* user);
 
 /* Consistency check of the instance's lists and blocks: 0 when sound, else the number of faults. */

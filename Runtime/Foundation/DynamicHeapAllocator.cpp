@@ -1,6 +1,8 @@
 #include "Runtime/Foundation/DynamicHeapAllocator.h"
 
 #include <algorithm>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/SystemMalloc.h"
@@ -71,7 +73,9 @@ DynamicHeapAllocator::HeapPool* DynamicHeapAllocator::CreatePool(HeapPool*& list
     size_t amount = m_PoolSize;
     // A heap that has filled a pool of this list is being filled (a level's objects read one after
     // another): its next pool comes with its pages in place instead of faulting them in one by one.
-    const bool populated = list != nullptr;
+    // Not for a big block that did not fit: it may be alone in the pool for long, and the pages it
+    // does not cover would be resident for nothing.
+    const bool populated = list != nullptr && size <= m_PoolSize / kPopulateRequestDivisor;
     auto take = [populated](size_t bytes) { return populated ? SystemMallocPopulated(bytes) : SystemMalloc(bytes); };
     auto give = [populated](void* memory) { populated ? SystemFreePopulated(memory) : SystemFree(memory); };
     void* memory = take(amount);
@@ -595,6 +599,23 @@ void CountBlock(void* ptr, size_t size, int used, void* user)
 }
 
 void VisitBlock(void*, size_t, int, void*) {}
+
+struct PageRelease
+{
+    uintptr_t pageMask;
+    size_t released;
+};
+
+void ReleaseBlockPages(void* ptr, size_t size, int used, void* user)
+{
+    if (used != 0)
+        return;
+    PageRelease* release = static_cast<PageRelease*>(user);
+    const uintptr_t begin = ((uintptr_t)ptr + TLSF_FREE_LINK_BYTES + release->pageMask) & ~release->pageMask;
+    const uintptr_t end = ((uintptr_t)ptr + size) & ~release->pageMask;
+    if (end > begin && madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED) == 0)
+        release->released += end - begin;
+}
 }
 #endif
 
@@ -653,6 +674,30 @@ int DynamicHeapAllocator::GetPoolCount() const
     for (HeapPool* list : {m_SmallPools, m_LargePools})
         for (HeapPool* pool = list; pool; pool = pool->next)
             ++n;
+    return n;
+}
+
+size_t DynamicHeapAllocator::ReleaseFreePages()
+{
+#if KAVRA_SYSTEM_HEAPS
+    return 0;
+#else
+    PageRelease release{(uintptr_t)sysconf(_SC_PAGESIZE) - 1, 0};
+    MutexAutoLock lock(m_Mutex);
+    for (HeapPool* list : {m_SmallPools, m_LargePools})
+        for (HeapPool* pool = list; pool; pool = pool->next)
+            tlsf_walk_pool(pool->tlsf, ReleaseBlockPages, &release);
+    return release.released;
+#endif
+}
+
+int DynamicHeapAllocator::GetPopulatedPoolCount() const
+{
+    MutexAutoLock lock(m_Mutex);
+    int n = 0;
+    for (HeapPool* list : {m_SmallPools, m_LargePools})
+        for (HeapPool* pool = list; pool; pool = pool->next)
+            n += pool->populated ? 1 : 0;
     return n;
 }
 

@@ -35,6 +35,10 @@ public:
 #endif
     // Gives the blocks kept for reuse back to their pools (main-thread heaps only keep any).
     void FlushCache();
+    // Gives the whole pages inside free blocks back to the system, the pools staying in place (the
+    // pages read as zeros when next used): a level's load leaves holes between the objects that
+    // stay. A heap without locking only from its own thread. The bytes given back.
+    size_t ReleaseFreePages();
 
     // The owning thread's fast paths, for heaps without locking: reuse a block of the request's
     // class freed a moment ago, and keep a freed small block for reuse. Null or false means
@@ -77,6 +81,8 @@ public:
 
     // Inspection, for statistics and tests.
     int GetPoolCount() const;
+    // Pools mapped with their pages in place: the next pool of a list that small blocks filled.
+    int GetPopulatedPoolCount() const;
     int GetLargeAllocationCount() const;
     size_t GetPoolSize() const { return m_PoolSize; }
     size_t GetSplitSize() const { return m_SplitSize; }
@@ -90,6 +96,8 @@ private:
     // reused or flushed, so a pool lends at most half of itself to the reuse lists.
     static constexpr int kCachedPerPoolShift = 10;
     static constexpr int kMaxPoolRanges = 32;
+    // A new pool is populated only for a request of at most this fraction of the pool size.
+    static constexpr size_t kPopulateRequestDivisor = 16;
     struct HeapPool;
     // A freed small block kept for reuse by the heap's own thread. It stays taken in its pool.
     struct CachedBlock

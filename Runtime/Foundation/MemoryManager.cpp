@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <map>
 #include <new>
 #include <sched.h>
@@ -490,6 +491,21 @@ size_t MemoryManager::GetTotalUnusedReservedMemory()
     size_t reserved = GetTotalReservedMemory();
     size_t used = GetTotalAllocatedMemory();
     return reserved > used ? reserved - used : 0;
+}
+
+size_t MemoryManager::ReleaseFreePages()
+{
+    if (!IsActive() || !AllocatorOnMainThread())
+        return 0;
+    size_t released = 0;
+    for (int i = 0; i < m_NumAllocators; ++i)
+    {
+        // Blocks kept for reuse are taken in their pools: given back first, their pages go too.
+        m_MainHeaps[i]->FlushCache();
+        released += m_MainHeaps[i]->ReleaseFreePages() + m_ThreadHeaps[i]->ReleaseFreePages();
+    }
+    malloc_trim(0);
+    return released;
 }
 
 size_t MemoryManager::GetProfilerAllocatedMemory()

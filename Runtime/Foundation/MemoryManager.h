@@ -74,6 +74,10 @@ public:
     size_t GetTotalReservedMemory();
     size_t GetTotalUnusedReservedMemory();
     size_t GetProfilerAllocatedMemory();
+    // Main thread, after a level load: the pages of the free blocks in every heap and the C
+    // library's free memory go back to the system (the load's passing blocks leave holes between
+    // the objects that stay). The bytes the heaps gave back.
+    size_t ReleaseFreePages();
 
     // The main thread's common case for a built-in label served by a dual heap: a block of the
     // request's class at hand. Null or false means "take the full path". The routes of an

@@ -386,6 +386,9 @@ void SettleAfterLoad()
         calls->Update(0x10);
     if (QualitySettings* quality = GetQualitySettingsPtr())
         quality->ApplySettings(-1, false);
+    // What the load needed only while it ran (the loading thread's pending entries, kept script
+    // fields, the remapper's passing tables) left free pages between the objects that stay.
+    GetMemoryManager().ReleaseFreePages();
 }
 } // namespace
 

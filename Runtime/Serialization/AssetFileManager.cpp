@@ -36,6 +36,10 @@ bool ListObjectsInFile(const std::string& path, dynamic_array<GlobalManagerEntry
     if (file != nullptr)
     {
         const int32_t stream = manager->InsertPathName(path, false);
+        // Sized once: grown pair by pair, a level's worth of tables rehashes through the main
+        // heap, and the blocks it leaves behind take a pool of their own.
+        manager->GetRemapper().Reserve(stream, file->GetObjects().size());
+        result.reserve(result.size() + file->GetObjects().size());
         for (const ObjectInfo& info : file->GetObjects())
         {
             if (info.isDestroyed == 0)

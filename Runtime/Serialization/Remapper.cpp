@@ -269,8 +269,13 @@ int32_t Remapper::GetOrCreateInstanceID(int32_t stream, int32_t fileID)
 
 void Remapper::Reserve(int32_t stream, size_t count)
 {
-    GetStream(stream).Reserve(GetStream(stream).Size() + count);
-    m_InstanceMap.Reserve(m_InstanceMap.Size() + count);
+    // The stream's pairs are taken to be the file's own (mainData is listed for its managers
+    // before its level loads): counted again, both tables would double for the same objects. A
+    // stream that held others only grows once more on the way.
+    FileIDTable& table = GetStream(stream);
+    const size_t added = count > table.Size() ? count - table.Size() : 0;
+    table.Reserve(table.Size() + added);
+    m_InstanceMap.Reserve(m_InstanceMap.Size() + added);
 }
 
 bool Remapper::InstanceIDToIdentifier(int32_t instanceID, SerializedObjectIdentifier& identifier) const

@@ -43,7 +43,8 @@ public:
     // preallocated stream, or the ID space is spent); the reason is logged.
     int32_t GetOrCreateInstanceID(int32_t stream, int32_t fileID);
     bool InstanceIDToIdentifier(int32_t instanceID, SerializedObjectIdentifier& identifier) const;
-    // Room for count more identifiers of the stream, before a whole file is mapped.
+    // Room for a file of count objects in the stream, before the whole file is mapped; the pairs
+    // the stream has already count among them.
     void Reserve(int32_t stream, size_t count);
     void Remove(int32_t instanceID);
     // Removes every pair of the stream; their IDs are appended in ascending file-ID order.

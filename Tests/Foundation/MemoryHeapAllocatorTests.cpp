@@ -308,6 +308,95 @@ TEST(DynamicHeapAllocator, TheNextPoolOfAGrowingHeapComesResident)
     SystemFreePopulated(zeroed);
 }
 
+// A big block that does not fit the full pool takes a new one whose pages come as they are
+// written (populated, the rest of the pool would be resident for nothing). Small blocks after it
+// still get a resident pool when that one fills too.
+TEST(DynamicHeapAllocator, ABigBlockThatDoesNotFitTakesAPoolThatIsNotResident)
+{
+    SKIP_WITH_SYSTEM_HEAPS();
+    DynamicHeapAllocator heap(kHeapMB, 0, false, "BigBlock");
+    // The first pool full to the brim (the block that opened a second one is given back), then
+    // an eighth of a pool asked for.
+    std::vector<void*> blocks;
+    while (heap.GetPoolCount() < 2)
+        blocks.push_back(heap.Allocate(200, 16));
+    heap.Deallocate(blocks.back());
+    blocks.pop_back();
+    ASSERT_EQ(heap.GetPoolCount(), 1);
+    void* big = heap.Allocate(kHeapMB / 8, 16);
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(heap.GetPoolCount(), 2);
+    EXPECT_EQ(heap.GetPopulatedPoolCount(), 0);
+    Fill(big, kHeapMB / 8, 3);
+    EXPECT_EQ(static_cast<unsigned char*>(big)[kHeapMB / 8 - 1], (unsigned char)(3 ^ ((kHeapMB / 8 - 1) * 13)));
+    // Small blocks that fill the big block's pool get the next pool resident, as before.
+    while (heap.GetPoolCount() < 3)
+        blocks.push_back(heap.Allocate(4000, 16));
+    EXPECT_EQ(heap.GetPopulatedPoolCount(), 1);
+    heap.Deallocate(big);
+    for (void* p : blocks)
+        heap.Deallocate(p);
+    EXPECT_EQ(heap.GetPoolCount(), 0);
+}
+
+// The pages inside free blocks go back to the system while the blocks in use keep every byte;
+// the holes serve requests again afterwards (for both kinds of heap).
+TEST(DynamicHeapAllocator, FreePagesGoBackAndTheBlocksInUseStay)
+{
+    SKIP_WITH_SYSTEM_HEAPS();
+    constexpr size_t kBlock = 8000;
+    for (bool locking : {false, true})
+    {
+        SCOPED_TRACE(locking ? "locked" : "unlocked");
+        DynamicHeapAllocator heap(kHeapMB, 0, locking, "Release");
+        std::vector<void*> blocks;
+        for (int i = 0; i < 64; ++i)
+        {
+            blocks.push_back(heap.Allocate(kBlock, 16));
+            ASSERT_NE(blocks.back(), nullptr);
+            Fill(blocks.back(), kBlock, (unsigned char)i);
+        }
+        // Every other run of four goes: eight holes of about 32 KB between blocks that stay.
+        std::vector<const char*> holes;
+        for (int i = 0; i < 64; ++i)
+        {
+            if ((i / 4) % 2 == 0)
+                continue;
+            if (i % 4 == 0)
+                holes.push_back(static_cast<const char*>(blocks[(size_t)i]));
+            heap.Deallocate(blocks[(size_t)i]);
+            blocks[(size_t)i] = nullptr;
+        }
+        const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+        EXPECT_GE(heap.ReleaseFreePages(), holes.size() * (4 * kBlock - 2 * page) / page * page / 2);
+        for (const char* hole : holes)
+            EXPECT_EQ(ResidentPages(hole + 2 * page, 4 * kBlock - 4 * page), 0u);
+        for (size_t i = 0; i < blocks.size(); ++i)
+        {
+            if (blocks[i] != nullptr)
+            {
+                EXPECT_TRUE(Check(blocks[i], kBlock, (unsigned char)i)) << i;
+            }
+        }
+        EXPECT_TRUE(heap.CheckIntegrity());
+        for (size_t i = 0; i < blocks.size(); ++i)
+        {
+            if (blocks[i] == nullptr)
+            {
+                blocks[i] = heap.Allocate(kBlock, 16);
+                ASSERT_NE(blocks[i], nullptr);
+                Fill(blocks[i], kBlock, (unsigned char)i);
+            }
+        }
+        EXPECT_EQ(heap.GetPoolCount(), 1);
+        for (size_t i = 0; i < blocks.size(); ++i)
+            EXPECT_TRUE(Check(blocks[i], kBlock, (unsigned char)i)) << i;
+        for (void* p : blocks)
+            heap.Deallocate(p);
+        EXPECT_EQ(heap.GetPoolCount(), 0);
+    }
+}
+
 TEST(DynamicHeapAllocator, LargeAllocationFailureIsReportedAsNull)
 {
     DynamicHeapAllocator heap(kHeapMB, 0, true, "Refused");

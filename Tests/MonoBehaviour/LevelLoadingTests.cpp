@@ -16,6 +16,7 @@
 #include "BehaviourTestSupport.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Foundation/FileSystem.h"
+#include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Foundation/PathNameUtility.h"
 #include "Runtime/Objects/ApplicationServices.h"
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
@@ -245,6 +246,55 @@ TEST_F(LevelLoading, UnknownLevelsLoadNothing)
         EXPECT_EQ(LiveObjects(), "a1 a2");
         EXPECT_EQ(TakeEvents(), "");
     }
+    DestroyAllGameObjects();
+}
+
+// A level of many scripted objects read on the loading thread (LevelB's file, put back after):
+// once the load has given the heaps' free pages back (the pending entries and kept fields were
+// freed between the objects), every object is there with its name and its behaviour's stored
+// label, a later release changes nothing, and the next load replaces them cleanly.
+TEST_F(LevelLoading, ManyObjectsAreIntactAfterTheLoadGivesFreePagesBack)
+{
+    struct PutLevelBBack
+    {
+        ~PutLevelBBack() { WriteStoredScene("level1", {{"LevelProbe", 0}}, {{"b1", true, {{"LevelProbe", "b1"}}}}); }
+    } putBack;
+    constexpr int kObjects = 600;
+    std::vector<std::string> names;
+    for (int i = 0; i < kObjects; ++i)
+        names.push_back("m" + std::to_string(i));
+    std::vector<StoredGameObject> objects;
+    for (const std::string& name : names)
+        objects.push_back({name.c_str(), true, {{"LevelProbe", name.c_str()}}});
+    WriteStoredScene("level1", {{"LevelProbe", 0}}, objects);
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    std::string expected;
+    for (const std::string& name : sorted)
+        expected += (expected.empty() ? "" : " ") + name;
+
+    for (const char* mode : {"single", "singleAsync"})
+    {
+        SCOPED_TRACE(mode);
+        DestroyAllGameObjects();
+        LoadLevelA();
+        LogCapture log(LogCapture::kQuietConsole);
+        Load(mode, "LevelB", 0);
+        RunFramesWhileLoading();
+        RunFrame();
+        EXPECT_EQ(LiveObjects(), expected);
+        const std::string events = " " + TakeEvents() + " ";
+        for (const std::string& name : names)
+        {
+            EXPECT_NE(events.find(" " + name + ".Awake "), std::string::npos) << name;
+            EXPECT_NE(events.find(" " + name + ".Start "), std::string::npos) << name;
+        }
+        GetMemoryManager().ReleaseFreePages();
+        RunFrame();
+        EXPECT_EQ(LiveObjects(), expected);
+        EXPECT_TRUE(log.Texts(LogType::Error).empty());
+    }
+    LoadLevelA();
     DestroyAllGameObjects();
 }
 
