@@ -73,8 +73,6 @@ void DynamicVBOGL::DrawChunk(const VertexChannelBindings& bindings)
             primitives = CountPrimitives(kPrimitiveKindTriangles, m_IndexCount);
             break;
     }
-    if (m_Context.drawSubmitted != nullptr)
-        m_Context.drawSubmitted(m_Context.device);
     if (m_Context.stats != nullptr)
         m_Context.stats->AddDraw((int)primitives, (int)m_VertexCount);
 }

@@ -233,12 +233,6 @@ public:
     bool IsShaderActive(int32_t shaderType) const override;
     void DestroySubProgram(ShaderLang::SubProgram* subProgram) override;
     void ApplyPerDrawParams() override;
-    // Draws between two flushes of the command stream (0: never flushed between draws), chosen
-    // by the renderer's name; and what is done after each draw.
-    static constexpr uint32_t kSoftwareDrawsPerFlush = 32;
-    static uint32_t DrawsPerFlushFor(const std::string& renderer);
-    uint32_t GetDrawsPerFlush() const { return m_DrawsPerFlush; }
-    void NoteDrawSubmitted();
     // Makes the next bind of the type's program reach GL again.
     void ForgetBoundProgram(int32_t shaderType);
     TextureCombiners* CreateTextureCombiners(int32_t count, const ShaderLang::TextureStage* stages,
@@ -307,8 +301,6 @@ private:
     Matrix4x4f m_View;
     Matrix4x4f m_Projection;
     bool m_SRGBWrite = false;
-    uint32_t m_DrawsPerFlush = 0;
-    uint32_t m_DrawsSinceFlush = 0;
     bool m_HasVertexPrograms = false;
     bool m_HasFragmentPrograms = false;
 };

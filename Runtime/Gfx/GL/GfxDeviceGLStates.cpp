@@ -1,7 +1,6 @@
 // The OpenGL device's render state objects and vertex buffers.
 #include "Runtime/Gfx/GL/GfxDeviceGL.h"
 #include "Runtime/Gfx/GL/DynamicVBOGL.h"
-#include "Runtime/Gfx/GL/GLEntryPoints.h"
 #include "Runtime/Gfx/GraphicsCaps.h"
 
 void GfxDeviceGL::InitializeStatesAndBuffers()
@@ -14,28 +13,6 @@ void GfxDeviceGL::InitializeStatesAndBuffers()
     stateCaps.hasTwoSidedStencil = caps.supportsTwoSidedStencil;
     m_RenderStatesGL.SetCaps(stateCaps);
     m_VertexArrays.SetTexCoordUnitCount(caps.maxTextureUnits);
-    m_DrawsPerFlush = DrawsPerFlushFor(caps.graphicsDeviceName);
-}
-
-uint32_t GfxDeviceGL::DrawsPerFlushFor(const std::string& renderer)
-{
-    // A software rasteriser (Mesa's llvmpipe, softpipe) bins draws on the calling thread and fills
-    // them on its own threads only once the commands are flushed: flushing every few dozen draws
-    // lets its threads fill the first draws while this thread submits the next ones, instead of
-    // one after the other. A hardware driver submits on its own, and a flush there costs a call
-    // into the kernel.
-    const bool software = renderer.find("llvmpipe") != std::string::npos ||
-                          renderer.find("softpipe") != std::string::npos ||
-                          renderer.find("Software Rasterizer") != std::string::npos;
-    return software ? kSoftwareDrawsPerFlush : 0;
-}
-
-void GfxDeviceGL::NoteDrawSubmitted()
-{
-    if (++m_DrawsSinceFlush < m_DrawsPerFlush)
-        return;
-    m_DrawsSinceFlush = 0;
-    gGL.glFlush();
 }
 
 const DeviceBlendState* GfxDeviceGL::CreateBlendState(const BlendStateDesc& desc)
@@ -85,8 +62,6 @@ VertexBufferContextGL MakeBufferContext(VertexArrayStateGL& arrays, DeviceFrameS
     VertexBufferContextGL context;
     context.device = device;
     context.applyPerDrawParams = [](void* d) { static_cast<GfxDeviceGL*>(d)->ApplyPerDrawParams(); };
-    if (device->GetDrawsPerFlush() > 0)
-        context.drawSubmitted = [](void* d) { static_cast<GfxDeviceGL*>(d)->NoteDrawSubmitted(); };
     context.arrays = &arrays;
     context.stats = &stats;
     context.hasFlushBufferRange = GetGraphicsCaps().supportsAppleFlushBufferRange;

@@ -445,8 +445,6 @@ void VBOGL::DrawIndexed(const VertexChannelBindings& bindings, const uint8_t* in
     ForEachIndexChunk(primitive, indexCount, [&](uint32_t first, uint32_t count) {
         gGL.glDrawElements(mode, (GLsizei)count, GL_UNSIGNED_SHORT, indexBase + (size_t)first * 2);
     });
-    if (m_Context.drawSubmitted != nullptr)
-        m_Context.drawSubmitted(m_Context.device);
     if (m_Context.stats != nullptr)
         m_Context.stats->AddDraw((int)CountPrimitives(primitive, indexCount), (int)vertexCount);
 }

@@ -83,8 +83,6 @@ struct VertexBufferContextGL
     DeviceFrameStats* stats = nullptr; // counted while it collects
     // The device's per-draw parameters, applied after the arrays are set up.
     void (*applyPerDrawParams)(void* device) = nullptr;
-    // Told after every draw call reached the driver (null: nothing to do).
-    void (*drawSubmitted)(void* device) = nullptr;
     void* device = nullptr;
     bool hasFlushBufferRange = false; // GL_APPLE_flush_buffer_range
 };

@@ -1,5 +1,4 @@
 #include "Gfx/GL/GLTestSupport.h"
-#include "Runtime/Gfx/GraphicsCaps.h"
 
 namespace
 {
@@ -318,29 +317,4 @@ TEST(GLDeviceState, ImmediateDrawsAreCountedWhileCollecting)
     EXPECT_EQ(device.GetFrameStats().counters.triangles, 2);
     EXPECT_EQ(device.GetFrameStats().counters.vertices, 4);
     device.ResetFrameStats();
-}
-
-// Software rasterisers get their commands flushed every few dozen draws, so that their threads
-// fill while the next draws are submitted; hardware drivers are left to submit on their own.
-TEST(GLDeviceState, SoftwareRenderersAreFlushedEveryFewDozenDraws)
-{
-    const struct
-    {
-        const char* renderer;
-        bool flushed;
-    } rows[] = {
-        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
-        {"softpipe", true},
-        {"Mesa X11 Software Rasterizer", true},
-        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
-        {"NVIDIA GeForce GT 650M OpenGL Engine", false},
-        {"", false},
-    };
-    for (const auto& row : rows)
-        EXPECT_EQ(GfxDeviceGL::DrawsPerFlushFor(row.renderer), row.flushed ? GfxDeviceGL::kSoftwareDrawsPerFlush : 0u)
-            << row.renderer;
-    EXPECT_GT(GfxDeviceGL::kSoftwareDrawsPerFlush, 1u);
-    // The tests' device is llvmpipe's.
-    EXPECT_EQ(TestGLDevice().GetDrawsPerFlush(),
-              GfxDeviceGL::DrawsPerFlushFor(GetGraphicsCaps().graphicsDeviceName));
 }
