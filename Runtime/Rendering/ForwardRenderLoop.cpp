@@ -466,6 +466,16 @@ void ForwardRun::Draw(bool opaque, bool deferredLeftovers, RenderTexture* collec
         else
             device.DisableScissor();
     };
+    // A point or spot light's scissor is put back before the next draw that is not another such
+    // light's: consecutive additive draws go from one light's rectangle to the next without
+    // switching the test off and on in between (which makes the driver look at its whole
+    // rasteriser state again).
+    bool lightScissorSet = false;
+    auto settleScissor = [&]() {
+        if (lightScissorSet)
+            restoreScissor();
+        lightScissorSet = false;
+    };
 
     // Shadow maps of the run.
     const LightmapSettings* lightmaps = GetLightmapSettingsPtr();
@@ -525,8 +535,11 @@ void ForwardRun::Draw(bool opaque, bool deferredLeftovers, RenderTexture* collec
         const int32_t passIndex = (int32_t)(item.passFlags & kSortPassIndexMask);
         const int32_t passType = (int32_t)((item.passFlags >> kSortPassTypeShift) & 0xFFu);
 
+        if (passType != kPassForwardAdd)
+            settleScissor();
         if (entry.queue > highestQueue)
         {
+            settleScissor();
             batcher.Flush();
             callbacks.RunUpTo(entry.queue);
             highestQueue = entry.queue;
@@ -581,6 +594,8 @@ void ForwardRun::Draw(bool opaque, bool deferredLeftovers, RenderTexture* collec
                 const bool last = i == lights.additionalLightCount - 1;
                 hooks.setupForwardAddLight(light, last ? lights.lastAdditionalLightFade : 1.0f);
                 const bool local = info.type == kLightPoint || info.type == kLightSpot;
+                if (!local)
+                    settleScissor();
                 if (local)
                 {
                     const Rectf& r = loop.renderRect;
@@ -590,6 +605,7 @@ void ForwardRun::Draw(bool opaque, bool deferredLeftovers, RenderTexture* collec
                     const float y1 = std::min(r.y + r.height, r.y + (s.y + s.height) * r.height);
                     device.SetScissorRect((int32_t)x0, (int32_t)y0, (int32_t)std::max(0.0f, x1 - x0),
                                           (int32_t)std::max(0.0f, y1 - y0));
+                    lightScissorSet = true;
                 }
                 bool shadowKeywords = false;
                 if (receivesShadows && info.castsShadows)
@@ -611,8 +627,6 @@ void ForwardRun::Draw(bool opaque, bool deferredLeftovers, RenderTexture* collec
                 }
                 if (shadowKeywords)
                     hooks.setNoShadowsKeywords();
-                if (local)
-                    restoreScissor();
             }
             continue;
         }
@@ -662,6 +676,7 @@ void ForwardRun::Draw(bool opaque, bool deferredLeftovers, RenderTexture* collec
     }
     batcher.Flush();
     hooks.setNoShadowsKeywords();
+    lightScissorSet = false;
     restoreScissor();
 
     if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())

@@ -174,15 +174,18 @@ void GfxDeviceGL::SetTextureByID(int32_t shaderType, int32_t unit, TextureID tex
     const GLuint name = TextureIDToGLName(texture);
     if (name == 0)
         return;
-    SelectTextureUnit(unit);
     TextureUnitMirror& mirror = m_TextureUnits[unit];
     const GLenum target = kDimensionTarget[dimension];
     if (target == 0)
         return;
+    // The unit is selected only for a call that needs it: a pass set up again with the textures it
+    // already has bound makes no call at all (selecting a unit alone makes the driver look at
+    // every texture binding again at the next draw).
     if (FragmentStageProgrammed())
         mirror.target = -1;
     else if (mirror.target != dimension && unit < FixedFunctionUnitCount())
     {
+        SelectTextureUnit(unit);
         if (mirror.target == -1)
             DisableAllTargets();
         else if (mirror.target > 0 && kDimensionTarget[mirror.target] != 0)
@@ -192,11 +195,13 @@ void GfxDeviceGL::SetTextureByID(int32_t shaderType, int32_t unit, TextureID tex
     }
     if (mirror.texture != (int32_t)name)
     {
+        SelectTextureUnit(unit);
         gGL.glBindTexture(target, name);
         mirror.texture = (int32_t)name;
     }
     if (!std::isinf(bias) && bias != mirror.bias && GetGraphicsCaps().supportsLodBias)
     {
+        SelectTextureUnit(unit);
         gGL.glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, bias);
         mirror.bias = bias;
     }
@@ -208,6 +213,8 @@ void GfxDeviceGL::SetTextureParams(TextureID texture, int32_t dimension, int32_t
     if (dimension < 1 || dimension > 4 || TextureIDToGLName(texture) == 0)
         return;
     SetTextureByID(kShaderFragment, 0, texture, dimension, INFINITY);
+    // The parameters below go to the texture bound on the active unit.
+    SelectTextureUnit(0);
     const GraphicsCaps& caps = GetGraphicsCaps();
     const GLenum target = kDimensionTarget[dimension];
     if (caps.supportsAnisotropy && dimension != 3)

@@ -380,6 +380,9 @@ void GfxDeviceGL::SetScissorRect(int32_t x, int32_t y, int32_t width, int32_t he
 {
     width = width < 0 ? 0 : width;
     height = height < 0 ? 0 : height;
+    if (m_State.scissorEnabled == 1 && m_State.scissor[0] == x && m_State.scissor[1] == y &&
+        m_State.scissor[2] == width && m_State.scissor[3] == height)
+        return;
     if (m_State.scissorEnabled != 1)
     {
         gGL.glEnable(GL_SCISSOR_TEST);

@@ -312,6 +312,41 @@ TEST_F(GLCombinerTest, TextureUnitTargetsBindsAndBias)
     device.SetTextureParams(s_Second, 2, 0, 1, 1, false, 0);
 }
 
+// A texture already bound on the unit asked for costs no call, not even the unit's selection
+// (which would make the driver look at every binding again); the parameters of a texture still
+// reach that texture whichever unit was active.
+TEST_F(GLCombinerTest, BoundTexturesSelectNoUnitAndParametersReachTheirTexture)
+{
+    GfxDeviceGL& device = TestGLDevice();
+    if (GetGraphicsCaps().maxTextureImageUnits < 2)
+        GTEST_SKIP() << "one texture unit";
+    device.InvalidateState();
+    device.SetTextureParams(s_Second, 2, 1, 0, 1, false, 0);
+    device.SetTextureByID(kShaderFragment, 0, s_First, 2, INFINITY);
+    device.SetTextureByID(kShaderFragment, 1, s_Second, 2, INFINITY);
+    GLint active = 0;
+    gGL.glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &active);
+    EXPECT_EQ(active, (GLint)GL_TEXTURE1_ARB);
+    device.SetTextureByID(kShaderFragment, 0, s_First, 2, INFINITY);
+    gGL.glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &active);
+    EXPECT_EQ(active, (GLint)GL_TEXTURE1_ARB) << "unit 0 already held the texture";
+
+    device.SetTextureParams(s_First, 2, 0, 0, 1, false, 0);
+    gGL.glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &active);
+    EXPECT_EQ(active, (GLint)GL_TEXTURE0_ARB);
+    GLint bound = 0;
+    gGL.glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ((GLuint)bound, device.TextureIDToGLName(s_First));
+    EXPECT_EQ(GetTexParameter(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER), GL_NEAREST);
+    gGL.glActiveTextureARB(GL_TEXTURE1_ARB);
+    gGL.glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ((GLuint)bound, device.TextureIDToGLName(s_Second));
+    EXPECT_EQ(GetTexParameter(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER), GL_LINEAR) << "the other texture kept its filter";
+    gGL.glActiveTextureARB(GL_TEXTURE0_ARB);
+    device.SetTextureParams(s_First, 2, 1, 0, 1, false, 0);
+    device.InvalidateState();
+}
+
 TEST_F(GLCombinerTest, TextureCoordinateGeneration)
 {
     GfxDeviceGL& device = TestGLDevice();

@@ -280,6 +280,9 @@ TEST_F(LightSelectionPixels, DiffusePixelLightsAddTheirCosinesAndThePointLightsF
     Light& point = AddLight(kLightPoint, Vector3f(0, 0, 3), 1.0f);
     point.SetRenderMode(kLightRenderModeImportant);
     RenderCamera();
+    // The point light's draw was scissored to its screen rectangle; the test is off again after.
+    EXPECT_FALSE(TestGLDevice().IsScissorEnabled());
+    EXPECT_FALSE(gGL.glIsEnabled(GL_SCISSOR_TEST));
     const float directional = 0.2f + 0.4f * 0.5f;
     const float below = directional + 1.0f / (1.0f + 25.0f * 4.0f / 100.0f);
     const float aside = directional + 1.0f / (1.0f + 25.0f * 8.0f / 100.0f) * std::cos(45.0f * 3.14159265f / 180.0f);

@@ -16,7 +16,8 @@ SubShader {
     }
 
     // Per pixel on the forward path, the same terms as the vertex pass above: half the ambient (as
-    // the fixed-function device gets it) from the spherical-harmonics constants, the main light by
+    // the fixed-function device gets it) from the spherical-harmonics constants (evaluated per
+    // vertex: they vary slowly over a surface and not at all over a flat face), the main light by
     // N.L, shadowed through the collected screen-space shadow texture, and the vertex lights by N.L
     // over 1 + 25 d² / range² (their colours come doubled, so halved here like the ambient).
     Pass {
@@ -26,22 +27,6 @@ SubShader {
             SubProgram "opengl " { "!!GLSL
 #ifdef VERTEX
 uniform mat4 _Object2World;
-varying vec4 wpos;
-varying vec3 wnormal;
-void main()
-{
-    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
-    wpos = _Object2World * gl_Vertex;
-    wnormal = (_Object2World * vec4(gl_Normal, 0.0)).xyz;
-    gl_TexCoord[0] = gl_MultiTexCoord0;
-}
-#endif
-#ifdef FRAGMENT
-uniform sampler2D _MainTex;
-uniform vec4 _MainTex_ST;
-uniform vec4 _Color;
-uniform vec4 _LightColor0;
-uniform vec4 _WorldSpaceLightPos0;
 uniform vec4 kavra_SHAr;
 uniform vec4 kavra_SHAg;
 uniform vec4 kavra_SHAb;
@@ -51,14 +36,33 @@ uniform vec4 kavra_SHBb;
 uniform vec4 kavra_SHC;
 varying vec4 wpos;
 varying vec3 wnormal;
+varying vec3 sh;
 void main()
 {
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    wpos = _Object2World * gl_Vertex;
+    wnormal = (_Object2World * vec4(gl_Normal, 0.0)).xyz;
+    gl_TexCoord[0] = gl_MultiTexCoord0;
     vec3 n = normalize(wnormal);
     vec4 n1 = vec4(n, 1.0);
     vec4 n2 = n.xyzz * n.yzzx;
-    vec3 sh = vec3(dot(kavra_SHAr, n1), dot(kavra_SHAg, n1), dot(kavra_SHAb, n1)) +
-              vec3(dot(kavra_SHBr, n2), dot(kavra_SHBg, n2), dot(kavra_SHBb, n2)) +
-              kavra_SHC.rgb * (n.x * n.x - n.y * n.y);
+    sh = vec3(dot(kavra_SHAr, n1), dot(kavra_SHAg, n1), dot(kavra_SHAb, n1)) +
+         vec3(dot(kavra_SHBr, n2), dot(kavra_SHBg, n2), dot(kavra_SHBb, n2)) +
+         kavra_SHC.rgb * (n.x * n.x - n.y * n.y);
+}
+#endif
+#ifdef FRAGMENT
+uniform sampler2D _MainTex;
+uniform vec4 _MainTex_ST;
+uniform vec4 _Color;
+uniform vec4 _LightColor0;
+uniform vec4 _WorldSpaceLightPos0;
+varying vec4 wpos;
+varying vec3 wnormal;
+varying vec3 sh;
+void main()
+{
+    vec3 n = normalize(wnormal);
     float diffuse = max(0.0, dot(n, normalize(_WorldSpaceLightPos0.xyz)));
     vec4 albedo = texture2D(_MainTex, gl_TexCoord[0].xy * _MainTex_ST.xy + _MainTex_ST.zw) * _Color;
     vec3 light = 0.5 * sh + _LightColor0.rgb * (diffuse * 1.0);
@@ -69,14 +73,28 @@ void main()
             SubProgram "opengl " { Keywords { "SHADOWS_SCREEN" } "!!GLSL
 #ifdef VERTEX
 uniform mat4 _Object2World;
+uniform vec4 kavra_SHAr;
+uniform vec4 kavra_SHAg;
+uniform vec4 kavra_SHAb;
+uniform vec4 kavra_SHBr;
+uniform vec4 kavra_SHBg;
+uniform vec4 kavra_SHBb;
+uniform vec4 kavra_SHC;
 varying vec4 wpos;
 varying vec3 wnormal;
+varying vec3 sh;
 void main()
 {
     gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
     wpos = _Object2World * gl_Vertex;
     wnormal = (_Object2World * vec4(gl_Normal, 0.0)).xyz;
     gl_TexCoord[0] = gl_MultiTexCoord0;
+    vec3 n = normalize(wnormal);
+    vec4 n1 = vec4(n, 1.0);
+    vec4 n2 = n.xyzz * n.yzzx;
+    sh = vec3(dot(kavra_SHAr, n1), dot(kavra_SHAg, n1), dot(kavra_SHAb, n1)) +
+         vec3(dot(kavra_SHBr, n2), dot(kavra_SHBg, n2), dot(kavra_SHBb, n2)) +
+         kavra_SHC.rgb * (n.x * n.x - n.y * n.y);
 }
 #endif
 #ifdef FRAGMENT
@@ -85,25 +103,14 @@ uniform vec4 _MainTex_ST;
 uniform vec4 _Color;
 uniform vec4 _LightColor0;
 uniform vec4 _WorldSpaceLightPos0;
-uniform vec4 kavra_SHAr;
-uniform vec4 kavra_SHAg;
-uniform vec4 kavra_SHAb;
-uniform vec4 kavra_SHBr;
-uniform vec4 kavra_SHBg;
-uniform vec4 kavra_SHBb;
-uniform vec4 kavra_SHC;
 uniform sampler2D _ShadowMapTexture;
 uniform vec4 _ScreenParams;
 varying vec4 wpos;
 varying vec3 wnormal;
+varying vec3 sh;
 void main()
 {
     vec3 n = normalize(wnormal);
-    vec4 n1 = vec4(n, 1.0);
-    vec4 n2 = n.xyzz * n.yzzx;
-    vec3 sh = vec3(dot(kavra_SHAr, n1), dot(kavra_SHAg, n1), dot(kavra_SHAb, n1)) +
-              vec3(dot(kavra_SHBr, n2), dot(kavra_SHBg, n2), dot(kavra_SHBb, n2)) +
-              kavra_SHC.rgb * (n.x * n.x - n.y * n.y);
     float diffuse = max(0.0, dot(n, normalize(_WorldSpaceLightPos0.xyz)));
     vec4 albedo = texture2D(_MainTex, gl_TexCoord[0].xy * _MainTex_ST.xy + _MainTex_ST.zw) * _Color;
     vec3 light = 0.5 * sh + _LightColor0.rgb * (diffuse * texture2D(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r);
@@ -114,14 +121,28 @@ void main()
             SubProgram "opengl " { Keywords { "VERTEXLIGHT_ON" } "!!GLSL
 #ifdef VERTEX
 uniform mat4 _Object2World;
+uniform vec4 kavra_SHAr;
+uniform vec4 kavra_SHAg;
+uniform vec4 kavra_SHAb;
+uniform vec4 kavra_SHBr;
+uniform vec4 kavra_SHBg;
+uniform vec4 kavra_SHBb;
+uniform vec4 kavra_SHC;
 varying vec4 wpos;
 varying vec3 wnormal;
+varying vec3 sh;
 void main()
 {
     gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
     wpos = _Object2World * gl_Vertex;
     wnormal = (_Object2World * vec4(gl_Normal, 0.0)).xyz;
     gl_TexCoord[0] = gl_MultiTexCoord0;
+    vec3 n = normalize(wnormal);
+    vec4 n1 = vec4(n, 1.0);
+    vec4 n2 = n.xyzz * n.yzzx;
+    sh = vec3(dot(kavra_SHAr, n1), dot(kavra_SHAg, n1), dot(kavra_SHAb, n1)) +
+         vec3(dot(kavra_SHBr, n2), dot(kavra_SHBg, n2), dot(kavra_SHBb, n2)) +
+         kavra_SHC.rgb * (n.x * n.x - n.y * n.y);
 }
 #endif
 #ifdef FRAGMENT
@@ -130,13 +151,6 @@ uniform vec4 _MainTex_ST;
 uniform vec4 _Color;
 uniform vec4 _LightColor0;
 uniform vec4 _WorldSpaceLightPos0;
-uniform vec4 kavra_SHAr;
-uniform vec4 kavra_SHAg;
-uniform vec4 kavra_SHAb;
-uniform vec4 kavra_SHBr;
-uniform vec4 kavra_SHBg;
-uniform vec4 kavra_SHBb;
-uniform vec4 kavra_SHC;
 uniform vec4 kavra_4LightPosX0;
 uniform vec4 kavra_4LightPosY0;
 uniform vec4 kavra_4LightPosZ0;
@@ -147,14 +161,10 @@ uniform vec4 kavra_LightColor2;
 uniform vec4 kavra_LightColor3;
 varying vec4 wpos;
 varying vec3 wnormal;
+varying vec3 sh;
 void main()
 {
     vec3 n = normalize(wnormal);
-    vec4 n1 = vec4(n, 1.0);
-    vec4 n2 = n.xyzz * n.yzzx;
-    vec3 sh = vec3(dot(kavra_SHAr, n1), dot(kavra_SHAg, n1), dot(kavra_SHAb, n1)) +
-              vec3(dot(kavra_SHBr, n2), dot(kavra_SHBg, n2), dot(kavra_SHBb, n2)) +
-              kavra_SHC.rgb * (n.x * n.x - n.y * n.y);
     float diffuse = max(0.0, dot(n, normalize(_WorldSpaceLightPos0.xyz)));
     vec4 albedo = texture2D(_MainTex, gl_TexCoord[0].xy * _MainTex_ST.xy + _MainTex_ST.zw) * _Color;
     vec3 light = 0.5 * sh + _LightColor0.rgb * (diffuse * 1.0);
@@ -174,14 +184,28 @@ void main()
             SubProgram "opengl " { Keywords { "SHADOWS_SCREEN" "VERTEXLIGHT_ON" } "!!GLSL
 #ifdef VERTEX
 uniform mat4 _Object2World;
+uniform vec4 kavra_SHAr;
+uniform vec4 kavra_SHAg;
+uniform vec4 kavra_SHAb;
+uniform vec4 kavra_SHBr;
+uniform vec4 kavra_SHBg;
+uniform vec4 kavra_SHBb;
+uniform vec4 kavra_SHC;
 varying vec4 wpos;
 varying vec3 wnormal;
+varying vec3 sh;
 void main()
 {
     gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
     wpos = _Object2World * gl_Vertex;
     wnormal = (_Object2World * vec4(gl_Normal, 0.0)).xyz;
     gl_TexCoord[0] = gl_MultiTexCoord0;
+    vec3 n = normalize(wnormal);
+    vec4 n1 = vec4(n, 1.0);
+    vec4 n2 = n.xyzz * n.yzzx;
+    sh = vec3(dot(kavra_SHAr, n1), dot(kavra_SHAg, n1), dot(kavra_SHAb, n1)) +
+         vec3(dot(kavra_SHBr, n2), dot(kavra_SHBg, n2), dot(kavra_SHBb, n2)) +
+         kavra_SHC.rgb * (n.x * n.x - n.y * n.y);
 }
 #endif
 #ifdef FRAGMENT
@@ -190,13 +214,6 @@ uniform vec4 _MainTex_ST;
 uniform vec4 _Color;
 uniform vec4 _LightColor0;
 uniform vec4 _WorldSpaceLightPos0;
-uniform vec4 kavra_SHAr;
-uniform vec4 kavra_SHAg;
-uniform vec4 kavra_SHAb;
-uniform vec4 kavra_SHBr;
-uniform vec4 kavra_SHBg;
-uniform vec4 kavra_SHBb;
-uniform vec4 kavra_SHC;
 uniform sampler2D _ShadowMapTexture;
 uniform vec4 _ScreenParams;
 uniform vec4 kavra_4LightPosX0;
@@ -209,14 +226,10 @@ uniform vec4 kavra_LightColor2;
 uniform vec4 kavra_LightColor3;
 varying vec4 wpos;
 varying vec3 wnormal;
+varying vec3 sh;
 void main()
 {
     vec3 n = normalize(wnormal);
-    vec4 n1 = vec4(n, 1.0);
-    vec4 n2 = n.xyzz * n.yzzx;
-    vec3 sh = vec3(dot(kavra_SHAr, n1), dot(kavra_SHAg, n1), dot(kavra_SHAb, n1)) +
-              vec3(dot(kavra_SHBr, n2), dot(kavra_SHBg, n2), dot(kavra_SHBb, n2)) +
-              kavra_SHC.rgb * (n.x * n.x - n.y * n.y);
     float diffuse = max(0.0, dot(n, normalize(_WorldSpaceLightPos0.xyz)));
     vec4 albedo = texture2D(_MainTex, gl_TexCoord[0].xy * _MainTex_ST.xy + _MainTex_ST.zw) * _Color;
     vec3 light = 0.5 * sh + _LightColor0.rgb * (diffuse * texture2D(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r);
