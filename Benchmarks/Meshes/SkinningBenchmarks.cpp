@@ -10,6 +10,8 @@
 // on 14 workers against 7.2-11.7 ms on one thread, bound by memory now (45 MB a pass).
 #include <benchmark/benchmark.h>
 
+#include <emmintrin.h>
+
 #include <cstring>
 #include <random>
 #include <vector>
@@ -208,4 +210,76 @@ void BM_SkinningPass200RenderersOneThread(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kPassRenderers * kPassVertices);
 }
 BENCHMARK(BM_SkinningPass200RenderersOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The memory bus's limit for the pass: the same bytes moved by plain copies, on the workers and on
+// one thread. A job copies its renderer's source vertices to its destination and reads its bone
+// influences, as the skinning job reads and writes them.
+struct CopyRecord
+{
+    const uint8_t* source;
+    uint8_t* destination;
+    size_t bytes;
+    const uint8_t* influences;
+    size_t influenceBytes;
+    // What the influence read adds up to, so the read is not dropped.
+    int64_t sum;
+};
+
+int32_t CopyLikeSkinningJob(void* userData)
+{
+    CopyRecord& r = *static_cast<CopyRecord*>(userData);
+    memcpy(r.destination, r.source, r.bytes);
+    __m128i sum = _mm_setzero_si128();
+    for (size_t i = 0; i + 16 <= r.influenceBytes; i += 16)
+        sum = _mm_add_epi32(sum, _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.influences + i)));
+    r.sum = _mm_cvtsi128_si32(sum);
+    return 0;
+}
+
+std::vector<CopyRecord> CopyRecords(PassData& data)
+{
+    std::vector<CopyRecord> records((size_t)kPassRenderers);
+    for (int r = 0; r < kPassRenderers; ++r)
+        records[(size_t)r] = CopyRecord{data.sources[(size_t)r].data(), data.destinations[(size_t)r].data(),
+                                        data.sources[(size_t)r].size(),
+                                        reinterpret_cast<const uint8_t*>(data.influences[(size_t)r].data()),
+                                        data.influences[(size_t)r].size() * sizeof(BoneInfluence), 0};
+    return records;
+}
+
+void BM_SkinningPassBytesCopiedOnWorkers(benchmark::State& state)
+{
+    PassData& data = GetPassData();
+    std::vector<CopyRecord> records = CopyRecords(data);
+    const bool ownScheduler = GetJobScheduler() == nullptr;
+    if (ownScheduler)
+        CreateJobScheduler();
+    JobScheduler& scheduler = *GetJobScheduler();
+    for (auto _ : state)
+    {
+        const JobGroupID group = scheduler.BeginGroup(kPassRenderers);
+        for (CopyRecord& record : records)
+            scheduler.SubmitJob(group, &CopyLikeSkinningJob, &record, nullptr);
+        scheduler.WaitForGroup(group);
+        benchmark::ClobberMemory();
+    }
+    state.counters["workers"] = (double)scheduler.GetWorkerCount();
+    state.SetBytesProcessed(state.iterations() * kPassRenderers * kPassVertices * (40 + 40 + (int64_t)sizeof(BoneInfluence)));
+    if (ownScheduler)
+        DestroyJobScheduler();
+}
+BENCHMARK(BM_SkinningPassBytesCopiedOnWorkers)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SkinningPassBytesCopiedOneThread(benchmark::State& state)
+{
+    PassData& data = GetPassData();
+    std::vector<CopyRecord> records = CopyRecords(data);
+    for (auto _ : state)
+    {
+        for (CopyRecord& record : records)
+            CopyLikeSkinningJob(&record);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * kPassRenderers * kPassVertices * (40 + 40 + (int64_t)sizeof(BoneInfluence)));
+}
+BENCHMARK(BM_SkinningPassBytesCopiedOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
