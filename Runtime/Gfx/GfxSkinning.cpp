@@ -45,7 +45,7 @@ JobFunction GetSkinningJobFunction()
     return s_SkinningJobFunction;
 }
 
-int32_t SkinningJobTable::RangeVertices(const SkinningJob& job)
+int32_t SkinningJobTable::RangeVertices(const SkinningJob& job, int32_t threads)
 {
     // Blend shapes are applied to a whole copy first: such jobs stay whole, as do the ones with
     // nothing to skin.
@@ -63,8 +63,12 @@ int32_t SkinningJobTable::RangeVertices(const SkinningJob& job)
     if (job.sourceStride <= 0 || job.destinationStride <= 0)
         return 0;
     const int64_t perVertex = (int64_t)job.sourceStride + job.destinationStride + influenceSize;
-    const int32_t vertices = std::max<int32_t>(256, (int32_t)(kRangeBytes / perVertex) & ~15);
-    return job.vertexCount > vertices + vertices / 2 ? vertices : 0;
+    const int32_t smallest = std::max<int32_t>(256, (int32_t)(kRangeBytes / perVertex) & ~15);
+    if (threads < 2 || job.vertexCount <= smallest + smallest / 2)
+        return 0;
+    const int64_t share = ((int64_t)job.vertexCount + threads - 1) / threads;
+    const int64_t vertices = std::max<int64_t>(smallest, (share + 15) & ~(int64_t)15);
+    return vertices < job.vertexCount ? (int32_t)vertices : 0;
 }
 
 void SkinningJobTable::Begin(int32_t maxCount)
@@ -105,7 +109,8 @@ bool SkinningJobTable::Add(const SkinningJob& job, VBO* vbo)
         return true;
     }
     SkinningJob& slot = m_Jobs.push_back(copy);
-    const int32_t rangeVertices = s_SkinningJobFunction != nullptr ? RangeVertices(slot) : 0;
+    const int32_t rangeVertices =
+        s_SkinningJobFunction != nullptr ? RangeVertices(slot, scheduler->GetWorkerCount() + 1) : 0;
     const int32_t ranges = rangeVertices > 0 ? (slot.vertexCount + rangeVertices - 1) / rangeVertices : 0;
     if (ranges > 1 && m_Ranges.size() + (size_t)ranges <= m_Ranges.capacity())
     {

@@ -448,17 +448,25 @@ TEST(SkinningKernels, RangesOfAPassOnTheWorkersGiveTheVerticesOfOneJob)
         }
     }
 
-    // The cut: ranges of at most 256 KB read and written, a multiple of 16 vertices.
+    // The cut: one range per thread, a multiple of 16 vertices, none below 256 KB read and written
+    // (2,336 vertices here).
     SkinningJob job = MakeJob(4, kPositionNormalTangent, sources[1].data(), destinations[1].data(), 20011, palette,
                               influences[1].data(), 40, 40);
-    EXPECT_EQ(2336, SkinningJobTable::RangeVertices(job));
-    job.vertexCount = 3504;
-    EXPECT_EQ(0, SkinningJobTable::RangeVertices(job));
-    job.vertexCount = 20011;
+    struct Cut
+    {
+        int32_t vertices, threads, expected;
+    };
+    const Cut cuts[] = {{20011, 15, 2336}, {20011, 4, 5008}, {20011, 1, 0}, {100000, 15, 6672}, {3505, 15, 2336},
+                        {3504, 15, 0},     {4672, 2, 2336},  {2000, 15, 0}};
+    for (const Cut& cut : cuts)
+    {
+        job.vertexCount = cut.vertices;
+        EXPECT_EQ(cut.expected, SkinningJobTable::RangeVertices(job, cut.threads)) << cut.vertices << " " << cut.threads;
+    }
     BlendShapeData blendShapes;
     job.blendShapeCount = 1;
     job.blendShapes = &blendShapes;
-    EXPECT_EQ(0, SkinningJobTable::RangeVertices(job));
+    EXPECT_EQ(0, SkinningJobTable::RangeVertices(job, 15));
 
     SetSkinningJobFunction(previous);
     if (ownScheduler)
