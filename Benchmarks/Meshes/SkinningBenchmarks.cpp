@@ -8,7 +8,12 @@
 // 4.2 ms. The pass: 5.7 ms on 14 workers against 23.1 ms on one thread (4.0x). With the plain
 // stores in the kernel (load 18-30): 1.6-1.75 ms against 6.0-6.3 ms (3.5-3.9x); the pass 5.1-7.4 ms
 // on 14 workers against 7.2-11.7 ms on one thread, bound by memory now (45 MB a pass).
+// The same bytes in four renderers of 100,000 vertices, which the pass cuts into ranges, and the
+// memory bus's limit: a plain copy of each renderer's vertices plus a read of its influences, on the
+// workers and on one thread. Figures: Benchmarks/Meshes/NOTES.md.
 #include <benchmark/benchmark.h>
+
+#include <emmintrin.h>
 
 #include <cstring>
 #include <random>
@@ -118,8 +123,9 @@ struct PassData
     std::vector<std::vector<uint8_t>> sources, destinations;
     std::vector<std::vector<BoneInfluence>> influences;
     std::vector<Matrix4x4f> palette;
+    int renderers, vertices;
 
-    PassData()
+    PassData(int renderers, int vertices) : renderers(renderers), vertices(vertices)
     {
         std::mt19937 rng(9);
         std::uniform_real_distribution<float> value(-1.0f, 1.0f);
@@ -128,14 +134,14 @@ struct PassData
         for (Matrix4x4f& m : palette)
             for (int e = 0; e < 16; ++e)
                 m[e] = value(rng);
-        for (int r = 0; r < kPassRenderers; ++r)
+        for (int r = 0; r < renderers; ++r)
         {
-            sources.emplace_back((size_t)kPassVertices * 40);
-            destinations.emplace_back((size_t)kPassVertices * 40);
+            sources.emplace_back((size_t)vertices * 40);
+            destinations.emplace_back((size_t)vertices * 40);
             float* f = reinterpret_cast<float*>(sources.back().data());
             for (size_t i = 0; i < sources.back().size() / 4; ++i)
                 f[i] = value(rng);
-            influences.emplace_back(kPassVertices);
+            influences.emplace_back(vertices);
             for (BoneInfluence& b : influences.back())
                 for (int k = 0; k < 4; ++k)
                 {
@@ -158,7 +164,7 @@ struct PassData
         job.normalOffset = 12;
         job.tangentOffset = 24;
         job.hasNormals = job.hasTangents = true;
-        job.vertexCount = kPassVertices;
+        job.vertexCount = vertices;
         job.Allocate();
         memcpy(job.palette, palette.data(), sizeof(Matrix4x4f) * kPassBones);
         return job;
@@ -167,13 +173,22 @@ struct PassData
 
 PassData& GetPassData()
 {
-    static PassData data;
+    static PassData data(kPassRenderers, kPassVertices);
     return data;
 }
 
-void BM_SkinningPass200RenderersOnWorkers(benchmark::State& state)
+// The same bytes in four renderers of 100,000 vertices: each is cut into ranges for the workers.
+constexpr int kLargeRenderers = 4;
+constexpr int kLargeVertices = 100000;
+
+PassData& GetLargePassData()
 {
-    PassData& data = GetPassData();
+    static PassData data(kLargeRenderers, kLargeVertices);
+    return data;
+}
+
+void RunPassOnWorkers(benchmark::State& state, PassData& data)
+{
     SetSkinningJobFunction(&DeformSkinnedMeshJob);
     const bool ownScheduler = GetJobScheduler() == nullptr;
     if (ownScheduler)
@@ -181,31 +196,124 @@ void BM_SkinningPass200RenderersOnWorkers(benchmark::State& state)
     GfxDevice& device = GetGfxDevice();
     for (auto _ : state)
     {
-        device.BeginSkinning(kPassRenderers);
-        for (int r = 0; r < kPassRenderers; ++r)
+        device.BeginSkinning(data.renderers);
+        for (int r = 0; r < data.renderers; ++r)
             device.SkinMesh(data.Job(r), nullptr);
         device.EndSkinning();
     }
     state.counters["workers"] = (double)GetJobScheduler()->GetWorkerCount();
-    state.SetItemsProcessed(state.iterations() * kPassRenderers * kPassVertices);
+    state.SetItemsProcessed(state.iterations() * data.renderers * data.vertices);
     if (ownScheduler)
         DestroyJobScheduler();
 }
-BENCHMARK(BM_SkinningPass200RenderersOnWorkers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_SkinningPass200RenderersOneThread(benchmark::State& state)
+void RunPassOnOneThread(benchmark::State& state, PassData& data)
 {
-    PassData& data = GetPassData();
     for (auto _ : state)
     {
-        for (int r = 0; r < kPassRenderers; ++r)
+        for (int r = 0; r < data.renderers; ++r)
         {
             SkinningJob job = data.Job(r);
             DeformSkinnedMesh(job);
             job.Release();
         }
     }
-    state.SetItemsProcessed(state.iterations() * kPassRenderers * kPassVertices);
+    state.SetItemsProcessed(state.iterations() * data.renderers * data.vertices);
+}
+
+void BM_SkinningPass200RenderersOnWorkers(benchmark::State& state)
+{
+    RunPassOnWorkers(state, GetPassData());
+}
+BENCHMARK(BM_SkinningPass200RenderersOnWorkers)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SkinningPass200RenderersOneThread(benchmark::State& state)
+{
+    RunPassOnOneThread(state, GetPassData());
 }
 BENCHMARK(BM_SkinningPass200RenderersOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SkinningPass4LargeRenderersOnWorkers(benchmark::State& state)
+{
+    RunPassOnWorkers(state, GetLargePassData());
+}
+BENCHMARK(BM_SkinningPass4LargeRenderersOnWorkers)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SkinningPass4LargeRenderersOneThread(benchmark::State& state)
+{
+    RunPassOnOneThread(state, GetLargePassData());
+}
+BENCHMARK(BM_SkinningPass4LargeRenderersOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The memory bus's limit for the pass: the same bytes moved by plain copies, on the workers and on
+// one thread. A job copies its renderer's source vertices to its destination and reads its bone
+// influences, as the skinning job reads and writes them.
+struct CopyRecord
+{
+    const uint8_t* source;
+    uint8_t* destination;
+    size_t bytes;
+    const uint8_t* influences;
+    size_t influenceBytes;
+    // What the influence read adds up to, so the read is not dropped.
+    int64_t sum;
+};
+
+int32_t CopyLikeSkinningJob(void* userData)
+{
+    CopyRecord& r = *static_cast<CopyRecord*>(userData);
+    memcpy(r.destination, r.source, r.bytes);
+    __m128i sum = _mm_setzero_si128();
+    for (size_t i = 0; i + 16 <= r.influenceBytes; i += 16)
+        sum = _mm_add_epi32(sum, _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.influences + i)));
+    r.sum = _mm_cvtsi128_si32(sum);
+    return 0;
+}
+
+std::vector<CopyRecord> CopyRecords(PassData& data)
+{
+    std::vector<CopyRecord> records((size_t)kPassRenderers);
+    for (int r = 0; r < kPassRenderers; ++r)
+        records[(size_t)r] = CopyRecord{data.sources[(size_t)r].data(), data.destinations[(size_t)r].data(),
+                                        data.sources[(size_t)r].size(),
+                                        reinterpret_cast<const uint8_t*>(data.influences[(size_t)r].data()),
+                                        data.influences[(size_t)r].size() * sizeof(BoneInfluence), 0};
+    return records;
+}
+
+void BM_SkinningPassBytesCopiedOnWorkers(benchmark::State& state)
+{
+    PassData& data = GetPassData();
+    std::vector<CopyRecord> records = CopyRecords(data);
+    const bool ownScheduler = GetJobScheduler() == nullptr;
+    if (ownScheduler)
+        CreateJobScheduler();
+    JobScheduler& scheduler = *GetJobScheduler();
+    for (auto _ : state)
+    {
+        const JobGroupID group = scheduler.BeginGroup(kPassRenderers);
+        for (CopyRecord& record : records)
+            scheduler.SubmitJob(group, &CopyLikeSkinningJob, &record, nullptr);
+        scheduler.WaitForGroup(group);
+        benchmark::ClobberMemory();
+    }
+    state.counters["workers"] = (double)scheduler.GetWorkerCount();
+    state.SetBytesProcessed(state.iterations() * kPassRenderers * kPassVertices * (40 + 40 + (int64_t)sizeof(BoneInfluence)));
+    if (ownScheduler)
+        DestroyJobScheduler();
+}
+BENCHMARK(BM_SkinningPassBytesCopiedOnWorkers)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SkinningPassBytesCopiedOneThread(benchmark::State& state)
+{
+    PassData& data = GetPassData();
+    std::vector<CopyRecord> records = CopyRecords(data);
+    for (auto _ : state)
+    {
+        for (CopyRecord& record : records)
+            CopyLikeSkinningJob(&record);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * kPassRenderers * kPassVertices * (40 + 40 + (int64_t)sizeof(BoneInfluence)));
+}
+BENCHMARK(BM_SkinningPassBytesCopiedOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

@@ -49,10 +49,21 @@ JobFunction GetSkinningJobFunction();
 // The jobs of one skinning pass: each destination buffer's stream 0 is mapped, the job deforms into
 // it on the job scheduler's workers, and End waits for all, unmaps and releases them. The records
 // never move while jobs run: Begin reserves room for the count it is given, and a job beyond that
-// runs at once on the calling thread.
+// runs at once on the calling thread. A large job of bones only is cut into vertex ranges, so that
+// one large renderer keeps every worker busy: at most one range per worker and the calling thread
+// (each range is a submission and a wake-up; finer ones cost more than they gave), none below
+// kRangeBytes of reads and writes, whole multiples of 16 vertices but the last, so that the ranges'
+// destinations meet on cache-line boundaries; as far as the pass's room for ranges goes.
 class SkinningJobTable
 {
 public:
+    // Ranges a pass can hold beyond its jobs.
+    static constexpr int32_t kRangeRoom = 256;
+    // The bytes a range reads and writes at least.
+    static constexpr int32_t kRangeBytes = 256 * 1024;
+    // The vertices of each range job would be cut into for threads threads (0 when it stays whole).
+    static int32_t RangeVertices(const SkinningJob& job, int32_t threads);
+
     void Begin(int32_t maxCount);
     // False (job released) when the buffer cannot be mapped. A null buffer keeps the job's own
     // destination.
@@ -62,6 +73,8 @@ public:
 
 private:
     dynamic_array<SkinningJob> m_Jobs{kMemDynamicArray};
+    // Parts of jobs in m_Jobs, which own their palettes.
+    dynamic_array<SkinningJob> m_Ranges{kMemDynamicArray};
     dynamic_array<VBO*> m_Mapped{kMemDynamicArray};
     JobGroupID m_Group = -1;
     bool m_Open = false;

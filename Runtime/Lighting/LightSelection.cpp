@@ -1,6 +1,7 @@
 #include "Runtime/Lighting/LightSelection.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
@@ -157,14 +158,78 @@ inline float ImportanceAt(const ActiveLight& record, const Vector3f& position)
 // in a stable sort; empty places are 0, below every key.
 constexpr int32_t kNetworkLights = 8;
 
-inline uint64_t ImportanceKey(float importance, int32_t k)
+static_assert(offsetof(ActiveLight, importanceRange2) == offsetof(ActiveLight, importancePosition) + 12 &&
+                  offsetof(ActiveLight, importanceBias) == offsetof(ActiveLight, importanceBase) + 4 &&
+                  offsetof(ActiveLight, importanceAttenuated) == offsetof(ActiveLight, importanceBase) + 8 &&
+                  offsetof(ActiveLight, offScreenGroup) == offsetof(ActiveLight, importanceBase) + 9 &&
+                  offsetof(ActiveLight, importanceBase) + 16 <= sizeof(ActiveLight),
+              "the importance terms are read as two 16-byte rows");
+
+// ImportanceAt for four records, the same operations in the same order, so the values are the
+// same to the bit. Each record's terms are two rows, transposed into lanes.
+inline __m128 ImportancesOfFour(const ActiveLight* r0, const ActiveLight* r1, const ActiveLight* r2,
+                                const ActiveLight* r3, __m128 px, __m128 py, __m128 pz, int* offScreen = nullptr)
+{
+    __m128 x = _mm_loadu_ps(&r0->importancePosition.x);
+    __m128 y = _mm_loadu_ps(&r1->importancePosition.x);
+    __m128 z = _mm_loadu_ps(&r2->importancePosition.x);
+    __m128 range2 = _mm_loadu_ps(&r3->importancePosition.x);
+    _MM_TRANSPOSE4_PS(x, y, z, range2);
+    const __m128 b0 = _mm_loadu_ps(&r0->importanceBase);
+    const __m128 b1 = _mm_loadu_ps(&r1->importanceBase);
+    const __m128 b2 = _mm_loadu_ps(&r2->importanceBase);
+    const __m128 b3 = _mm_loadu_ps(&r3->importanceBase);
+    const __m128 low01 = _mm_unpacklo_ps(b0, b1), low23 = _mm_unpacklo_ps(b2, b3);
+    const __m128 high01 = _mm_unpackhi_ps(b0, b1), high23 = _mm_unpackhi_ps(b2, b3);
+    const __m128 base = _mm_movelh_ps(low01, low23);
+    const __m128 bias = _mm_movehl_ps(low23, low01);
+    // The flag is the low byte of the third word; the bytes after it are other fields.
+    const __m128i flags = _mm_castps_si128(_mm_movelh_ps(high01, high23));
+    const __m128i flag = _mm_and_si128(flags, _mm_set1_epi32(0xFF));
+    // The off-screen group flag is the byte after it: one bit per record.
+    if (offScreen != nullptr)
+        *offScreen = _mm_movemask_ps(_mm_castsi128_ps(_mm_xor_si128(
+            _mm_cmpeq_epi32(_mm_and_si128(flags, _mm_set1_epi32(0xFF00)), _mm_setzero_si128()), _mm_set1_epi32(-1))));
+    const __m128 mask = _mm_castsi128_ps(_mm_xor_si128(_mm_cmpeq_epi32(flag, _mm_setzero_si128()), _mm_set1_epi32(-1)));
+
+    const __m128 dx = _mm_sub_ps(px, x);
+    const __m128 dy = _mm_sub_ps(py, y);
+    const __m128 dz = _mm_sub_ps(pz, z);
+    const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+    const __m128 falloff = _mm_div_ps(range2, _mm_add_ps(range2, _mm_mul_ps(_mm_set1_ps(25.0f), d2)));
+    __m128 importance = _mm_or_ps(_mm_and_ps(mask, _mm_mul_ps(base, falloff)), _mm_andnot_ps(mask, base));
+    importance = _mm_add_ps(importance, bias);
+    // NaN, and anything not above the lowest finite value, become the lowest.
+    return _mm_max_ps(importance, _mm_set1_ps(-FLT_MAX));
+}
+
+// Keys of four importances at positions first..first + 3, 0 from position count on; two keys to a
+// register, taken out with moves rather than through memory.
+struct FourKeys
+{
+    __m128i low, high;
+};
+
+inline FourKeys KeysOfFour(__m128 importances, int32_t first, int32_t count)
 {
     // -0 and +0 are equal importances: one key for both.
-    const float canonical = importance + 0.0f;
-    uint32_t bits;
-    memcpy(&bits, &canonical, sizeof(bits));
-    bits = (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
-    return ((uint64_t)bits << 32) | (uint32_t)~(uint32_t)k;
+    const __m128i bits = _mm_castps_si128(_mm_add_ps(importances, _mm_setzero_ps()));
+    const __m128i flip = _mm_or_si128(_mm_srai_epi32(bits, 31), _mm_set1_epi32((int32_t)0x80000000u));
+    const __m128i places = _mm_add_epi32(_mm_set1_epi32(first), _mm_setr_epi32(0, 1, 2, 3));
+    const __m128i used = _mm_cmplt_epi32(places, _mm_set1_epi32(count));
+    const __m128i ordered = _mm_and_si128(_mm_xor_si128(bits, flip), used);
+    const __m128i complement = _mm_and_si128(_mm_xor_si128(places, _mm_set1_epi32(-1)), used);
+    return FourKeys{_mm_unpacklo_epi32(complement, ordered), _mm_unpackhi_epi32(complement, ordered)};
+}
+
+inline uint64_t LowKey(__m128i pair)
+{
+    return (uint64_t)_mm_cvtsi128_si64(pair);
+}
+
+inline uint64_t HighKey(__m128i pair)
+{
+    return (uint64_t)_mm_cvtsi128_si64(_mm_unpackhi_epi64(pair, pair));
 }
 
 inline void CompareExchange(uint64_t& a, uint64_t& b)
@@ -175,13 +240,28 @@ inline void CompareExchange(uint64_t& a, uint64_t& b)
     b = low;
 }
 
-void SortByNetwork(const int32_t* indices, const float* importances, int32_t count, LightSortRecord* out)
+// One to eight records: importances four at a time (places past count repeat the first record
+// and are left out of the keys), then the network. With stopAtOffScreen only the records before
+// the first one made in an off-screen group are sorted; answers how many were.
+int32_t SortByNetwork(const ActiveLight* records, const int32_t* indices, int32_t count, const Vector3f& position,
+                      bool stopAtOffScreen, LightSortRecord* out)
 {
-    uint64_t keys[kNetworkLights] = {};
-    for (int32_t k = 0; k < count; ++k)
-        keys[k] = ImportanceKey(importances[k], k);
-    uint64_t k0 = keys[0], k1 = keys[1], k2 = keys[2], k3 = keys[3];
-    uint64_t k4 = keys[4], k5 = keys[5], k6 = keys[6], k7 = keys[7];
+    const __m128 px = _mm_set1_ps(position.x), py = _mm_set1_ps(position.y), pz = _mm_set1_ps(position.z);
+    const auto at = [&](int32_t k) { return &records[indices[k < count ? k : 0]]; };
+    alignas(16) float importances[kNetworkLights];
+    int offLow = 0, offHigh = 0;
+    const __m128 low = ImportancesOfFour(at(0), at(1), at(2), at(3), px, py, pz, &offLow);
+    __m128 high = low;
+    if (count > 4)
+        high = ImportancesOfFour(at(4), at(5), at(6), at(7), px, py, pz, &offHigh);
+    if (stopAtOffScreen)
+        count = std::countr_zero((unsigned)(offLow | (offHigh << 4) | (1 << count)));
+    _mm_store_ps(importances, low);
+    _mm_store_ps(importances + 4, high);
+    const FourKeys first = KeysOfFour(low, 0, count);
+    const FourKeys second = KeysOfFour(high, 4, count);
+    uint64_t k0 = LowKey(first.low), k1 = HighKey(first.low), k2 = LowKey(first.high), k3 = HighKey(first.high);
+    uint64_t k4 = LowKey(second.low), k5 = HighKey(second.low), k6 = LowKey(second.high), k7 = HighKey(second.high);
     CompareExchange(k0, k2);
     CompareExchange(k1, k3);
     CompareExchange(k4, k6);
@@ -207,42 +287,18 @@ void SortByNetwork(const int32_t* indices, const float* importances, int32_t cou
         const int32_t from = (int32_t)~(uint32_t)sorted[k];
         out[k] = LightSortRecord{indices[from], importances[from]};
     }
+    return count;
 }
 
-// ImportanceAt for count records, four at a time and the rest one by one: the same operations in
-// the same order, so the values are the same to the bit.
+// ImportanceAt for count records, four at a time and the rest one by one.
 void ImportancesAt(const ActiveLight* records, const int32_t* indices, int32_t count, const Vector3f& position,
                    float* out)
 {
     const __m128 px = _mm_set1_ps(position.x), py = _mm_set1_ps(position.y), pz = _mm_set1_ps(position.z);
-    const __m128 lowest = _mm_set1_ps(-FLT_MAX);
     int32_t k = 0;
     for (; k + 4 <= count; k += 4)
-    {
-        const ActiveLight& r0 = records[indices[k]];
-        const ActiveLight& r1 = records[indices[k + 1]];
-        const ActiveLight& r2 = records[indices[k + 2]];
-        const ActiveLight& r3 = records[indices[k + 3]];
-        const __m128 dx = _mm_sub_ps(px, _mm_setr_ps(r0.importancePosition.x, r1.importancePosition.x,
-                                                     r2.importancePosition.x, r3.importancePosition.x));
-        const __m128 dy = _mm_sub_ps(py, _mm_setr_ps(r0.importancePosition.y, r1.importancePosition.y,
-                                                     r2.importancePosition.y, r3.importancePosition.y));
-        const __m128 dz = _mm_sub_ps(pz, _mm_setr_ps(r0.importancePosition.z, r1.importancePosition.z,
-                                                     r2.importancePosition.z, r3.importancePosition.z));
-        const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
-        const __m128 range2 =
-            _mm_setr_ps(r0.importanceRange2, r1.importanceRange2, r2.importanceRange2, r3.importanceRange2);
-        const __m128 falloff = _mm_div_ps(range2, _mm_add_ps(range2, _mm_mul_ps(_mm_set1_ps(25.0f), d2)));
-        const __m128 mask = _mm_castsi128_ps(
-            _mm_setr_epi32(r0.importanceAttenuated ? -1 : 0, r1.importanceAttenuated ? -1 : 0,
-                           r2.importanceAttenuated ? -1 : 0, r3.importanceAttenuated ? -1 : 0));
-        const __m128 base = _mm_setr_ps(r0.importanceBase, r1.importanceBase, r2.importanceBase, r3.importanceBase);
-        __m128 importance = _mm_or_ps(_mm_and_ps(mask, _mm_mul_ps(base, falloff)), _mm_andnot_ps(mask, base));
-        importance = _mm_add_ps(importance,
-                                _mm_setr_ps(r0.importanceBias, r1.importanceBias, r2.importanceBias, r3.importanceBias));
-        // NaN, and anything not above the lowest finite value, become the lowest.
-        _mm_storeu_ps(out + k, _mm_max_ps(importance, lowest));
-    }
+        _mm_storeu_ps(out + k, ImportancesOfFour(&records[indices[k]], &records[indices[k + 1]], &records[indices[k + 2]],
+                                                 &records[indices[k + 3]], px, py, pz));
     for (; k < count; ++k)
         out[k] = ImportanceAt(records[indices[k]], position);
 }
@@ -259,14 +315,16 @@ void SortLightsByImportance(const int32_t* indices, int32_t count, const ActiveL
         std::sort(out, out + count, ByImportance);
         return;
     }
+    if (count <= 0)
+        return;
+    if (count <= kNetworkLights)
+    {
+        SortByNetwork(records, indices, count, position, false, out);
+        return;
+    }
     // All importances first, four to a division.
     float importances[kStackLights];
     ImportancesAt(records, indices, count, position, importances);
-    if (count <= kNetworkLights)
-    {
-        SortByNetwork(indices, importances, count, out);
-        return;
-    }
     for (int32_t k = 0; k < count; ++k)
     {
         const LightSortRecord r{indices[k], importances[k]};
@@ -332,35 +390,29 @@ void SelectForwardLights(dynamic_array<uint8_t>& buffer, const int32_t* indices,
         probes = nullptr;
     const bool probesReplaceAuto = probes != nullptr && !dualLightmaps;
 
-    int32_t n = count;
-    if (!vertexLitPass)
-        for (n = 0; n < count && !lights.lights[(size_t)indices[n]].offScreenGroup; ++n)
-        {
-        }
-
-    Scratch<LightSortRecord> sortScratch(n);
+    // Off-screen group lights come last and are left out, except in the vertex-lit pass. Up to
+    // eight lights are found and sorted in one go.
+    Scratch<LightSortRecord> sortScratch(count);
     LightSortRecord* sorted = sortScratch.data;
-    SortLightsByImportance(indices, n, lights, node.worldAABB.GetCenter(), sorted);
+    int32_t n = count;
+    if (!vertexLitPass && count > 0 && count <= kNetworkLights)
+        n = SortByNetwork(lights.lights.data(), indices, count, node.worldAABB.GetCenter(), true, sorted);
+    else
+    {
+        if (!vertexLitPass)
+            for (n = 0; n < count && !lights.lights[(size_t)indices[n]].offScreenGroup; ++n)
+            {
+            }
+        SortLightsByImportance(indices, n, lights, node.worldAABB.GetCenter(), sorted);
+    }
 
-    // Cleared with vector stores: the compiler's own clearing of the block was a string store, slow
-    // to start for once per object. The empty asm hides the zero, so the stores are not merged back
-    // into that string store.
-    ForwardLightsBlock block;
-    __m128 zero = _mm_setzero_ps();
-    __asm__("" : "+x"(zero));
-    for (int i = 0; i < 24; i += 4)
-        _mm_storeu_ps(block.shCoefficients + i, zero);
-    // The last three and the padding before the pointer: the block is copied out whole.
-    memset(block.shCoefficients + 24, 0, offsetof(ForwardLightsBlock, mainLight) - 24 * sizeof(float));
-    block.mainLight = nullptr;
-    block.additionalLightCount = 0;
-    block.vertexLightCount = 0;
-    block.lastAdditionalLightFade = 1.0f;
-    block.lastVertexLightFade = 1.0f;
     const ActiveLight* records = lights.lights.data();
-
     if (vertexLitPass)
     {
+        ForwardLightsBlock block;
+        memset(&block, 0, sizeof(block));
+        block.lastAdditionalLightFade = 1.0f;
+        block.lastVertexLightFade = 1.0f;
         block.vertexLightCount = std::min(std::min(n, (int32_t)kMaxSupportedVertexLights), FixedFunctionLightLimit());
         Append(buffer, &block, 1);
         for (int32_t k = 0; k < block.vertexLightCount; ++k)
@@ -370,6 +422,28 @@ void SelectForwardLights(dynamic_array<uint8_t>& buffer, const int32_t* indices,
         }
         return;
     }
+
+    // The block is built in place: room for the header, every light as a pixel light and the
+    // vertex lights after them (the faded pixel light can be both), grown once.
+    const size_t offset = buffer.size();
+    const size_t most = sizeof(ForwardLightsBlock) + sizeof(const ActiveLight*) * ((size_t)n + 5);
+    if (offset + most > buffer.capacity())
+        buffer.reserve(std::max(offset + most, (size_t)buffer.capacity() * 2));
+    if (offset + most > buffer.capacity())
+        return;
+    uint8_t* const out = buffer.data() + offset;
+    ForwardLightsBlock& block = *reinterpret_cast<ForwardLightsBlock*>(out);
+    // Cleared with vector stores: the compiler's own clearing of the block was a string store, slow
+    // to start for once per object. The empty asm hides the zero, so the stores are not merged back
+    // into that string store.
+    __m128 zero = _mm_setzero_ps();
+    __asm__("" : "+x"(zero));
+    for (int i = 0; i < 24; i += 4)
+        _mm_storeu_ps(block.shCoefficients + i, zero);
+    // The last three and the padding before the pointer: the block is read out whole.
+    memset(block.shCoefficients + 24, 0, offsetof(ForwardLightsBlock, mainLight) - 24 * sizeof(float));
+    block.lastAdditionalLightFade = 1.0f;
+    block.lastVertexLightFade = 1.0f;
 
     // Record 0 is the main light when it is the camera's main light and reaches this object.
     const ActiveLight* main = nullptr;
@@ -386,11 +460,10 @@ void SelectForwardLights(dynamic_array<uint8_t>& buffer, const int32_t* indices,
     block.shCoefficients[1] = ambient.g * ambientScale;
     block.shCoefficients[2] = ambient.b * ambientScale;
 
-    // Kept apart so that the block reads pixel lights, then vertex lights, whatever the order of
-    // the decisions.
-    Scratch<const ActiveLight*> pixelScratch(n);
-    const ActiveLight** pixel = pixelScratch.data;
-    const ActiveLight* vertex[5];
+    // Pixel lights go straight to their place after the header; vertex lights follow them once
+    // their count is known.
+    const ActiveLight** pixel = reinterpret_cast<const ActiveLight**>(out + sizeof(ForwardLightsBlock));
+    const ActiveLight* vertex[5] = {};
     Scratch<const ActiveLight*> shScratch(n);
     const ActiveLight** sh = shScratch.data;
     int32_t pixelCount = 0, vertexCount = 0, shCount = 0;
@@ -449,8 +522,11 @@ void SelectForwardLights(dynamic_array<uint8_t>& buffer, const int32_t* indices,
             else
             {
                 const int32_t before = vertexCount;
-                for (int32_t v = vertexCount; v > 0; --v)
-                    vertex[v] = vertex[v - 1];
+                // All four places move, used or not: a fixed copy rather than a library call.
+                vertex[4] = vertex[3];
+                vertex[3] = vertex[2];
+                vertex[2] = vertex[1];
+                vertex[1] = vertex[0];
                 vertex[0] = pixel[pixelCount - 1];
                 ++vertexCount;
                 if (vertexCount == 5)
@@ -463,7 +539,6 @@ void SelectForwardLights(dynamic_array<uint8_t>& buffer, const int32_t* indices,
     }
     if (vertexCount > 0)
     {
-        block.lastVertexLightFade = 1.0f;
         if (j > 0 && j < n - 1 && sorted[j - 1].importance - sorted[j + 1].importance < 1000.0f)
             block.lastVertexLightFade =
                 Clamp01((sorted[j].importance - sorted[j + 1].importance) /
@@ -482,18 +557,10 @@ void SelectForwardLights(dynamic_array<uint8_t>& buffer, const int32_t* indices,
     block.mainLight = main;
     block.additionalLightCount = pixelCount;
     block.vertexLightCount = vertexCount;
-    // One growth check for the whole block.
-    const size_t offset = buffer.size();
-    const size_t size = block.GetSize();
-    if (offset + size > buffer.capacity())
-        buffer.reserve(std::max(offset + size, (size_t)buffer.capacity() * 2));
-    buffer.resize_uninitialized(offset + size);
-    uint8_t* out = buffer.data() + offset;
-    memcpy(out, &block, sizeof(block));
-    out += sizeof(block);
-    memcpy(out, pixel, sizeof(const ActiveLight*) * (size_t)pixelCount);
-    out += sizeof(const ActiveLight*) * (size_t)pixelCount;
-    memcpy(out, vertex, sizeof(const ActiveLight*) * (size_t)vertexCount);
+    // The room reserved covers four places after the pixel lights, used or not.
+    for (int32_t v = 0; v < 4; ++v)
+        pixel[pixelCount + v] = vertex[v];
+    buffer.resize_uninitialized(offset + block.GetSize());
 }
 
 void SelectVertexLitLights(dynamic_array<uint8_t>& buffer, const int32_t* indices, int32_t count,

@@ -29,16 +29,17 @@ struct ActiveLight
     bool hasCookie;
     int32_t renderMode;
     int32_t type;
+    // The per-object importance in parts, read once per light instead of once per object:
+    // importance = base * (attenuated ? range² / (range² + 25 d²) : 1) + bias. The light choice
+    // reads them as two 16-byte rows: position and range², then base, bias and the flag.
+    Vector3f importancePosition;
+    float importanceRange2;
+    float importanceBase;
+    float importanceBias;
+    bool importanceAttenuated;
     // Made in an off-screen group: a vertex or spherical-harmonics light only.
     bool offScreenGroup;
     float visibilityFade;
-    // The per-object importance in parts, read once per light instead of once per object:
-    // importance = base * (attenuated ? range² / (range² + 25 d²) : 1) + bias.
-    Vector3f importancePosition;
-    float importanceBase;
-    float importanceRange2;
-    float importanceBias;
-    bool importanceAttenuated;
 };
 
 enum ActiveLightGroup

@@ -23,6 +23,7 @@
 #include "Runtime/Lighting/SceneSettings.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Rendering/RenderLoopLighting.h"
 #include "Support/TestGameObjects.h"
 
@@ -443,6 +444,191 @@ TEST_F(LightSelection, ForwardBlocksByPixelCountLightmapsAndPasses)
     SelectVertexLitLights(buffer, indices, 12, lights, node);
     ASSERT_EQ(sizeof(int32_t) + 8 * sizeof(ActiveLight*), buffer.size());
     EXPECT_EQ(8, *reinterpret_cast<const int32_t*>(buffer.data()));
+}
+
+namespace
+{
+// The forward choice written out plainly, one decision after another with a stable sort: what the
+// light selection must give to the byte.
+std::vector<uint8_t> ReferenceForwardBlock(const ActiveLights& lights, const std::vector<int32_t>& indices,
+                                          const VisibleNode& node, uint32_t layerBit, bool lightmapped,
+                                          int32_t pixelLightCount, bool noAdditive, const ColorRGBAf& ambient)
+{
+    const ActiveLight* records = lights.lights.data();
+    size_t n = 0;
+    while (n < indices.size() && !records[indices[n]].offScreenGroup)
+        ++n;
+    std::vector<LightSortRecord> sorted(n);
+    SortLightsByImportance(indices.data(), (int32_t)n, lights, node.worldAABB.GetCenter(), sorted.data());
+
+    ForwardLightData block;
+    memset(&block, 0, sizeof(block));
+    block.lastAdditionalLightFade = 1.0f;
+    block.lastVertexLightFade = 1.0f;
+    const ActiveLight* main = nullptr;
+    if (lights.hasMainLight && n > 0 && indices[0] == 0 && (records[0].cullingMask & layerBit) != 0 &&
+        !records[0].hasCookie)
+        main = &records[0];
+    block.shCoefficients[0] = ambient.r * 3.5449078f;
+    block.shCoefficients[1] = ambient.g * 3.5449078f;
+    block.shCoefficients[2] = ambient.b * 3.5449078f;
+    std::vector<const ActiveLight*> pixel, vertex, sh;
+    int32_t lastAutoPixel = -1;
+    for (size_t k = 0; k < n; ++k)
+    {
+        const int32_t index = sorted[k].index;
+        const ActiveLight& r = records[index];
+        const bool realtimeOnly = lightmapped && r.lightmapping == kLightmappingRealtimeOnly;
+        if (main == &records[0] && index == 0 && !realtimeOnly)
+            continue;
+        if (main == nullptr && r.renderMode != kLightRenderModeNotImportant && r.type == kLightDirectional &&
+            !realtimeOnly && !r.hasCookie)
+        {
+            main = &r;
+            continue;
+        }
+        if (r.renderMode == kLightRenderModeImportant ||
+            (r.renderMode != kLightRenderModeNotImportant && (int32_t)pixel.size() < pixelLightCount))
+        {
+            if (!noAdditive)
+            {
+                pixel.push_back(&r);
+                if ((int32_t)pixel.size() == pixelLightCount && r.renderMode != kLightRenderModeImportant)
+                    lastAutoPixel = (int32_t)k;
+                continue;
+            }
+        }
+        if (lightmapped)
+            continue;
+        if (r.type == kLightDirectional || vertex.size() >= 4)
+            sh.push_back(&r);
+        else
+            vertex.push_back(&r);
+    }
+    for (const ActiveLight* r : sh)
+        AddLightToSH(*r->light, node, 1.0f, block.shCoefficients);
+    const int32_t last = (int32_t)n - 1;
+    int32_t j = (int32_t)(pixel.size() + vertex.size()) - 1;
+    if (lastAutoPixel > 0 && lastAutoPixel < last &&
+        sorted[lastAutoPixel - 1].importance - sorted[lastAutoPixel + 1].importance < 1000.0f)
+    {
+        const float wk = sorted[lastAutoPixel].importance;
+        const float below = sorted[lastAutoPixel + 1].importance;
+        const float above = sorted[lastAutoPixel - 1].importance;
+        const float fade = (wk - below) / (above - below + 0.001f);
+        block.lastAdditionalLightFade = fade < 0.0f ? 0.0f : (fade > 1.0f ? 1.0f : fade);
+        if (!lightmapped)
+        {
+            const ActiveLight& faded = records[sorted[lastAutoPixel].index];
+            if (faded.type == kLightDirectional)
+                AddLightToSH(*faded.light, node, 1.0f - block.lastAdditionalLightFade, block.shCoefficients);
+            else
+            {
+                const int32_t before = (int32_t)vertex.size();
+                vertex.insert(vertex.begin(), pixel.back());
+                if (vertex.size() == 5)
+                {
+                    vertex.pop_back();
+                    j = (int32_t)pixel.size() + before - 2;
+                }
+            }
+        }
+    }
+    if (!vertex.empty() && j > 0 && j < last && sorted[j - 1].importance - sorted[j + 1].importance < 1000.0f)
+    {
+        const float fade = (sorted[j].importance - sorted[j + 1].importance) /
+                           (sorted[j - 1].importance - sorted[j + 1].importance + 0.001f);
+        block.lastVertexLightFade = fade < 0.0f ? 0.0f : (fade > 1.0f ? 1.0f : fade);
+    }
+    block.mainLight = main;
+    block.additionalLightCount = (int32_t)pixel.size();
+    block.vertexLightCount = (int32_t)vertex.size();
+    std::vector<uint8_t> out(sizeof(block));
+    memcpy(out.data(), &block, sizeof(block));
+    for (const std::vector<const ActiveLight*>* list : {&pixel, &vertex})
+        for (const ActiveLight* r : *list)
+        {
+            const size_t at = out.size();
+            out.resize(at + sizeof(r));
+            memcpy(out.data() + at, &r, sizeof(r));
+        }
+    return out;
+}
+} // namespace
+
+// Random scenes of 0 to 12 lights of every type, mode, lightmapping and cookie, importances with
+// ties, both zeros, NaN and the infinities, off-screen tails and every pass option: the block,
+// appended after another, equals the plain choice to the byte.
+TEST_F(LightSelection, ForwardBlocksMatchThePlainChoiceToTheByte)
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float specials[] = {0.0f, -0.0f, nan, -inf, inf, -FLT_MAX, 1.0f, 1.0f};
+    std::vector<Light*> pool;
+    for (int i = 0; i < 12; ++i)
+    {
+        const int32_t type = i % 3 == 0 ? kLightDirectional : (i % 3 == 1 ? kLightPoint : kLightSpot);
+        Light& light = Add(type, Vector3f(unit(random) * 4, unit(random) * 4, unit(random) * 4), 0.5f + unit(random) * 0.4f);
+        light.SetRange(2.0f + 3.0f * (unit(random) + 1.0f));
+        light.SetColor(ColorRGBAf(0.5f + 0.5f * unit(random), 0.5f, 0.5f - 0.4f * unit(random), 1.0f));
+        pool.push_back(&light);
+    }
+    MeshRenderer* renderer = NewObject<MeshRenderer>();
+    VisibleNode node = Node(renderer);
+    node.worldAABB = AABB(Vector3f(0.5f, -0.25f, 1.0f), Vector3f(0.5f, 0.5f, 0.5f));
+    const uint32_t layerBit = 1u << renderer->GetLayer();
+    dynamic_array<uint8_t> buffer(kMemTempAlloc);
+    for (int32_t count = 0; count <= 12; ++count)
+    {
+        for (int round = 0; round < 60; ++round)
+        {
+            ActiveLights lights;
+            std::vector<Light*> chosen = pool;
+            std::shuffle(chosen.begin(), chosen.end(), random);
+            const int32_t onScreen = (random() % 4) == 0 ? (int32_t)(random() % (count + 1)) : count;
+            for (int32_t i = 0; i < count; ++i)
+            {
+                ActiveLight& r = lights.lights.push_back();
+                r = Record(*chosen[(size_t)i]);
+                r.renderMode = (int32_t)(random() % 3);
+                r.lightmapping = (int32_t)(random() % 3);
+                r.hasCookie = (random() % 6) == 0;
+                r.cullingMask = (random() % 4) == 0 ? ~layerBit : ~0u;
+                r.importanceBase = (float)(random() % 4);
+                r.importanceBias = (float)((int)(random() % 3) - 1) * ((random() % 2) == 0 ? 1000.0f : 0.25f);
+                if ((random() % 5) == 0)
+                    r.importanceBase = specials[random() % 8];
+                r.offScreenGroup = i >= onScreen;
+            }
+            lights.hasMainLight = count > 0 && lights.lights[0].type == kLightDirectional && (random() % 4) != 0;
+            std::vector<int32_t> indices((size_t)count);
+            for (int32_t i = 0; i < count; ++i)
+                indices[(size_t)i] = i;
+            // The main light stays first when the list has it; the rest in any order.
+            if (count > 1)
+                std::shuffle(indices.begin() + ((random() % 2) == 0 ? 1 : 0), indices.end(), random);
+            const int32_t pixelLights = (int32_t)(random() % 6);
+            const bool lightmapped = (random() % 4) == 0;
+            const bool noAdditive = (random() % 5) == 0;
+            const ColorRGBAf ambient(0.1f * (float)(random() % 4), 0.2f, 0.05f, 1.0f);
+            SCOPED_TRACE(testing::Message() << "count " << count << " round " << round);
+
+            const std::vector<uint8_t> expected =
+                ReferenceForwardBlock(lights, indices, node, layerBit, lightmapped, pixelLights, noAdditive, ambient);
+            // Appended behind a block of another size, as the render loop appends one per object.
+            buffer.resize_uninitialized(0);
+            SelectForwardLights(buffer, indices.data(), (int32_t)indices.size() / 2, lights, node, false, false, false,
+                                1, false, ambient);
+            const size_t offset = buffer.size();
+            SelectForwardLights(buffer, indices.data(), count, lights, node, lightmapped, false, false, pixelLights,
+                                noAdditive, ambient);
+            ASSERT_EQ(expected.size(), buffer.size() - offset);
+            EXPECT_EQ(0, memcmp(expected.data(), buffer.data() + offset, expected.size()));
+        }
+    }
+    DeleteObjectInternal(renderer);
 }
 
 TEST_F(LightSelection, RecordZeroIsAnOrdinaryLightWhenAnotherBecameTheMainLight)

@@ -2,9 +2,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <vector>
 
+#include "Runtime/Foundation/JobScheduler.h"
+#include "Runtime/Gfx/GfxSkinning.h"
+#include "Runtime/Meshes/BlendShapes.h"
 #include "Runtime/Meshes/BoneInfluence.h"
 #include "Runtime/Meshes/Skinning.h"
 #include "Runtime/Meshes/SkinningKernels.h"
@@ -390,4 +394,81 @@ TEST(SkinningKernels, PortableAgreesWithVector)
             ASSERT_NEAR(a[k], b[k], 2e-3f);
         ASSERT_EQ(a[9], b[9]);
     }
+}
+
+// A pass on the job workers cuts large jobs into vertex ranges (whole multiples of 16 vertices but
+// the last, which is uneven here): every byte of every destination, spare bytes included, is what
+// one job on one thread writes. Small jobs and jobs with blend shapes stay whole.
+TEST(SkinningKernels, RangesOfAPassOnTheWorkersGiveTheVerticesOfOneJob)
+{
+    const bool ownScheduler = GetJobScheduler() == nullptr;
+    if (ownScheduler)
+        CreateJobScheduler();
+    const JobFunction previous = GetSkinningJobFunction();
+    SetSkinningJobFunction(&DeformSkinnedMeshJob);
+    std::mt19937 rng(17);
+    Palette palette;
+    RandomPalette(rng, palette);
+    struct Case
+    {
+        int bones, channels, stride, count;
+    };
+    const Case cases[] = {
+        {4, kPositionNormalTangent, 40, 3505}, {4, kPositionNormalTangent, 40, 20011}, {2, kPositionNormal, 28, 9001},
+        {1, kPosition, 12, 30007},             {4, kPositionNormal, 24, 7},            {2, kPositionNormalTangent, 44, 12345},
+    };
+    std::vector<std::vector<uint8_t>> sources, influences, destinations, expected;
+    for (const Case& c : cases)
+    {
+        sources.push_back(RandomVertices(rng, c.channels, c.count, c.stride));
+        influences.push_back(RandomInfluences(rng, c.bones, c.count));
+        destinations.emplace_back((size_t)c.count * c.stride, kGuard);
+        expected.emplace_back((size_t)c.count * c.stride, kGuard);
+        SkinningJob whole = MakeJob(c.bones, c.channels, sources.back().data(), expected.back().data(), c.count, palette,
+                                    influences.back().data(), c.stride, c.stride);
+        DeformSkinnedMesh(whole);
+    }
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        SkinningJobTable table;
+        table.Begin((int32_t)std::size(cases));
+        for (size_t i = 0; i < std::size(cases); ++i)
+        {
+            const Case& c = cases[i];
+            SkinningJob job = MakeJob(c.bones, c.channels, sources[i].data(), destinations[i].data(), c.count, palette,
+                                      influences[i].data(), c.stride, c.stride);
+            EXPECT_TRUE(table.Add(job, nullptr));
+        }
+        table.End();
+        for (size_t i = 0; i < std::size(cases); ++i)
+        {
+            SCOPED_TRACE(testing::Message() << "pass " << pass << " case " << i);
+            EXPECT_EQ(0, memcmp(expected[i].data(), destinations[i].data(), expected[i].size()));
+            std::fill(destinations[i].begin(), destinations[i].end(), kGuard);
+        }
+    }
+
+    // The cut: one range per thread, a multiple of 16 vertices, none below 256 KB read and written
+    // (2,336 vertices here).
+    SkinningJob job = MakeJob(4, kPositionNormalTangent, sources[1].data(), destinations[1].data(), 20011, palette,
+                              influences[1].data(), 40, 40);
+    struct Cut
+    {
+        int32_t vertices, threads, expected;
+    };
+    const Cut cuts[] = {{20011, 15, 2336}, {20011, 4, 5008}, {20011, 1, 0}, {100000, 15, 6672}, {3505, 15, 2336},
+                        {3504, 15, 0},     {4672, 2, 2336},  {2000, 15, 0}};
+    for (const Cut& cut : cuts)
+    {
+        job.vertexCount = cut.vertices;
+        EXPECT_EQ(cut.expected, SkinningJobTable::RangeVertices(job, cut.threads)) << cut.vertices << " " << cut.threads;
+    }
+    BlendShapeData blendShapes;
+    job.blendShapeCount = 1;
+    job.blendShapes = &blendShapes;
+    EXPECT_EQ(0, SkinningJobTable::RangeVertices(job, 15));
+
+    SetSkinningJobFunction(previous);
+    if (ownScheduler)
+        DestroyJobScheduler();
 }
