@@ -4,6 +4,19 @@
 
 #include <cstring>
 
+// The leak checker scans the heap, not mapped pages: a mapped array holding the only pointers to
+// live objects must be one of its roots, or every object would be reported as leaked at exit.
+#if defined(__SANITIZE_ADDRESS__)
+#define KAVRA_LEAK_CHECKER_ROOTS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KAVRA_LEAK_CHECKER_ROOTS 1
+#endif
+#endif
+#if defined(KAVRA_LEAK_CHECKER_ROOTS)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryManager.h"
 
@@ -66,7 +79,12 @@ void* InstanceIDMap::AllocateBlock(size_t buckets, bool& fromSystem)
     if (fromSystem)
     {
         void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        return block != MAP_FAILED ? block : nullptr;
+        if (block == MAP_FAILED)
+            return nullptr;
+#if defined(KAVRA_LEAK_CHECKER_ROOTS)
+        __lsan_register_root_region(block, bytes);
+#endif
+        return block;
     }
     void* block = MallocWithLabel(bytes, 64, kMemSTL, kAllocateOptionNone, __FILE__, __LINE__);
     if (block != nullptr)
@@ -77,7 +95,12 @@ void* InstanceIDMap::AllocateBlock(size_t buckets, bool& fromSystem)
 void InstanceIDMap::FreeBlock(void* block, size_t buckets, bool fromSystem)
 {
     if (fromSystem)
+    {
+#if defined(KAVRA_LEAK_CHECKER_ROOTS)
+        __lsan_unregister_root_region(block, BlockBytes(buckets));
+#endif
         munmap(block, BlockBytes(buckets));
+    }
     else
         FreeWithLabel(block, kMemSTL);
 }
