@@ -187,6 +187,20 @@ int32_t MonoManager::BeginReloadAssembly()
             object->SetCachedScriptingObject(nullptr);
     }
 
+    // Script assets still alive keep caches of the old assemblies' methods, which the method cache
+    // frees next: they drop them now and build them again once the new assemblies are in.
+    m_ScriptsToRebuild.clear();
+    dynamic_array<int32_t> scripts(kMemTempAlloc);
+    Object::FindAllDerivedObjects(ClassID_MonoScript, &scripts, false);
+    for (int32_t id : scripts)
+    {
+        MonoScript* script = dynamic_cast<MonoScript*>(Object::IDToPointerNoLoad(id));
+        if (script == nullptr || script->GetScriptCache() == nullptr)
+            continue;
+        script->ReleaseScriptCache();
+        m_ScriptsToRebuild.push_back(id);
+    }
+
     ClearCommonScriptingClasses(m_CommonClasses);
     m_MethodCache->Clear();
     m_ClassCache->Clear();
@@ -213,6 +227,12 @@ int32_t MonoManager::EndReloadAssembly(const AssemblyMask& mask)
     const bool failed = LoadAssemblies(mask);
     RebuildClassIDTables();
     RebuildCommonClasses();
+    for (int32_t id : m_ScriptsToRebuild)
+    {
+        if (MonoScript* script = dynamic_cast<MonoScript*>(Object::IDToPointerNoLoad(id)))
+            script->Rebuild();
+    }
+    m_ScriptsToRebuild.clear();
     if (CountLiveObjects(ClassID_MonoBehaviour) != 0)
         ErrorString("Object::FindAllDerivedObjects (ClassID(MonoBehaviour), NULL) != 0");
     if (CountLiveObjects(ClassID_MonoScript) != 0)

@@ -104,6 +104,8 @@ private:
     std::vector<MonoVTable*> m_ClassIDToVTable;
     // When the reload began (seconds on the monotonic clock).
     double m_ReloadStartTime = 0.0;
+    // Scripts alive across a reload whose caches were dropped, to build again from the new assemblies.
+    std::vector<int32_t> m_ScriptsToRebuild;
 };
 
 // CreateObjectForClassID on the manager; null without one.

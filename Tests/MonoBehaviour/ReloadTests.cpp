@@ -18,6 +18,9 @@ TEST_F(ScriptReload, ReleasesTheInstanceOfEveryBehaviourFirst)
     MonoBehaviour* second = AddBehaviour(*holder, "LateRecorder", "b");
     ASSERT_TRUE(first != nullptr && second != nullptr);
     const uint32_t handles[2] = {ScriptingGCHandleNew(first->GetInstance()), ScriptingGCHandleNew(second->GetInstance())};
+    // A script asset made before the reload and used after it.
+    MonoScript* kept = TestScript("UpdateOnly");
+    ASSERT_NE(kept, nullptr);
     TakeEvents();
 
     LogCapture log(LogCapture::kQuietConsole);
@@ -38,8 +41,10 @@ TEST_F(ScriptReload, ReleasesTheInstanceOfEveryBehaviourFirst)
     RunFrame();
     EXPECT_EQ(TakeEvents(), "");
 
-    // Scripts of the reloaded assembly get their update calls made anew (the delegates of the old
-    // assembly's methods are gone with it).
+    // Script assets alive across the reload are built again from the reloaded assembly (their old
+    // caches named methods the reload freed), and their behaviours get their update calls made
+    // anew (the delegates of the old assembly's methods are gone with it).
+    EXPECT_EQ(kept->GetClass(), TestClass("UpdateOnly"));
     GameObject* fresh = NewGameObject("fresh");
     MonoBehaviour* updater = AddBehaviour(*fresh, "UpdateOnly", "new");
     ASSERT_NE(updater, nullptr);
