@@ -117,6 +117,18 @@ namespace KavraBench
             return found;
         }
 
+        // The usual call from inside a script: a component asking for another on its game object.
+        public static int LoopComponentGetTransform(KavraEngine.Component c, int count)
+        {
+            int found = 0;
+            for (int i = 0; i < count; ++i)
+            {
+                if ((object)c.GetComponent<KavraEngine.Transform>() != null)
+                    ++found;
+            }
+            return found;
+        }
+
         public static int LoopGetTransformByType(KavraEngine.GameObject g, int count)
         {
             int found = 0;

@@ -2,7 +2,7 @@
 // position read and written (Transform.position get and set), and a component query by type
 // (GameObject.GetComponent<T>() for an engine class and for a script class, the native side being
 // GameObject::QueryComponent and QueryComponentWithScriptClass), the engine-class search also with
-// both loops in turns. Each run is one loop of 1,000,000 calls; the runtime and the game assembly
+// both loops in turns, from the game object and from one of its components. Each run is one loop of 1,000,000 calls; the runtime and the game assembly
 // are those the program's main started.
 #include <benchmark/benchmark.h>
 
@@ -176,15 +176,15 @@ BENCHMARK(BM_GetComponent_EngineClass_Native)->Unit(benchmark::kMillisecond);
 
 // The C# loop and the native loop one after the other in every iteration, so both see the same
 // machine load (time_ratio = C# / native; goal: within 5).
-void BM_GetComponent_EngineClass_CSharpOverNative_InTurns(benchmark::State& state)
+void RunGetComponentInTurns(benchmark::State& state, const char* loopName, Object& self)
 {
     BindingScene& scene = GetBindingScene();
     if (!scene.ok)
         return state.SkipWithError("the binding scene did not load");
-    MonoMethod* method = mono_class_get_method_from_name(scene.bindings, "LoopGetTransform", 2);
+    MonoMethod* method = mono_class_get_method_from_name(scene.bindings, loopName, 2);
     if (method == nullptr)
         return state.SkipWithError("the loop method is missing");
-    MonoObject* wrapper = GetOrCreateScriptingWrapper(scene.gameObject);
+    MonoObject* wrapper = GetOrCreateScriptingWrapper(&self);
     int32_t count = kCalls;
     void* arguments[] = {wrapper, &count};
     using Clock = std::chrono::steady_clock;
@@ -213,7 +213,29 @@ void BM_GetComponent_EngineClass_CSharpOverNative_InTurns(benchmark::State& stat
     state.counters["time_ratio"] = nativeSeconds > 0.0 ? scriptSeconds / nativeSeconds : 0.0;
     state.SetItemsProcessed(state.iterations() * kCalls);
 }
+
+void BM_GetComponent_EngineClass_CSharpOverNative_InTurns(benchmark::State& state)
+{
+    BindingScene& scene = GetBindingScene();
+    if (!scene.ok)
+        return state.SkipWithError("the binding scene did not load");
+    RunGetComponentInTurns(state, "LoopGetTransform", *scene.gameObject);
+}
 BENCHMARK(BM_GetComponent_EngineClass_CSharpOverNative_InTurns)->Unit(benchmark::kMillisecond);
+
+// The same from a component (the usual call inside a script): Component.GetComponent<Transform>()
+// on the game object's script behaviour, against the same native query.
+void BM_GetComponent_EngineClass_FromComponent_CSharpOverNative_InTurns(benchmark::State& state)
+{
+    BindingScene& scene = GetBindingScene();
+    if (!scene.ok)
+        return state.SkipWithError("the binding scene did not load");
+    Component* behaviour = scene.gameObject->QueryComponent(ClassID_MonoBehaviour);
+    if (behaviour == nullptr)
+        return state.SkipWithError("the script behaviour is missing");
+    RunGetComponentInTurns(state, "LoopComponentGetTransform", *behaviour);
+}
+BENCHMARK(BM_GetComponent_EngineClass_FromComponent_CSharpOverNative_InTurns)->Unit(benchmark::kMillisecond);
 
 // The search the binding runs, called from C++ with the Type object: the C# share is the rest.
 void BM_GetComponent_EngineClass_NativeByType(benchmark::State& state)

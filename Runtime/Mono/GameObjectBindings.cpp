@@ -116,7 +116,8 @@ Transform* FindActiveTransformByPath(const char* path)
     return nullptr;
 }
 
-// --- Component searches: Component's and GameObject's calls are the same functions ---
+// --- Component searches: Component's and GameObject's calls are the same functions (GetComponent
+// has one of its own for each, in ScriptComponentSearch.cpp) ---
 
 // The game object a search runs on: self when it is one, else the component's (a component
 // without one raises the engine's exception).
@@ -137,11 +138,6 @@ MonoObject* Search_get_Property(MonoObject* self)
 {
     GameObject& gameObject = ResolveSearchedGameObject(self);
     return GetOrCreateScriptingWrapper(Exact ? gameObject.QueryComponentExactType(ClassID) : gameObject.QueryComponent(ClassID));
-}
-
-MonoObject* Search_GetComponent(MonoObject* self, MonoObject* type)
-{
-    return ScriptGetComponent(ResolveSearchedGameObject(self), type);
 }
 
 MonoArray* Search_GetComponentsInternal(MonoObject* self, MonoObject* type, mono_bool typed, mono_bool recursive,
@@ -247,7 +243,7 @@ const InternalCallEntry kComponentBindings[] = {
     {"KavraEngine.Component::InternalGetTransform", (const void*)&Search_get_Property<ClassID_Transform, true>},
     KAVRA_COMPONENT_PROPERTIES(KAVRA_COMPONENT_PROPERTY_ENTRY)
     {"KavraEngine.Component::InternalGetGameObject", (const void*)&Component_InternalGetGameObject},
-    {"KavraEngine.Component::GetComponent", (const void*)&Search_GetComponent},
+    {"KavraEngine.Component::GetComponent", (const void*)&ScriptComponentGetComponent},
     {"KavraEngine.Component::GetComponents", (const void*)&Search_GetComponents},
     {"KavraEngine.Component::GetComponentsWithCorrectReturnType", (const void*)&Search_GetComponentsWithCorrectReturnType},
     {"KavraEngine.Component::get_active", (const void*)&Component_get_active},

@@ -226,6 +226,38 @@ MonoObject* ScriptGameObjectGetComponent(MonoObject* self, MonoObject* type)
     return GetComponentInline(*gameObject, type);
 }
 
+namespace
+{
+// The rare shapes of a component's self: no cached object (gone: raises), a game object (the shared
+// look-up of the other searches takes both), a link not resolved yet, no game object (raises).
+__attribute__((noinline)) GameObject& ResolveComponentSelfGameObject(MonoObject* self)
+{
+    Object* object = ResolveScriptSelf<Object>(self);
+    if (object->GetClassID() == ClassID_GameObject)
+        return *static_cast<GameObject*>(object);
+    GameObject* gameObject = static_cast<Component*>(object)->GetGameObjectPtr();
+    if (gameObject == nullptr)
+        RaiseKavraExceptionMessage("The component is not attached to any game object!");
+    return *gameObject;
+}
+} // namespace
+
+MonoObject* ScriptComponentGetComponent(MonoObject* self, MonoObject* type)
+{
+    // The hot case, a live component whose game object link is resolved, read in place.
+    Object* cached = GetCachedPtrFromManagedWrapper(self);
+    GameObject* gameObject = nullptr;
+    if (cached != nullptr && cached->GetClassID() != ClassID_GameObject)
+    {
+        const uintptr_t link = static_cast<Component*>(cached)->GetGameObjectLink().GetRawWord();
+        if ((link & 1u) == 0)
+            gameObject = reinterpret_cast<GameObject*>(link);
+    }
+    if (gameObject == nullptr)
+        gameObject = &ResolveComponentSelfGameObject(self);
+    return GetComponentInline(*gameObject, type);
+}
+
 MonoObject* ScriptGetComponentOfClass(GameObject& gameObject, MonoClass* klass)
 {
     if (klass == nullptr)

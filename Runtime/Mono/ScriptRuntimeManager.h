@@ -175,6 +175,9 @@ MonoObject* ScriptGetComponent(GameObject& gameObject, MonoObject* type);
 // GameObject.GetComponent(Type) itself: self resolved as a game object (a wrapper whose object is
 // gone raises NullReferenceException), then the search above.
 MonoObject* ScriptGameObjectGetComponent(MonoObject* self, MonoObject* type);
+// Component.GetComponent(Type) itself: the component's game object (self gone raises
+// NullReferenceException, no game object raises the engine's exception), then the search above.
+MonoObject* ScriptComponentGetComponent(MonoObject* self, MonoObject* type);
 // The same from a class; null class gives null.
 MonoObject* ScriptGetComponentOfClass(GameObject& gameObject, MonoClass* klass);
 // Every matching component's wrapper (children depth first when recursive; game objects that are not

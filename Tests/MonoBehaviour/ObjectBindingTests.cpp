@@ -232,6 +232,60 @@ TEST_F(GameObjectBindings, SearchesByTypeSeeComponentsAddedAndRemovedAfterEarlie
     });
 }
 
+// Component.GetComponent reads its game object in place: from an engine component and from a
+// script (the usual caller), it finds what the game object's own search finds, and a self that is
+// gone, detached or not yet linked takes the general way.
+TEST_F(ComponentBindings, GetComponentFromEngineAndScriptComponents)
+{
+    GameObject* holder = NewGameObject("holder");
+    Component* collider = AddComponent(*holder, ClassID_BoxCollider);
+    Component* special = AddBehaviour(*holder, "SpecialListener");
+    Component* doomed = AddBehaviour(*holder, "Listener");
+    ASSERT_TRUE(collider != nullptr && special != nullptr && doomed != nullptr);
+    MonoObject* doomedWrapper = W(doomed);
+    for (MonoObject* c : {W(&T(*holder)), W(special)})
+    {
+        SCOPED_TRACE(c == W(special) ? "from the script" : "from the transform");
+        RunCases({
+            {"engine class", "c.GetTransform", c, nullptr, "", 0, "holder:Transform"},
+            {"engine class by Type", "c.GetOfType", c, nullptr, "KavraEngine.BoxCollider", 0, "holder:BoxCollider"},
+            {"missing engine class", "c.GetRigidbody", c, nullptr, "", 0, "null"},
+            {"missing engine class by Type", "c.GetOfType", c, nullptr, "KavraEngine.Camera", 0, "null"},
+            {"engine base class", "c.GetCollider", c, nullptr, "", 0, "holder:BoxCollider"},
+            {"engine base class of scripts", "c.GetOfType", c, nullptr, "KavraEngine.MonoBehaviour", 0,
+             "holder:SpecialListener"},
+            {"script class", "c.GetSpecialListener", c, nullptr, "", 0, "holder:SpecialListener"},
+            {"script base class finds the derived one first", "c.GetListener", c, nullptr, "", 0,
+             "holder:SpecialListener"},
+            {"not a component class", "c.GetOfType", c, nullptr, "System.String", 0, "null"},
+            {"the engine component again", "c.GetTransform", c, nullptr, "", 0, "holder:Transform"},
+        });
+    }
+
+    // Destroyed: a script removed from a live game object, a component whose game object went.
+    RunCases({{"destroy a script", "DestroyImmediate", doomedWrapper, nullptr, "", 0, "done"}});
+    MonoObject* deadComponent = DeadWrapper("gone", ClassID_Transform);
+    RunCases({
+        {"destroyed script", "c.GetTransform", doomedWrapper, nullptr, "", 0, kNull},
+        {"destroyed script, script class", "c.GetListener", doomedWrapper, nullptr, "", 0, kNull},
+        {"destroyed component", "c.GetTransform", deadComponent, nullptr, "", 0, kNull},
+        {"destroyed component, by Type", "c.GetOfType", deadComponent, nullptr, "KavraEngine.Transform", 0, kNull},
+        {"the live script still finds", "c.GetListener", W(special), nullptr, "", 0, "holder:SpecialListener"},
+    });
+
+    // A game object link still holding its instance ID (as after loading) is resolved first.
+    static_cast<Component*>(special)->GetGameObjectLink().SetInstanceID(holder->GetInstanceID());
+    RunCases({{"link not resolved yet", "c.GetTransform", W(special), nullptr, "", 0, "holder:Transform"}});
+    EXPECT_TRUE(special->GetGameObjectLink().IsResolved());
+
+    Object* lone = Object::Produce(ClassID_Transform, 0, kMemBaseObject, kCreateObjectDefault);
+    ResetAndPostLoad(*lone);
+    LogCapture log(LogCapture::kQuietConsole);
+    RunCases({{"no game object", "c.GetTransform", W(lone), nullptr, "", 0, kNotAttached}});
+    EXPECT_EQ(log.Count(LogType::Error), 0) << log.Text();
+    DestroyObjectHighLevel(lone);
+}
+
 TEST_F(ComponentBindings, ComponentWithoutGameObjectOrDestroyed)
 {
     Object* lone = Object::Produce(ClassID_Transform, 0, kMemBaseObject, kCreateObjectDefault);

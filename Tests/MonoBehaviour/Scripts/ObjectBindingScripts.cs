@@ -132,6 +132,10 @@ namespace KavraTests
                 case "c.GetComponents": return c.GetComponents(typeof(Component));
                 case "c.GetOfType": return c.GetComponent(TypeNamed(text));
                 case "c.GetListener": return c.GetComponent<Listener>();
+                case "c.GetTransform": return c.GetComponent<Transform>();
+                case "c.GetRigidbody": return c.GetComponent<Rigidbody>();
+                case "c.GetCollider": return c.GetComponent<Collider>();
+                case "c.GetSpecialListener": return c.GetComponent<SpecialListener>();
                 case "c.GetComponentsTyped": return c.GetComponents<Collider>();
                 case "c.rigidbody": return c.rigidbody;
                 case "c.camera": return c.camera;
