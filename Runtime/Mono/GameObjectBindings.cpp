@@ -119,19 +119,6 @@ Transform* FindActiveTransformByPath(const char* path)
 // --- Component searches: Component's and GameObject's calls are the same functions (GetComponent
 // has one of its own for each, in ScriptComponentSearch.cpp) ---
 
-// The game object a search runs on: self when it is one, else the component's (a component
-// without one raises the engine's exception).
-GameObject& ResolveSearchedGameObject(MonoObject* self)
-{
-    Object* object = ResolveScriptSelf<Object>(self);
-    if (object->GetClassID() == ClassID_GameObject)
-        return *static_cast<GameObject*>(object);
-    GameObject* gameObject = static_cast<Component*>(object)->GetGameObjectPtr();
-    if (gameObject == nullptr)
-        RaiseKavraExceptionMessage("The component is not attached to any game object!");
-    return *gameObject;
-}
-
 // Properties: the exact class or the first derived component.
 template<int32_t ClassID, bool Exact>
 MonoObject* Search_get_Property(MonoObject* self)

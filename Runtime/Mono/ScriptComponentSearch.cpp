@@ -226,11 +226,9 @@ MonoObject* ScriptGameObjectGetComponent(MonoObject* self, MonoObject* type)
     return GetComponentInline(*gameObject, type);
 }
 
-namespace
-{
-// The rare shapes of a component's self: no cached object (gone: raises), a game object (the shared
-// look-up of the other searches takes both), a link not resolved yet, no game object (raises).
-__attribute__((noinline)) GameObject& ResolveComponentSelfGameObject(MonoObject* self)
+// Out of line: the rare path of the component search below, and the self of Component's and
+// GameObject's other searches.
+__attribute__((noinline)) GameObject& ResolveSearchedGameObject(MonoObject* self)
 {
     Object* object = ResolveScriptSelf<Object>(self);
     if (object->GetClassID() == ClassID_GameObject)
@@ -240,7 +238,6 @@ __attribute__((noinline)) GameObject& ResolveComponentSelfGameObject(MonoObject*
         RaiseKavraExceptionMessage("The component is not attached to any game object!");
     return *gameObject;
 }
-} // namespace
 
 MonoObject* ScriptComponentGetComponent(MonoObject* self, MonoObject* type)
 {
@@ -253,8 +250,10 @@ MonoObject* ScriptComponentGetComponent(MonoObject* self, MonoObject* type)
         if ((link & 1u) == 0)
             gameObject = reinterpret_cast<GameObject*>(link);
     }
+    // The rare shapes: no cached object (gone: raises), a game object, a link not resolved yet, no
+    // game object (raises).
     if (gameObject == nullptr)
-        gameObject = &ResolveComponentSelfGameObject(self);
+        gameObject = &ResolveSearchedGameObject(self);
     return GetComponentInline(*gameObject, type);
 }
 

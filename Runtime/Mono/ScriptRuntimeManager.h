@@ -178,6 +178,9 @@ MonoObject* ScriptGameObjectGetComponent(MonoObject* self, MonoObject* type);
 // Component.GetComponent(Type) itself: the component's game object (self gone raises
 // NullReferenceException, no game object raises the engine's exception), then the search above.
 MonoObject* ScriptComponentGetComponent(MonoObject* self, MonoObject* type);
+// The game object a search runs on: self when it is one, else the component's (self gone raises
+// NullReferenceException, a component without a game object the engine's exception).
+GameObject& ResolveSearchedGameObject(MonoObject* self);
 // The same from a class; null class gives null.
 MonoObject* ScriptGetComponentOfClass(GameObject& gameObject, MonoClass* klass);
 // Every matching component's wrapper (children depth first when recursive; game objects that are not
