@@ -82,7 +82,15 @@ void NetworkView::SetGroup(int32_t group)
 
 void NetworkView::SetViewID(const NetworkViewID& viewID)
 {
-    NetworkManager& manager = GetNetworkManager();
+    NetworkManager* found = GetNetworkManagerPtr();
+    if (!found)
+    {
+        // A tool writing views has no peer: nobody owns the view, and no scope slots exist.
+        m_OwnerAddress.binaryAddress = 0;
+        m_ViewID = viewID;
+        return;
+    }
+    NetworkManager& manager = *found;
     manager.FullLevel("Assigning a view ID: old view ID '%s', new view ID '%s'\n", m_ViewID.ToString().c_str(),
                       viewID.ToString().c_str());
     if (manager.IsViewIDMine(viewID))

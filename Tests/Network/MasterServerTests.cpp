@@ -79,6 +79,26 @@ TEST_F(MasterServerTest, RegistrationIsRefusedForEmptyNamesAndWithoutARunningSer
     EXPECT_TRUE(fake.connected.empty());
 }
 
+// Unregistering does not call off a registration connect under way: its acceptance still runs the
+// registration, which refuses the emptied game type and sends no row.
+TEST_F(MasterServerTest, UnregisteringWhileConnectingLeavesTheConnectToRefuseTheEmptiedRegistration)
+{
+    ASSERT_EQ(0, manager->InitializeServer(2, 0, false));
+    TakeAllEvents();
+    master->RegisterHost("kavra-test", "Game", "Hello");
+    ASSERT_TRUE(master->IsConnecting());
+    master->UnregisterHost();
+    EXPECT_TRUE(master->IsConnecting());
+    EXPECT_EQ("", master->GetGameType());
+    LogCapture log(LogCapture::kQuietConsole);
+    EXPECT_EQ("OnMasterServerEvent(0)", WaitMaster("OnMasterServerEvent(0)"));
+    EXPECT_EQ(1u, CountContaining(log, "Empty game type given during host registration, aborting"));
+    EXPECT_FALSE(master->IsConnecting());
+    EXPECT_FALSE(master->IsRegistered());
+    PumpFor(50);
+    EXPECT_TRUE(fake.updates.empty());
+}
+
 TEST_F(MasterServerTest, AServerRegistersItsRowAndUpdatesItOnlyWhenACellChanged)
 {
     const NetKit::UpdateRowRequest first = Register();

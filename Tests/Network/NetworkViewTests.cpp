@@ -8,6 +8,7 @@
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform.h"
 #include "Support/LogCapture.h"
 
@@ -99,6 +100,48 @@ TEST_F(NetworkManagerTest, AViewLoadedFromALevelKeepsItsFieldsAndTakesTheLevelPr
     EXPECT_TRUE(Contains(manager->GetAllViews(), first) && Contains(manager->GetAllViews(), second));
     DestroyGameObject(loaded[0]);
     DestroyGameObject(loaded[1]);
+}
+
+// A tool writing a level has no network manager: the views it makes keep the IDs it gives them,
+// with no owner, and the player loads them as any stored view.
+TEST_F(NetworkManagerTest, ViewsGivenIDsWithoutAManagerKeepThemThroughAStoredLevel)
+{
+    SetManagerPtrInContext(ManagerContext::kNetworkManager, nullptr);
+    LogCapture log(LogCapture::kQuietConsole);
+    const NetworkViewID ids[] = {NetworkViewID::SceneID(5), NetworkViewID::AllocatedID(42),
+                                 NetworkViewID::GetUnassignedViewID()};
+    std::vector<NetworkView*> written;
+    for (const NetworkViewID& id : ids)
+    {
+        NetworkView* view = ProduceView();
+        ASSERT_NE(nullptr, view);
+        view->SetViewID(id);
+        EXPECT_EQ(id, view->GetViewID()) << id.ToString();
+        EXPECT_EQ(0u, view->GetOwnerAddress().binaryAddress) << id.ToString();
+        EXPECT_EQ(0u, view->GetScopeSize()) << id.ToString();
+        written.push_back(view);
+    }
+    EXPECT_TRUE(log.Texts().empty());
+    SetManagerPtrInContext(ManagerContext::kNetworkManager, manager);
+
+    manager->SetLevelPrefix(2);
+    const std::vector<GameObject*> loaded =
+        LoadStoredScene("toolviews", {}, {{"scene", true, {}, {{ClassID_NetworkView, written[0]}}},
+                                          {"allocated", true, {}, {{ClassID_NetworkView, written[1]}}},
+                                          {"unassigned", true, {}, {{ClassID_NetworkView, written[2]}}}});
+    for (NetworkView* view : written)
+        DeleteObjectInternal(view);
+    ASSERT_EQ(3u, loaded.size());
+    const NetworkViewID expected[] = {NetworkViewID{2, 5, 1}, NetworkViewID::AllocatedID(42),
+                                      NetworkViewID::GetUnassignedViewID()};
+    for (size_t index = 0; index < loaded.size(); ++index)
+    {
+        NetworkView* view = loaded[index]->QueryComponent<NetworkView>();
+        ASSERT_NE(nullptr, view);
+        EXPECT_EQ(expected[index], view->GetViewID()) << expected[index].ToString();
+        EXPECT_TRUE(Contains(manager->GetAllViews(), view));
+        DestroyGameObject(loaded[index]);
+    }
 }
 
 TEST_F(NetworkManagerTest, ResetPicksTheTransformOrNoneAndGroupsStayWithinRange)
