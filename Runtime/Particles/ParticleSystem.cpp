@@ -223,7 +223,7 @@ void ParticleSystem::RefreshCollisionInputs()
     ParticleSystemJobState& js = m_Core.jobState;
     js.collisionEnabled = collisionModule.GetEnabled();
     js.collisionType = collisionModule.type;
-    js.collisionQuality = collisionModule.quality;
+    js.collisionQuality = collisionModule.GetUsedQuality();
     js.collisionMessages = collisionModule.collisionMessages;
 }
 

@@ -763,7 +763,10 @@ void ParticleSystemCore::Simulate(const ParticleSystemEnvironment& env, float T,
         return;
     }
 
+    // Both generators start again, so that two systems of one seed restart into the same particles.
     m_Initial.Reseed(m_ReadOnlyState);
+    if (m_Shape != nullptr)
+        m_Shape->Reseed(m_ReadOnlyState);
     st.needRestart = true;
     st.stopEmitting = true;
     Clear(true);

@@ -378,6 +378,57 @@ TEST_F(ParticleSystemScripts, ReadingTimeAfterBeginUpdateAllFinishesTheJobs)
     }
 }
 
+// Two systems whose shape generators were seeded apart (automatic seeds, and one has emitted): the
+// same seed from a script and a restart make them emit the same particles frame after frame.
+TEST_F(ParticleSystemScripts, ARestartWithTheSameSeedGivesTheSameParticles)
+{
+    ParticleSystem* a = MakeSystem("seeded a");
+    ParticleSystem* b = MakeSystem("seeded b");
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    int32_t three = 3;
+    void* emitArguments[2] = {Wrap(a), &three};
+    CallStatic("ParticleSystemCases", "Emit", emitArguments);
+    for (ParticleSystem* system : {a, b})
+    {
+        system->GetShapeModule().SetEnabled(true);
+        Set(system, "emissionRate", 10.0f);
+        uint32_t seed = 4321;
+        void* arguments[2] = {Wrap(system), &seed};
+        CallStatic("ParticleSystemCases", "RestartWithSeed", arguments);
+        ASSERT_TRUE(system->GetCore().IsInList());
+    }
+    JobScheduler scheduler(2, JobScheduler::kGroupCount, -1);
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        ParticleFrameInputs inputs;
+        inputs.deltaTime = 0.025f;
+        inputs.scheduler = &scheduler;
+        ParticleSystemScheduling::BeginUpdateAll(inputs);
+        ParticleSystemScheduling::EndUpdateAll();
+    }
+    auto motion = [&](ParticleSystem* system) {
+        void* arguments[1] = {Wrap(system)};
+        MonoArray* values = reinterpret_cast<MonoArray*>(CallStatic("ParticleSystemCases", "Motion", arguments));
+        std::vector<float> result;
+        if (values != nullptr)
+        {
+            const float* got = GetScriptingArrayElements<float>(values);
+            result.assign(got, got + GetScriptingArrayLength(values));
+        }
+        return result;
+    };
+    const std::vector<float> first = motion(a);
+    const std::vector<float> second = motion(b);
+    // 0.75 s at 10 a second.
+    ASSERT_EQ(7u * 6u, first.size());
+    ASSERT_EQ(first.size(), second.size());
+    for (size_t i = 0; i < first.size(); ++i)
+        EXPECT_EQ(first[i], second[i]) << "particle " << i / 6 << " value " << i % 6;
+    // The cone spreads them: the shape module placed them, not the origin.
+    EXPECT_NE(first[0], first[6]);
+}
+
 TEST_F(ParticleSystemScripts, CollisionEventsOfOneGameObjectsBodies)
 {
     ParticleSystem* system = MakeSystem("collisions");

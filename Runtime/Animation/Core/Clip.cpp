@@ -34,7 +34,9 @@ float ClipHorner(const StreamedCacheEntry& key, float time)
 // The end frame (+infinity) is never applied: it has no keys, and past it lies nothing to read.
 void SeekStreamedClip(const StreamedClip& clip, float time, ClipMemory& memory)
 {
-    if (time == memory.m_Time)
+    // NaN is no position: kept as the last time, no later time would compare below it, and the
+    // stream would never be read again from its start.
+    if (time == memory.m_Time || std::isnan(time))
         return;
     if (time < memory.m_Time)
     {

@@ -339,13 +339,13 @@ void CollisionModule::Update(const ParticleSystemReadOnlyState& roState, Particl
     params.minKillSpeedSquared = minKillSpeed * minKillSpeed;
     params.radius = particleRadius;
     params.keepSpeed = 1.0f - dampen;
-    params.cache = quality > 0 ? &m_PlaneCache : nullptr;
+    params.cache = GetUsedQuality() > 0 ? &m_PlaneCache : nullptr;
     params.raycaster = GetRaycastInterface();
     params.rayBudget = state.rayBudget;
     params.rayStart = state.raycastCursor >= 0 && (size_t)state.raycastCursor < count
                           ? std::max((size_t)state.raycastCursor, firstIndex)
                           : firstIndex;
-    params.voxelSize = voxelSize;
+    params.voxelSize = GetUsedVoxelSize();
     params.layerMask = collidesWith.m_Bits;
 
     dynamic_array<ParticleCollisionHit> hits(kMemTempAlloc);

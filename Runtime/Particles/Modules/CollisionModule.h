@@ -56,6 +56,12 @@ public:
         ClampModuleValueAtLeast(particleRadius, 0.01f);
     }
 
+    // The stored quality and cell size are kept as read; these are what the update uses. A quality
+    // outside 0..2 and a cell size of 0 or less (rays of no length or backwards, so every particle
+    // fell through the floor) work as the defaults.
+    int32_t GetUsedQuality() const { return quality >= 0 && quality <= 2 ? quality : 0; }
+    float GetUsedVoxelSize() const { return voxelSize <= 0.0f ? 0.5f : voxelSize; }
+
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {

@@ -91,11 +91,7 @@ public:
         size_t first, size_t end);
 
     // An empty or inverted range raises its upper end (NaN too).
-    void Validate()
-    {
-        if (!(range.y >= range.x + 0.001f))
-            range.y = range.x + 0.001f;
-    }
+    void Validate() { RaiseSpeedRangeEnd(range); }
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)

@@ -205,6 +205,9 @@ void ExternalForcesModule::Update(const ParticleSystemReadOnlyState& ro, const P
         }
         else if (record.mode == kWindZoneSpherical)
         {
+            // A sphere of no size holds no particle (a negative radius made every u 0: full push).
+            if (!(record.radius > 0.0f))
+                continue;
             const Vector3f c = local ? state.worldToLocal.MultiplyPoint3(record.position) : record.position;
             const AABB box(state.minMaxAABB.GetCenter(), state.minMaxAABB.GetExtent());
             if (!IntersectAABBSphere(box, Sphere(c, record.radius)))
@@ -214,7 +217,6 @@ void ExternalForcesModule::Update(const ParticleSystemReadOnlyState& ro, const P
                 const Vector3f d = c - ps.position[i];
                 const float l = Magnitude(d);
                 const Vector3f n = l > 1e-5f ? d / l : Vector3f(0.0f, 0.0f, 0.0f);
-                // NaN (a zero radius at the centre) counts as the centre; n is 0 there anyway.
                 float u = l / record.radius;
                 u = !(u > 0.0f) ? 0.0f : (u > 1.0f ? 1.0f : u);
                 ps.velocity[i] = ps.velocity[i] + n * (f * (1.0f - u * u) * dt);

@@ -161,6 +161,35 @@ TEST_F(ClipTest, TheSameTimeTwiceReadsNoFrame)
     EXPECT_EQ(memory->m_ReadPosition, 14u);
 }
 
+// A time that is no number leaves the stream's position where it was: an earlier time afterwards
+// still reads the stream from its start (5 from the first key), not the later key backwards.
+TEST_F(ClipTest, ATimeThatIsNoNumberKeepsTheStreamsPosition)
+{
+    ClipTestStream stream;
+    stream.Frame(0.0f, {{0, 0, 0, 0, 5.0f}});
+    stream.Frame(0.5f, {{0, 0, 0, 0.0625f, -1.0f}});
+    stream.End();
+    Clip* clip = MakeClip(stream, 1);
+    const float kInf = std::numeric_limits<float>::infinity();
+    for (float odd : {std::numeric_limits<float>::quiet_NaN(), kInf, -kInf})
+        for (bool wholeClip : {true, false})
+        {
+            SCOPED_TRACE(testing::Message() << odd << (wholeClip ? " EvaluateClip" : " EvaluateClipCurve"));
+            ClipMemory* memory = Memory(*clip);
+            ClipOutput* output = Output(*clip);
+            auto at = [&](float t) {
+                if (!wholeClip)
+                    return EvaluateClipCurve(*clip, t, *memory, 0);
+                EvaluateClip(*clip, t, *memory, *output);
+                return output->m_Values[0];
+            };
+            EXPECT_EQ(-0.984375f, at(0.75f));
+            at(odd);
+            EXPECT_EQ(5.0f, at(0.25f));
+            EXPECT_EQ(-0.984375f, at(0.75f));
+        }
+}
+
 TEST_F(ClipTest, DenseSamplesInterpolateWithAnUnclampedFraction)
 {
     // 30 frames per second from time 1, three frames of two curves.

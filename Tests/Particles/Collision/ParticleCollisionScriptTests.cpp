@@ -10,6 +10,7 @@
 #include "Objects/ComponentTestSupport.h"
 #include "Physics/PhysicsTestSupport.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemScheduling.h"
 #include "Runtime/Particles/ParticlesModule.h"
@@ -67,6 +68,13 @@ protected:
         system.collisionModule.type = 1;
         system.collisionModule.quality = 0;
         system.collisionModule.collisionMessages = true;
+        Drop(system, particles);
+        return system;
+    }
+    // Plays the system with its particles falling from 0.55 through y = 0.5 in the next step.
+    static void Drop(ParticleSystem& system, int particles)
+    {
+        ParticleSystemCore& core = system.GetCore();
         ParticleSystemEnvironment env;
         core.Play(env, false);
         core.GetState().stopEmitting = false;
@@ -81,7 +89,6 @@ protected:
             records.push_back(r);
         }
         core.SetParticles(records.data(), records.size());
-        return system;
     }
     void Frame()
     {
@@ -134,4 +141,54 @@ TEST_F(ParticleCollisionScripts, AReceiverDestroyingTheSystemsGameObjectStopsIts
     EXPECT_EQ(nullptr, Object::IDToPointerNoLoad(firstID));
     Frame();
     EXPECT_EQ("", TakeEvents());
+}
+
+// Stored cell sizes of 0 or less and qualities outside 0..2 are kept as stored but collide as the
+// defaults (0.5, quality 0): the loaded system's particles bounce off the floor instead of falling
+// through it.
+TEST_F(ParticleCollisionScripts, StoredCellSizesAndQualitiesOutOfRangeCollideAsTheDefaults)
+{
+    MakeFloor();
+    struct Case
+    {
+        int32_t quality;
+        float voxelSize;
+        int32_t usedQuality;
+    };
+    const Case cases[] = {{1, 0.0f, 1}, {1, -1.0f, 1}, {7, 0.0f, 0}, {7, 0.5f, 0}, {-3, -1.0f, 0}, {1, 0.5f, 1}};
+    int file = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "quality " << c.quality << " voxel size " << c.voxelSize);
+        ParticleSystem stored(kMemBaseObject, kCreateObjectDefault);
+        stored.GetCore().GetReadOnlyState().playOnAwake = false;
+        stored.GetCore().GetEmissionModule().SetEnabled(false);
+        stored.GetCore().GetInitialModule().gravityModifier = 0.0f;
+        stored.GetShapeModule().SetEnabled(false);
+        CollisionModule& collision = stored.collisionModule;
+        collision.SetEnabled(true);
+        collision.type = 1;
+        collision.quality = c.quality;
+        collision.voxelSize = c.voxelSize;
+        const std::string fileName = "collider" + std::to_string(file++);
+        const std::vector<GameObject*> loaded =
+            LoadStoredScene(fileName.c_str(), {}, {{"Sparks", true, {}, {{ClassID_ParticleSystem, &stored}}}});
+        ASSERT_EQ(1u, loaded.size());
+        ASSERT_NE(nullptr, loaded[0]);
+        ParticleSystem* system = loaded[0]->QueryComponent<ParticleSystem>();
+        ASSERT_NE(nullptr, system);
+        EXPECT_EQ(c.quality, system->collisionModule.quality);
+        EXPECT_EQ(c.voxelSize, system->collisionModule.voxelSize);
+        Drop(*system, 3);
+        Frame();
+        EXPECT_EQ(c.usedQuality, system->GetCore().jobState.collisionQuality);
+        const ParticleSystemParticles& ps = system->GetCore().GetParticles();
+        ASSERT_EQ(3u, ps.array_size());
+        for (size_t i = 0; i < ps.array_size(); ++i)
+        {
+            EXPECT_NEAR(ps.velocity[i].y, 5.0f, 1e-5f) << i;
+            EXPECT_GE(ps.position[i].y, 0.5f) << i;
+        }
+        DestroyObjectHighLevel(loaded[0]);
+    }
 }

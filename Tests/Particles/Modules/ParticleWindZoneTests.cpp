@@ -120,3 +120,41 @@ TEST_F(ParticleWindZones, NoZonesGiveAnEmptyList)
     ExternalForcesModule::CollectWindZones(ParticleSystemReadOnlyState(), state);
     EXPECT_TRUE(state.windZones.empty());
 }
+
+// A sphere zone pulls by (1 - (l / radius)^2) inside its radius; one of radius 0 or less holds no
+// particle and pulls nothing (a negative radius pulled at full strength everywhere).
+TEST_F(ParticleWindZones, ASphereOfNoRadiusPullsNothing)
+{
+    struct Case
+    {
+        float radius;
+        float pull; // of a particle 2 from the centre, per unit of strength and time
+    };
+    const Case cases[] = {{-5.0f, 0.0f}, {0.0f, 0.0f}, {-1e-30f, 0.0f}, {4.0f, 0.75f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.radius);
+        WindZone* zone = MakeZone(Vector3f(0, 0, 0), Quaternionf::identity(), kWindZoneSpherical);
+        zone->SetRadius(c.radius);
+        zone->SetWindMain(3.0f);
+        zone->SetWindPulseMagnitude(0.0f);
+        ParticleSystemState state;
+        state.minMaxAABB = MinMaxAABB(Vector3f(-10, -10, -10), Vector3f(10, 10, 10));
+        ExternalForcesModule::CollectWindZones(state, GetActiveWindZones(), 1.0f);
+        ASSERT_EQ(state.windZones.size(), 1u);
+        EXPECT_EQ(state.windZones[0].radius, c.radius);
+        ExternalForcesModule wind;
+        ParticleSystemReadOnlyState ro;
+        ro.moveWithTransform = false;
+        ParticleSystemParticles ps;
+        ps.Resize(1);
+        ps.position[0] = Vector3f(2, 0, 0);
+        ps.velocity[0] = Vector3f(0, 0, 0);
+        wind.Update(ro, state, ps, 0, 1, 0.1f);
+        EXPECT_NEAR(ps.velocity[0].x, -3.0f * c.pull * 0.1f, 1e-6f);
+        EXPECT_EQ(ps.velocity[0].y, 0.0f);
+        ExternalForcesModule::ReleaseWindZones(state);
+        DeleteGameObjectTree(made.back());
+        made.pop_back();
+    }
+}

@@ -163,6 +163,33 @@ namespace KavraTests
             return ps.particleCount;
         }
 
+        // A script's restart: the seed given, then a restart to time 0 and Play.
+        public static void RestartWithSeed(ParticleSystem ps, uint seed)
+        {
+            ps.randomSeed = seed;
+            ps.Simulate(0f, false, true);
+            ps.Play(false);
+        }
+
+        // Every particle's position and velocity, six floats a particle.
+        public static float[] Motion(ParticleSystem ps)
+        {
+            ParticleSystem.Particle[] particles = new ParticleSystem.Particle[ps.particleCount];
+            int n = ps.GetParticles(particles);
+            float[] result = new float[n * 6];
+            for (int i = 0; i < n; ++i)
+            {
+                Vector3 p = particles[i].position, v = particles[i].velocity;
+                result[i * 6] = p.x;
+                result[i * 6 + 1] = p.y;
+                result[i * 6 + 2] = p.z;
+                result[i * 6 + 3] = v.x;
+                result[i * 6 + 4] = v.y;
+                result[i * 6 + 5] = v.z;
+            }
+            return result;
+        }
+
         public static float ReadTime(ParticleSystem ps) { return ps.time; }
         public static void Play(ParticleSystem ps) { ps.Play(); }
 
