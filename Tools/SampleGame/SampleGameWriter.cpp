@@ -753,6 +753,16 @@ void AddFloor(SceneWriter& scene, const Vector3f& centre, int32_t diffuseShader,
     renderer->SetCastShadows(false);
 }
 
+// The level's navigation settings naming its mesh, bound to the navigation manager as the level's
+// load binds them: the agents made after it join a crowd instead of each warning that there is no
+// valid NavMesh.
+void AddNavMeshSettings(SceneWriter& scene, NavMesh* mesh)
+{
+    NavMeshSettings* settings = scene.AddAsset<NavMeshSettings>("NavMeshSettings");
+    settings->SetNavMesh(mesh);
+    settings->PostLoad(kPostLoadDefault);
+}
+
 // Level 0's navigation: one tile over its 10 x 10 floor at centre, two walkable halves side by
 // side, in a NavMesh asset that the level's NavMeshSettings names, and an agent on it.
 void AddFloorNavigation(SceneWriter& scene, const Vector3f& centre)
@@ -778,7 +788,7 @@ void AddFloorNavigation(SceneWriter& scene, const Vector3f& centre)
     const std::vector<uint8_t> set = BuildNavMeshTileSet(grid, {{1u << 1, tile.Build()}});
     NavMesh* mesh = scene.AddAsset<NavMesh>("NavMesh");
     mesh->SetMeshData(set.data(), set.size());
-    scene.AddAsset<NavMeshSettings>("NavMeshSettings")->SetNavMesh(mesh);
+    AddNavMeshSettings(scene, mesh);
     // An agent standing on the floor's left half; it joins the crowd when the level's mesh binds.
     GameObject* walker = scene.AddGameObject("Walker");
     TransformOf(*walker).SetLocalPosition(Vector3f(x0 + 2.5f, centre.y, centre.z));
@@ -1610,7 +1620,7 @@ void AddTerrainNavigation(SceneWriter& scene, int32_t terrainData)
     heightmap.terrainData = PPtr<Object>(terrainData);
     mesh->GetHeightmaps().push_back(heightmap);
     mesh->SetMeshData(set.data(), set.size());
-    scene.AddAsset<NavMeshSettings>("NavMeshSettings")->SetNavMesh(mesh);
+    AddNavMeshSettings(scene, mesh);
 }
 
 // A grey pillar on the hilltop, 3 x 6 x 3 metres from 3 m below the top, that carves its box out of
