@@ -1,5 +1,6 @@
 // Writes the data folder of a built game from engine objects with their own transfer functions:
 //   kavra-sample-game <data folder> sample|empty|levelload|physics2d|wrongrefs|movers|network
+//   kavra-sample-game --help (the kinds, a line each)
 // "sample": mainData (the global managers and level 0's objects), sharedassets0.assets (level 0's
 // script assets, text resources and a checker texture resource), level0 (level 1's objects: level i > 0 lies in "level<i-1>") and
 // sharedassets1.assets (level 1's script asset), level1 (level 2: a crate falling onto a floor) and
@@ -2186,16 +2187,51 @@ bool WriteEmptyGame(const std::string& folder)
     return WriteFile(shared, folder, "sharedassets0.assets");
 }
 
+// The games the writer makes: the second argument names one.
+struct GameKind
+{
+    const char* name;
+    const char* description;
+    bool (*write)(const std::string& folder);
+};
+const GameKind kGameKinds[] = {
+    {"sample", "the sample game scripts/run runs: nine levels, quits by itself", WriteSampleGame},
+    {"empty", "one level without objects or game scripts; never quits by itself", WriteEmptyGame},
+    {"levelload", "a script that loads a level of 50,000 game objects and quits (a benchmark)", WriteLevelLoadGame},
+    {"physics2d", "a box with a 2D rigidbody falling onto a 2D floor; quits by itself", WritePhysics2DGame},
+    {"wrongrefs", "a mesh filter storing a texture as its mesh, tried from C#; quits by itself",
+     WriteWrongReferenceGame},
+    {"movers", "10,000 game objects moved by C# scripts (a benchmark); never quits by itself", WriteMoversGame},
+    {"network", "a networked cube, run as a server and a client (KAVRA_NET_ROLE, KAVRA_NET_PORT)", WriteNetworkGame},
+};
+
+void PrintUsage(FILE* out)
+{
+    fprintf(out, "usage: kavra-sample-game <data folder> <kind>\n"
+                 "Writes a game's data folder (<game>/Contents/Data, the built-in resources beside it in\n"
+                 "<game>/Contents/Resources); the build copies the assemblies into its Managed folder.\n"
+                 "Kinds:\n");
+    for (const GameKind& kind : kGameKinds)
+        fprintf(out, "  %-10s %s\n", kind.name, kind.description);
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3 || (strcmp(argv[2], "sample") != 0 && strcmp(argv[2], "empty") != 0 &&
-                      strcmp(argv[2], "levelload") != 0 && strcmp(argv[2], "physics2d") != 0 &&
-                      strcmp(argv[2], "wrongrefs") != 0 && strcmp(argv[2], "movers") != 0 &&
-                      strcmp(argv[2], "network") != 0))
+    if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0))
     {
-        fprintf(stderr, "usage: kavra-sample-game <data folder> sample|empty|levelload|physics2d|wrongrefs|movers|network\n");
+        PrintUsage(stdout);
+        return 0;
+    }
+    const GameKind* kind = nullptr;
+    for (const GameKind& candidate : kGameKinds)
+    {
+        if (argc == 3 && strcmp(argv[2], candidate.name) == 0)
+            kind = &candidate;
+    }
+    if (kind == nullptr)
+    {
+        PrintUsage(stderr);
         return 2;
     }
     InitializeMainThreadID();
@@ -2208,13 +2244,7 @@ int main(int argc, char** argv)
     if (!written)
         fprintf(stderr, "kavra-sample-game: could not create %s\n", folder.c_str());
     else
-        written = strcmp(argv[2], "sample") == 0      ? WriteSampleGame(folder)
-                  : strcmp(argv[2], "levelload") == 0 ? WriteLevelLoadGame(folder)
-                  : strcmp(argv[2], "physics2d") == 0 ? WritePhysics2DGame(folder)
-                  : strcmp(argv[2], "wrongrefs") == 0 ? WriteWrongReferenceGame(folder)
-                  : strcmp(argv[2], "movers") == 0    ? WriteMoversGame(folder)
-                  : strcmp(argv[2], "network") == 0   ? WriteNetworkGame(folder)
-                                                      : WriteEmptyGame(folder);
+        written = kind->write(folder);
     // The data folder is <bundle>/Contents/Data; the default resources lie in <bundle>/Contents.
     if (written)
         written = WriteBuiltinResourceFiles(DeleteLastPathNameComponent(folder), folder);
