@@ -1,7 +1,8 @@
 // The data-writer tools run as processes: asked for help they list every mode and exit 0; a wrong
 // call gets the same list on standard error and exit status 2; the sample games' writer writes every
 // kind of game without a word (a warning while writing, such as an agent's "no valid NavMesh",
-// means the writer built its objects in the wrong order).
+// means the writer built its objects in the wrong order). scripts/run --help lists its options
+// before it would install or build anything.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -38,6 +39,7 @@ TEST(SampleGameTools, HelpListsEveryModeAndAWrongCallIsRefused)
         {KAVRA_SERIALIZED_FILE_TOOL_PATH, {"-h"}, 0, dumpModes},
         {KAVRA_SERIALIZED_FILE_TOOL_PATH, {}, 2, dumpModes},
         {KAVRA_SERIALIZED_FILE_TOOL_PATH, {"print", "file"}, 2, dumpModes},
+        {KAVRA_SCRIPTS_RUN_PATH, {"--help"}, 0, {"--screenshot FILE", "--window", "--net", "--help"}},
     };
     for (const ToolCall& call : calls)
     {
@@ -48,6 +50,8 @@ TEST(SampleGameTools, HelpListsEveryModeAndAWrongCallIsRefused)
         const PlayerProcess::Run run =
             PlayerProcess::Spawn(call.tool, call.arguments, folder.Path("config"), folder.Path("output.txt"));
         EXPECT_EQ(run.status, call.status) << line << "\n" << run.output;
+        // Nothing comes first: no build, no other message.
+        EXPECT_EQ(run.output.rfind("usage: ", 0), 0u) << line << "\n" << run.output;
         for (const std::string& text : call.texts)
             EXPECT_NE(run.output.find(text), std::string::npos) << line << ": \"" << text << "\" in\n" << run.output;
     }
