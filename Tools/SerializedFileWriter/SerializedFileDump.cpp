@@ -298,18 +298,17 @@ namespace
 // standard error.
 int Usage(FILE* out = stderr)
 {
-    fprintf(out,
-            "usage: kavra-serialized-file dump <file> [--offset N] [--no-trees] [--no-objects] [--elements N]\n"
-            "       kavra-serialized-file --help\n"
-            "Modes:\n"
-            "  dump    prints a serialized file as text: the header, metadata, type trees, external\n"
-            "          references and each object's fields. Objects of files without type trees are\n"
-            "          shown through the engine class's own layout.\n"
-            "Options of dump:\n"
-            "  --offset N     the file starts N bytes into the given file (a resource or bundle image)\n"
-            "  --no-trees     leaves out the type trees\n"
-            "  --no-objects   leaves out the objects\n"
-            "  --elements N   prints at most N elements of each array\n");
+    fprintf(out, "usage: kavra-serialized-file dump <file> [--offset N] [--no-trees] [--no-objects] [--elements N]\n"
+                 "       kavra-serialized-file --help\n"
+                 "Modes:\n"
+                 "  dump    prints a serialized file as text: the header, metadata, type trees, external\n"
+                 "          references and each object's fields. Objects of files without type trees are\n"
+                 "          shown through the engine class's own layout.\n"
+                 "Options of dump:\n"
+                 "  --offset N     the file starts N bytes into the given file (a resource or bundle image)\n"
+                 "  --no-trees     leaves out the type trees\n"
+                 "  --no-objects   leaves out the objects\n"
+                 "  --elements N   prints at most N elements of each array\n");
     return out == stderr ? 2 : 0;
 }
 
