@@ -63,6 +63,12 @@ add_library(kavra_sdl2_linked INTERFACE)
 target_link_libraries(kavra_sdl2_linked INTERFACE ${KAVRA_SDL2_LINK_LIBRARIES})
 
 # Imath: IEEE half floats of compressed vertex channels (Imath::half). Private: no mesh header
-# includes it, so the programs above the mesh layer compile without its include folder.
-find_package(Imath REQUIRED CONFIG)
-target_link_libraries(kavra_meshes PRIVATE Imath::Imath)
+# includes it, so the programs above the mesh layer compile without its include folder. Found by
+# hand: Debian's ImathConfig also imports the PyImath library, which libimath-dev does not install,
+# and CMake warns about that missing file on every configure.
+find_path(KAVRA_IMATH_INCLUDE_DIR Imath/half.h REQUIRED)
+find_library(KAVRA_IMATH_LIBRARY NAMES Imath Imath-3_1 REQUIRED)
+add_library(kavra_imath UNKNOWN IMPORTED)
+set_target_properties(kavra_imath PROPERTIES IMPORTED_LOCATION ${KAVRA_IMATH_LIBRARY}
+  INTERFACE_INCLUDE_DIRECTORIES "${KAVRA_IMATH_INCLUDE_DIR};${KAVRA_IMATH_INCLUDE_DIR}/Imath")
+target_link_libraries(kavra_meshes PRIVATE kavra_imath)

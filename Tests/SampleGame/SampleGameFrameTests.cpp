@@ -6,7 +6,8 @@
 // lamp it adds the lamp's colour by the cosine and the falloff of its range at two points. Level 1:
 // the floor lit from straight above, mixed with the fog colour by the squared exponential of the
 // density times the depth. Level 2: the cloth flag on its pole in front of the camera's clear
-// colour. Level 3: the first particle of its cone system, white where its logged position projects.
+// colour, the floor, the crate above it and the pole lit by the sun. Level 3: the first particle of
+// its cone system, white where its logged position projects, over its sunlit floor.
 // Level 7: the terrain's two splats where points on its hill and around it project, its grass and
 // trees where the placement rules put them.
 // Level 8: the movie's flat picture on its quad.
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -62,11 +64,12 @@ Vec3 FloorTexel(int x, int y)
     return ((x / 4) + (y / 4)) % 2 == 0 ? kFloorLight : kFloorDark;
 }
 
-// Bilinear filtering of the top mip level (the floor is magnified everywhere in view), wrapping.
-Vec3 FloorAlbedo(Vec3 p)
+// Bilinear filtering of the top mip level (the floor is magnified everywhere in view), wrapping; the
+// floor's tiles start at (minX, minZ).
+Vec3 FloorAlbedo(Vec3 p, double minX = kFloorMinX, double minZ = kFloorMinZ)
 {
-    const double s = (p.x - kFloorMinX) / kFloorSize * 16.0 - 0.5;
-    const double t = (p.z - kFloorMinZ) / kFloorSize * 16.0 - 0.5;
+    const double s = (p.x - minX) / kFloorSize * 16.0 - 0.5;
+    const double t = (p.z - minZ) / kFloorSize * 16.0 - 0.5;
     const int x0 = (int)std::floor(s), y0 = (int)std::floor(t);
     const double fx = s - x0, fy = t - y0;
     return FloorTexel(x0, y0) * ((1 - fx) * (1 - fy)) + FloorTexel(x0 + 1, y0) * (fx * (1 - fy)) +
@@ -81,19 +84,20 @@ struct FloorPoint
     double depth;
 };
 
-// The pixel that shows the floor point nearest (x, z), with the floor point at that pixel's centre.
-FloorPoint FloorPixel(double x, double z)
+// The pixel that shows the floor point nearest (x, z), with the floor point at that pixel's centre;
+// the floor at the height, seen by a camera at the place looking along +z.
+FloorPoint FloorPixel(double x, double z, Vec3 camera = kCameraPosition, double height = kFloorHeight)
 {
-    const double depth = z - kCameraPosition.z;
-    const double ndcX = x / (depth * kTanHalfFov * kWidth / kHeight);
-    const double ndcY = (kFloorHeight - kCameraPosition.y) / (depth * kTanHalfFov);
+    const double depth = z - camera.z;
+    const double ndcX = (x - camera.x) / (depth * kTanHalfFov * kWidth / kHeight);
+    const double ndcY = (height - camera.y) / (depth * kTanHalfFov);
     FloorPoint p;
     p.x = (int)std::floor((ndcX + 1) * 0.5 * kWidth);
     p.y = (int)std::floor((1 - ndcY) * 0.5 * kHeight);
     const double cx = ((p.x + 0.5) / kWidth) * 2 - 1, cy = 1 - ((p.y + 0.5) / kHeight) * 2;
     const Vec3 ray{cx * kTanHalfFov * kWidth / kHeight, cy * kTanHalfFov, 1.0};
-    p.depth = (kFloorHeight - kCameraPosition.y) / ray.y;
-    p.world = kCameraPosition + ray * p.depth;
+    p.depth = (height - camera.y) / ray.y;
+    p.world = camera + ray * p.depth;
     return p;
 }
 
@@ -281,6 +285,39 @@ void ExpectTheFlag(const DecodedPNG& png)
     EXPECT_NEAR(got.b, Byte(kCrateClear.z), kTolerance);
 }
 
+// Level 2 again: the floor (the top of a 10 x 1 x 10 box at the origin, at height 0.5, its tiles once
+// across it from (-5, -5)), the crate (a unit box at (0, 2.5, 0), its front face the checker once
+// across, 4 x 4 cells of orange and dark blue) and the pole (0.1 x 3 x 0.1 at (3, 2, 0), grey), all
+// with Diffuse materials lit by the white sun of level 0's direction and half of the ambient 0.2. In
+// the first frame the crate has fallen by less than a millimetre.
+void ExpectTheCrateOnItsFloor(const DecodedPNG& png)
+{
+    std::vector<Check> checks;
+    const double ambient = 0.5 * 0.2;
+    const double floorCosine = Dot(kUp, kSunDirection * -1.0), frontCosine = Dot(Vec3{0, 0, -1}, kSunDirection * -1.0);
+    for (const auto& [x, z] : {std::pair{-2.0, -1.0}, std::pair{1.5, 2.5}, std::pair{-3.5, 4.0}, std::pair{4.0, -2.0}})
+    {
+        const FloorPoint p = FloorPixel(x, z, kCrateCamera, 0.5);
+        checks.push_back({"the crate level's floor at (" + std::to_string(x) + ", " + std::to_string(z) + ")", p,
+                          FloorAlbedo(p.world, -5.0, -5.0) * (floorCosine + ambient)});
+    }
+    // The middle of a cell keeps its colour under bilinear filtering: the crate's front is magnified.
+    const Vec3 orange{240 / 255.0, 140 / 255.0, 30 / 255.0}, blue{20 / 255.0, 40 / 255.0, 110 / 255.0};
+    for (const auto& [column, row] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{2, 1}, std::pair{1, 3}})
+    {
+        FloorPoint p;
+        p.world = Vec3{-0.5 + (column + 0.5) / 4.0, 2.0 + (row + 0.5) / 4.0, -0.5};
+        std::tie(p.x, p.y) = CratePixel(p.world);
+        checks.push_back({"the crate's cell (" + std::to_string(column) + ", " + std::to_string(row) + ")", p,
+                          ((column + row) % 2 == 0 ? orange : blue) * (frontCosine + ambient)});
+    }
+    FloorPoint pole;
+    pole.world = Vec3{3.0, 1.5, -0.05};
+    std::tie(pole.x, pole.y) = CratePixel(pole.world);
+    checks.push_back({"the pole", pole, Vec3{0.6, 0.6, 0.65} * (frontCosine + ambient)});
+    ExpectPixels(png, checks);
+}
+
 const Vec3 kParticleCamera{0.0, 2.0, -8.0};
 const Vec3 kParticleClear{0.1, 0.1, 0.15};
 
@@ -316,6 +353,22 @@ void ExpectTheFirstParticle(const DecodedPNG& png, const std::string& log)
     EXPECT_NEAR(corner.r, Byte(kParticleClear.x), kTolerance);
     EXPECT_NEAR(corner.g, Byte(kParticleClear.y), kTolerance);
     EXPECT_NEAR(corner.b, Byte(kParticleClear.z), kTolerance);
+}
+
+// The same frame: the floor (the top of a 10 x 1 x 10 box at (0, -1, 0), at height -0.5, its tiles
+// from (-5, -5)) under the same sun and ambient as the crate level's, on its left where no particle
+// flies.
+void ExpectTheParticleFloor(const DecodedPNG& png)
+{
+    std::vector<Check> checks;
+    const double light = Dot(kUp, kSunDirection * -1.0) + 0.5 * 0.2;
+    for (const auto& [x, z] : {std::pair{-3.5, -3.0}, std::pair{-4.0, 2.5}})
+    {
+        const FloorPoint p = FloorPixel(x, z, kParticleCamera, -0.5);
+        checks.push_back({"the particle level's floor at (" + std::to_string(x) + ", " + std::to_string(z) + ")", p,
+                          FloorAlbedo(p.world, -5.0, -5.0) * light});
+    }
+    ExpectPixels(png, checks);
 }
 
 // The same frame: the smoke puff (a legacy emitter at (-2.5, 1.5, 0) whose twenty orange particles
@@ -526,7 +579,9 @@ TEST(SampleGameFrames, WithoutADisplayTheLevelsShowTheLightingFormulas)
     ExpectPixels(frames.level0, LevelZeroChecks());
     ExpectPixels(frames.level1, LevelOneChecks());
     ExpectTheFlag(frames.level2);
+    ExpectTheCrateOnItsFloor(frames.level2);
     ExpectTheFirstParticle(frames.level3, frames.run.log);
+    ExpectTheParticleFloor(frames.level3);
     ExpectTheSmokePuff(frames.level3);
     ExpectTheProceduralChecker(frames.level4);
     ExpectTheTerrain(frames.level7);
@@ -554,7 +609,9 @@ TEST(SampleGameFrames, TheWindowRunShowsTheSameFrames)
     ExpectPixels(window.level0, LevelZeroChecks());
     ExpectPixels(window.level1, LevelOneChecks());
     ExpectTheFlag(window.level2);
+    ExpectTheCrateOnItsFloor(window.level2);
     ExpectTheFirstParticle(window.level3, window.run.log);
+    ExpectTheParticleFloor(window.level3);
     ExpectTheSmokePuff(window.level3);
     ExpectTheProceduralChecker(window.level4);
     ExpectTheTerrain(window.level7);

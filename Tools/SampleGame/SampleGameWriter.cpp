@@ -1,5 +1,6 @@
 // Writes the data folder of a built game from engine objects with their own transfer functions:
 //   kavra-sample-game <data folder> sample|empty|levelload|physics2d|wrongrefs|movers|network
+//   kavra-sample-game --help (the kinds, a line each)
 // "sample": mainData (the global managers and level 0's objects), sharedassets0.assets (level 0's
 // script assets, text resources and a checker texture resource), level0 (level 1's objects: level i > 0 lies in "level<i-1>") and
 // sharedassets1.assets (level 1's script asset), level1 (level 2: a crate falling onto a floor) and
@@ -753,6 +754,16 @@ void AddFloor(SceneWriter& scene, const Vector3f& centre, int32_t diffuseShader,
     renderer->SetCastShadows(false);
 }
 
+// The level's navigation settings naming its mesh, bound to the navigation manager as the level's
+// load binds them: the agents made after it join a crowd instead of each warning that there is no
+// valid NavMesh.
+void AddNavMeshSettings(SceneWriter& scene, NavMesh* mesh)
+{
+    NavMeshSettings* settings = scene.AddAsset<NavMeshSettings>("NavMeshSettings");
+    settings->SetNavMesh(mesh);
+    settings->PostLoad(kPostLoadDefault);
+}
+
 // Level 0's navigation: one tile over its 10 x 10 floor at centre, two walkable halves side by
 // side, in a NavMesh asset that the level's NavMeshSettings names, and an agent on it.
 void AddFloorNavigation(SceneWriter& scene, const Vector3f& centre)
@@ -778,7 +789,7 @@ void AddFloorNavigation(SceneWriter& scene, const Vector3f& centre)
     const std::vector<uint8_t> set = BuildNavMeshTileSet(grid, {{1u << 1, tile.Build()}});
     NavMesh* mesh = scene.AddAsset<NavMesh>("NavMesh");
     mesh->SetMeshData(set.data(), set.size());
-    scene.AddAsset<NavMeshSettings>("NavMeshSettings")->SetNavMesh(mesh);
+    AddNavMeshSettings(scene, mesh);
     // An agent standing on the floor's left half; it joins the crowd when the level's mesh binds.
     GameObject* walker = scene.AddGameObject("Walker");
     TransformOf(*walker).SetLocalPosition(Vector3f(x0 + 2.5f, centre.y, centre.z));
@@ -977,9 +988,72 @@ void AddSkinnedArm(SceneWriter& scene, int32_t diffuseShader, int32_t checkerTex
     renderer->SetQuality(1);
 }
 
-// The crate level's flag: a static "Pole" (a thin box collider) with a 1.4 x 0.8 cloth "Flag" whose
-// near edge lies in the pole and stays attached to it, drawn by a cloth renderer with a Diffuse
-// material under a "Sun", seen by a "Main Camera" in front of the floor.
+// A Diffuse material tinted with the colour, over the texture when one is given (0: none).
+Material* AddDiffuseMaterial(SceneWriter& scene, const char* name, int32_t diffuseShader, const ColorRGBAf& color,
+                             int32_t texture = 0)
+{
+    Material* material = scene.AddAsset<Material>(name);
+    material->SetShaderReference(PPtr<Shader>(diffuseShader));
+    KavraPropertySheet& saved = material->GetSavedProperties();
+    saved.m_Colors[FastPropertyName("_Color")] = color;
+    if (texture != 0)
+    {
+        KavraTexEnv slot;
+        slot.m_Texture = texture;
+        saved.m_TexEnvs[FastPropertyName("_MainTex")] = slot;
+    }
+    return material;
+}
+
+// Draws the game object's box collider: a box mesh of the collider's size centred on the object,
+// stored in the level's file, in the material. Four vertices a face, each with the face's normal and
+// the texture once across it (on the top u along x and v along z, on the front u along x and v up).
+void AddBoxRenderer(SceneWriter& scene, GameObject& gameObject, const Vector3f& size, Material* material)
+{
+    // Each face's normal and its u and v directions; normal = v x u, as the floor quad has it.
+    struct Face
+    {
+        Vector3f normal, u, v;
+    };
+    const Face faces[6] = {{Vector3f(0, 1, 0), Vector3f(1, 0, 0), Vector3f(0, 0, 1)},
+                           {Vector3f(0, -1, 0), Vector3f(1, 0, 0), Vector3f(0, 0, -1)},
+                           {Vector3f(0, 0, -1), Vector3f(1, 0, 0), Vector3f(0, 1, 0)},
+                           {Vector3f(0, 0, 1), Vector3f(-1, 0, 0), Vector3f(0, 1, 0)},
+                           {Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector3f(0, 1, 0)},
+                           {Vector3f(-1, 0, 0), Vector3f(0, 0, -1), Vector3f(0, 1, 0)}};
+    const Vector3f half = size * 0.5f;
+    std::vector<Vector3f> vertices, normals;
+    std::vector<Vector2f> uv;
+    std::vector<uint32_t> indices;
+    for (const Face& face : faces)
+    {
+        const Vector3f centre = Scale(face.normal, half), u = Scale(face.u, half), v = Scale(face.v, half);
+        const uint32_t first = (uint32_t)vertices.size();
+        for (const auto& [du, dv] :
+             {std::pair{-1.0f, -1.0f}, std::pair{-1.0f, 1.0f}, std::pair{1.0f, 1.0f}, std::pair{1.0f, -1.0f}})
+        {
+            vertices.push_back(centre + u * du + v * dv);
+            normals.push_back(face.normal);
+            uv.emplace_back(0.5f * (du + 1.0f), 0.5f * (dv + 1.0f));
+        }
+        for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u})
+            indices.push_back(first + i);
+    }
+    Mesh* mesh = scene.AddAsset<Mesh>(gameObject.GetName());
+    mesh->SetVertices(vertices.data(), (uint32_t)vertices.size());
+    mesh->SetNormals(normals.data(), (uint32_t)normals.size());
+    mesh->SetUv(0, uv.data(), (uint32_t)uv.size());
+    mesh->SetIndices(indices.data(), (uint32_t)indices.size(), 0, kMeshTopologyTriangles);
+    mesh->RecalculateBounds();
+    scene.AddComponent<MeshFilter>(gameObject)->SetSharedMesh(PPtr<Mesh>(mesh));
+    MeshRenderer* renderer = scene.AddComponent<MeshRenderer>(gameObject);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(PPtr<Material>(material), 0);
+}
+
+// The crate level's flag: a static grey "Pole" (a thin box collider, drawn) with a 1.4 x 0.8 cloth
+// "Flag" whose near edge lies in the pole and stays attached to it, drawn by a cloth renderer with a
+// Diffuse material under a "Sun", seen by a "Main Camera" in front of the floor.
 void AddFlagOnPole(SceneWriter& scene, int32_t diffuseShader)
 {
     GameObject* cameraObject = scene.AddGameObject("Main Camera");
@@ -995,6 +1069,8 @@ void AddFlagOnPole(SceneWriter& scene, int32_t diffuseShader)
     TransformOf(*pole).SetLocalPosition(Vector3f(3.0f, 2.0f, 0.0f));
     BoxCollider* poleCollider = scene.AddComponent<BoxCollider>(*pole);
     poleCollider->SetSize(Vector3f(0.1f, 3.0f, 0.1f));
+    AddBoxRenderer(scene, *pole, poleCollider->GetSize(),
+                   AddDiffuseMaterial(scene, "Pole", diffuseShader, ColorRGBAf(0.6f, 0.6f, 0.65f, 1.0f)));
 
     // 8 x 5 points 0.2 apart in the flag's XY plane; both windings, so either side shows.
     constexpr int kColumns = 8, kRows = 5;
@@ -1042,9 +1118,10 @@ void AddFlagOnPole(SceneWriter& scene, int32_t diffuseShader)
 }
 
 // Level 2 (in "level1", its script in sharedassets2.assets): a static "Floor" box and a "Crate" with
-// a rigidbody whose bottom starts 1.5 above the floor's top; the crate's script reports its landing
-// and quits. Beside them a cloth flag hangs from a pole.
-bool WriteCrateLevel(const std::string& folder)
+// a rigidbody whose bottom starts 1.5 above the floor's top, both drawn (the floor tiles and the
+// checker of sharedassets0.assets); the crate's script reports its landing and quits. Beside them a
+// cloth flag hangs from a pole.
+bool WriteCrateLevel(const std::string& folder, int32_t floorTexturePathID, int32_t checkerTexturePathID)
 {
     if (!WriteScriptsFile(folder, "sharedassets2.assets", {{"CrateLevel", 0}}))
         return false;
@@ -1054,15 +1131,26 @@ bool WriteCrateLevel(const std::string& folder)
     extra.pathName = kBuiltinExtraReferencePath;
     level.AddExternal(extra);
     const int32_t extraFileID = (int32_t)level.GetExternalCount();
+    level.AddExternal(External("sharedassets0.assets"));
+    const int32_t texturesFileID = (int32_t)level.GetExternalCount();
     SceneWriter scene(level, 1);
+    const int32_t diffuse = scene.ExternalReference(extraFileID, FindBuiltinShaderFileID("Diffuse"));
+    const ColorRGBAf white(1.0f, 1.0f, 1.0f, 1.0f);
     GameObject* floor = scene.AddGameObject("Floor");
-    scene.AddComponent<BoxCollider>(*floor)->SetSize(Vector3f(10.0f, 1.0f, 10.0f));
+    BoxCollider* floorCollider = scene.AddComponent<BoxCollider>(*floor);
+    floorCollider->SetSize(Vector3f(10.0f, 1.0f, 10.0f));
+    AddBoxRenderer(scene, *floor, floorCollider->GetSize(),
+                   AddDiffuseMaterial(scene, "Floor", diffuse, white,
+                                      scene.ExternalReference(texturesFileID, floorTexturePathID)));
     GameObject* crate = scene.AddGameObject("Crate");
     TransformOf(*crate).SetLocalPosition(Vector3f(0.0f, 2.5f, 0.0f));
-    scene.AddComponent<BoxCollider>(*crate);
+    BoxCollider* crateCollider = scene.AddComponent<BoxCollider>(*crate);
+    AddBoxRenderer(scene, *crate, crateCollider->GetSize(),
+                   AddDiffuseMaterial(scene, "Crate", diffuse, white,
+                                      scene.ExternalReference(texturesFileID, checkerTexturePathID)));
     scene.AddComponent<Rigidbody>(*crate);
     scene.AddBehaviour(*crate, 1, 1, std::move(StoredScriptBehaviour().Float("secondsBeforeGivingUp", 5.0f).Int("nextLevel", 6)));
-    AddFlagOnPole(scene, scene.ExternalReference(extraFileID, FindBuiltinShaderFileID("Diffuse")));
+    AddFlagOnPole(scene, diffuse);
     return scene.Write() && WriteFile(level, folder, "level1");
 }
 
@@ -1071,11 +1159,12 @@ bool WriteCrateLevel(const std::string& folder)
 //   second, each living two seconds), drawn with the built-in sprite material; its script logs the
 //   particle count and the first particle's position after 30 frames and quits;
 // - "Fountain", a system shooting particles up under gravity onto a static "Floor" (a box collider
-//   whose top is at y = -0.5), where the world collision kills them; each death starts its
+//   whose top is at y = -0.5, drawn with the floor tiles under a sun), where the world collision
+//   kills them; each death starts its
 //   "Splash" sub-emitter (a burst of ten); its script logs the first "OnParticleCollision";
 // - "Smoke Puff", a one-shot legacy ellipsoid emitter of twenty orange particles living 1.2 s, whose
 //   animator destroys the game object once they are gone; its script logs the count every frame.
-bool WriteParticleLevel(const std::string& folder)
+bool WriteParticleLevel(const std::string& folder, int32_t floorTexturePathID)
 {
     if (!WriteScriptsFile(folder, "sharedassets3.assets", {{"ParticleLevel", 0}, {"ParticleCollisionLogger", 0}, {"SmokePuff", 0}}))
         return false;
@@ -1085,6 +1174,10 @@ bool WriteParticleLevel(const std::string& folder)
     defaults.pathName = kDefaultResourcesReferencePath;
     level.AddExternal(defaults);
     const int32_t defaultsFileID = (int32_t)level.GetExternalCount();
+    level.AddExternal(External(kBuiltinExtraReferencePath));
+    const int32_t extraFileID = (int32_t)level.GetExternalCount();
+    level.AddExternal(External("sharedassets0.assets"));
+    const int32_t texturesFileID = (int32_t)level.GetExternalCount();
     SceneWriter scene(level, 1);
     GameObject* view = scene.AddGameObject("Particle Camera");
     view->SetTag(kMainCameraTag);
@@ -1113,7 +1206,17 @@ bool WriteParticleLevel(const std::string& folder)
 
     GameObject* floor = scene.AddGameObject("Floor");
     TransformOf(*floor).SetLocalPosition(Vector3f(0.0f, -1.0f, 0.0f));
-    scene.AddComponent<BoxCollider>(*floor)->SetSize(Vector3f(10.0f, 1.0f, 10.0f));
+    BoxCollider* floorCollider = scene.AddComponent<BoxCollider>(*floor);
+    floorCollider->SetSize(Vector3f(10.0f, 1.0f, 10.0f));
+    AddBoxRenderer(scene, *floor, floorCollider->GetSize(),
+                   AddDiffuseMaterial(scene, "Floor",
+                                      scene.ExternalReference(extraFileID, FindBuiltinShaderFileID("Diffuse")),
+                                      ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f),
+                                      scene.ExternalReference(texturesFileID, floorTexturePathID)));
+    // The floor's light; the particles' sprite material is unlit.
+    GameObject* sun = scene.AddGameObject("Sun");
+    TransformOf(*sun).SetLocalRotation(EulerToQuaternion(Vector3f(50.0f, -30.0f, 0.0f) * (3.14159265f / 180.0f)));
+    scene.AddComponent<Light>(*sun)->SetType(kLightDirectional);
 
     GameObject* splashObject = scene.AddGameObject("Splash");
     ParticleSystem* splash = scene.AddComponent<ParticleSystem>(*splashObject);
@@ -1610,7 +1713,7 @@ void AddTerrainNavigation(SceneWriter& scene, int32_t terrainData)
     heightmap.terrainData = PPtr<Object>(terrainData);
     mesh->GetHeightmaps().push_back(heightmap);
     mesh->SetMeshData(set.data(), set.size());
-    scene.AddAsset<NavMeshSettings>("NavMeshSettings")->SetNavMesh(mesh);
+    AddNavMeshSettings(scene, mesh);
 }
 
 // A grey pillar on the hilltop, 3 x 6 x 3 metres from 3 m below the top, that carves its box out of
@@ -1886,9 +1989,9 @@ bool WriteSampleGame(const std::string& folder)
         if (!scene.Write() || !WriteFile(level, folder, "level0"))
             return false;
     }
-    return WriteCrateLevel(folder) && WriteParticleLevel(folder) && WriteProceduralLevel(folder) &&
-           WriteDoorLevel(folder) && WriteAudioLevel(folder) && WriteTerrainLevel(folder) &&
-           WriteMovieLevel(folder);
+    return WriteCrateLevel(folder, kFloorTexture, kCheckerTexture) && WriteParticleLevel(folder, kFloorTexture) &&
+           WriteProceduralLevel(folder) && WriteDoorLevel(folder) && WriteAudioLevel(folder) &&
+           WriteTerrainLevel(folder) && WriteMovieLevel(folder);
 }
 
 Transform& TransformOf(GameObject& gameObject)
@@ -2083,16 +2186,52 @@ bool WriteEmptyGame(const std::string& folder)
     SerializedFileWriter shared;
     return WriteFile(shared, folder, "sharedassets0.assets");
 }
+
+// The games the writer makes: the second argument names one.
+struct GameKind
+{
+    const char* name;
+    const char* description;
+    bool (*write)(const std::string& folder);
+};
+const GameKind kGameKinds[] = {
+    {"sample", "the sample game scripts/run runs: nine levels, quits by itself", WriteSampleGame},
+    {"empty", "one level without objects or game scripts; never quits by itself", WriteEmptyGame},
+    {"levelload", "a script that loads a level of 50,000 game objects and quits (a benchmark)", WriteLevelLoadGame},
+    {"physics2d", "a box with a 2D rigidbody falling onto a 2D floor; quits by itself", WritePhysics2DGame},
+    {"wrongrefs", "a mesh filter storing a texture as its mesh, tried from C#; quits by itself",
+     WriteWrongReferenceGame},
+    {"movers", "10,000 game objects moved by C# scripts (a benchmark); never quits by itself", WriteMoversGame},
+    {"network", "a networked cube, run as a server and a client (KAVRA_NET_ROLE, KAVRA_NET_PORT)", WriteNetworkGame},
+};
+
+void PrintUsage(FILE* out)
+{
+    fprintf(out, "usage: kavra-sample-game <data folder> <kind>\n"
+                 "Writes a game's data folder (<game>/Contents/Data, the built-in resources beside it in\n"
+                 "<game>/Contents/Resources); the build copies the assemblies into its Managed folder.\n"
+                 "Kinds:\n");
+    for (const GameKind& kind : kGameKinds)
+        fprintf(out, "  %-10s %s\n", kind.name, kind.description);
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3 || (strcmp(argv[2], "sample") != 0 && strcmp(argv[2], "empty") != 0 &&
-                      strcmp(argv[2], "levelload") != 0 && strcmp(argv[2], "physics2d") != 0 &&
-                      strcmp(argv[2], "wrongrefs") != 0 && strcmp(argv[2], "movers") != 0 &&
-                      strcmp(argv[2], "network") != 0))
+    if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0))
     {
-        fprintf(stderr, "usage: kavra-sample-game <data folder> sample|empty|levelload|physics2d|wrongrefs|movers|network\n");
+        PrintUsage(stdout);
+        return 0;
+    }
+    const GameKind* kind = nullptr;
+    for (const GameKind& candidate : kGameKinds)
+    {
+        if (argc == 3 && strcmp(argv[2], candidate.name) == 0)
+            kind = &candidate;
+    }
+    if (kind == nullptr)
+    {
+        PrintUsage(stderr);
         return 2;
     }
     InitializeMainThreadID();
@@ -2105,13 +2244,7 @@ int main(int argc, char** argv)
     if (!written)
         fprintf(stderr, "kavra-sample-game: could not create %s\n", folder.c_str());
     else
-        written = strcmp(argv[2], "sample") == 0      ? WriteSampleGame(folder)
-                  : strcmp(argv[2], "levelload") == 0 ? WriteLevelLoadGame(folder)
-                  : strcmp(argv[2], "physics2d") == 0 ? WritePhysics2DGame(folder)
-                  : strcmp(argv[2], "wrongrefs") == 0 ? WriteWrongReferenceGame(folder)
-                  : strcmp(argv[2], "movers") == 0    ? WriteMoversGame(folder)
-                  : strcmp(argv[2], "network") == 0   ? WriteNetworkGame(folder)
-                                                      : WriteEmptyGame(folder);
+        written = kind->write(folder);
     // The data folder is <bundle>/Contents/Data; the default resources lie in <bundle>/Contents.
     if (written)
         written = WriteBuiltinResourceFiles(DeleteLastPathNameComponent(folder), folder);

@@ -294,13 +294,22 @@ bool DumpSerializedFile(const std::string& path, std::string& out, const Seriali
 
 namespace
 {
-int Usage()
+// The tool's modes and options; asked for (--help) on standard output, after a wrong call on
+// standard error.
+int Usage(FILE* out = stderr)
 {
-    fprintf(stderr,
-            "usage: kavra-serialized-file dump <file> [--offset N] [--no-trees] [--no-objects] [--elements N]\n"
-            "Prints the header, metadata, type trees, external references and each object's fields.\n"
-            "Objects of files without type trees are shown through the engine class's own layout.\n");
-    return 2;
+    fprintf(out, "usage: kavra-serialized-file dump <file> [--offset N] [--no-trees] [--no-objects] [--elements N]\n"
+                 "       kavra-serialized-file --help\n"
+                 "Modes:\n"
+                 "  dump    prints a serialized file as text: the header, metadata, type trees, external\n"
+                 "          references and each object's fields. Objects of files without type trees are\n"
+                 "          shown through the engine class's own layout.\n"
+                 "Options of dump:\n"
+                 "  --offset N     the file starts N bytes into the given file (a resource or bundle image)\n"
+                 "  --no-trees     leaves out the type trees\n"
+                 "  --no-objects   leaves out the objects\n"
+                 "  --elements N   prints at most N elements of each array\n");
+    return out == stderr ? 2 : 0;
 }
 
 // The layout the running engine stores a class with; false for unknown and abstract classes.
@@ -320,6 +329,8 @@ bool EngineClassLayout(int32_t classID, TypeTree& tree)
 
 int RunSerializedFileTool(int argc, char** argv, FILE* out)
 {
+    if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0))
+        return Usage(out);
     if (argc < 3 || strcmp(argv[1], "dump") != 0)
         return Usage();
     SerializedFileDumpOptions options;

@@ -32,7 +32,8 @@ bool DumpObjectFields(const TypeTree& tree, const uint8_t* bytes, size_t size, s
 
 // The command line of kavra-serialized-file, after the process's memory and initialisers are set up:
 //   dump <file> [--offset N] [--no-trees] [--no-objects] [--elements N]
+//   --help
 // Starts the engine's classes, so that objects of files without type trees show through their
-// class's layout, and writes the text to out. Returns the exit code: 0, 1 when the file cannot be
-// opened, 2 for a bad command line (the usage goes to stderr).
+// class's layout, and writes the text to out. Returns the exit code: 0 (--help writes the usage to
+// out), 1 when the file cannot be opened, 2 for a bad command line (the usage goes to stderr).
 int RunSerializedFileTool(int argc, char** argv, FILE* out);

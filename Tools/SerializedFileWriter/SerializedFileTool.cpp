@@ -1,5 +1,6 @@
 // Command-line front of the serialized file writer library: prints any serialized file as text.
 //   kavra-serialized-file dump <file> [--offset N] [--no-trees] [--no-objects] [--elements N]
+//   kavra-serialized-file --help
 #include <cstdio>
 
 #include "Runtime/Foundation/InitializeAndCleanup.h"
