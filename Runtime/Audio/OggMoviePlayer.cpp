@@ -19,6 +19,11 @@ namespace
 {
 constexpr int kFeedBytes = 4096;
 const char kDurationTag[] = "DURATION=";
+// The largest picture a movie may have; the header's size is not trusted, and the decoder and the
+// frame buffer are sized from it.
+constexpr uint32_t kMaxPictureSide = 8192;
+// The frame buffer's block for such a picture: a spare column and row, and the row in front.
+constexpr uint64_t kMaxFrameBufferBytes = (uint64_t)(kMaxPictureSide + 1) * (kMaxPictureSide + 2) * 4;
 } // namespace
 
 OggMoviePlayer::OggMoviePlayer()
@@ -120,6 +125,23 @@ bool OggMoviePlayer::ParseStreamHeaders(int& videoHeaders, int& soundHeaders)
     }
 }
 
+bool OggMoviePlayer::CheckPictureSize() const
+{
+    // Both the coded frame (what the decoder allocates) and the picture (what the frame buffer holds).
+    const theora_info& info = m_VideoInfo;
+    const uint32_t width = std::max(info.width, info.frame_width), height = std::max(info.height, info.frame_height);
+    const uint64_t frameBufferBytes = ((uint64_t)info.frame_width + 1) * ((uint64_t)info.frame_height + 2) * 4;
+    if (width <= kMaxPictureSide && height <= kMaxPictureSide && frameBufferBytes <= kMaxFrameBufferBytes)
+        return true;
+    ErrorStringObjectFormat(m_Texture != nullptr ? m_Texture->GetInstanceID() : 0,
+                            "The movie \"%s\" has a picture of %u x %u pixels (coded as %u x %u), larger than the "
+                            "%u x %u a movie may have: it is not opened.",
+                            m_Texture != nullptr ? m_Texture->GetName() : "", (unsigned)info.frame_width,
+                            (unsigned)info.frame_height, (unsigned)info.width, (unsigned)info.height,
+                            (unsigned)kMaxPictureSide, (unsigned)kMaxPictureSide);
+    return false;
+}
+
 const char* OggMoviePlayer::FindVorbisDuration(const vorbis_comment& comment)
 {
     const size_t length = sizeof(kDurationTag) - 1;
@@ -195,9 +217,12 @@ bool OggMoviePlayer::LoadMoveData(const uint8_t* data, int size)
 
     if (m_HasVideoStream)
     {
-        // A picture the conversion cannot address is refused rather than decoded.
-        if (theora_decode_init(&m_VideoDecoder, &m_VideoInfo) != 0 || m_VideoInfo.frame_width > 16384 ||
-            m_VideoInfo.frame_height > 16384)
+        if (!CheckPictureSize())
+        {
+            Cleanup();
+            return false;
+        }
+        if (theora_decode_init(&m_VideoDecoder, &m_VideoInfo) != 0)
         {
             ErrorString("The movie's video stream cannot be decoded");
             Cleanup();

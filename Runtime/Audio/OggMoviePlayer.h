@@ -71,6 +71,8 @@ private:
     // Hands at most 4096 more bytes to the sync state; the count handed.
     int FeedSyncState();
     bool ParseStreamHeaders(int& videoHeaders, int& soundHeaders);
+    // False, with an error naming the size, for a picture too large to decode or hold.
+    bool CheckPictureSize() const;
     void PageIntoStreams();
     void PauseChannel();
     void DecodeSound(bool soundPlaying);

@@ -103,10 +103,21 @@ void OffMeshLink::UpdatePositions()
     GameObject* gameObject = GetGameObjectPtr();
     if (gameObject == nullptr || !gameObject->IsActive())
         return;
-    SetBakedLinkActive(false);
+    // A baked link already off is left alone: switching it off again moves the mesh's change stamp,
+    // and an inactive link comes here every frame, which made every agent's path stale each frame.
+    if (BakedLinkIsActive())
+        SetBakedLinkActive(false);
     RemoveRuntimeLink();
     CreateRuntimeLink();
     m_NeedsUpdate = false;
+}
+
+bool OffMeshLink::BakedLinkIsActive() const
+{
+    TiledNavMesh* mesh = SceneMesh();
+    NavMeshPolygon* polygon = nullptr;
+    return m_DtPolyRef != 0 && mesh != nullptr && mesh->GetTileOffMeshLink(m_DtPolyRef, nullptr, &polygon) &&
+           polygon->flags != 0;
 }
 
 void OffMeshLink::CreateRuntimeLink()

@@ -61,6 +61,7 @@ private:
     void CreateRuntimeLink();
     void CheckEndPoints();
     void SetBakedLinkActive(bool active);
+    bool BakedLinkIsActive() const;
 
     PPtr<Transform> m_Start;
     PPtr<Transform> m_End;

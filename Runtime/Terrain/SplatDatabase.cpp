@@ -216,7 +216,9 @@ void SplatDatabase::SetAlphamaps(int32_t x, int32_t y, int32_t width, int32_t he
     const int32_t layers = GetAlphamapLayers();
     const size_t count = (size_t)width * height;
     ScratchBlock<ColorRGBAf> block(count);
-    for (size_t t = 0; t < m_AlphaTextures.size(); ++t)
+    // Every texture the layers need: one a short list (from a loading thread's load) lacks is missing.
+    const size_t textures = std::max<size_t>(m_AlphaTextures.size(), AlphaTextureCountFor((size_t)layers));
+    for (size_t t = 0; t < textures; ++t)
     {
         Texture2D* texture = BlockAlphaTexture(*this, t);
         if (texture == nullptr)
@@ -244,7 +246,9 @@ void SplatDatabase::GetAlphamaps(int32_t x, int32_t y, int32_t width, int32_t he
     const int32_t layers = GetAlphamapLayers();
     const size_t count = (size_t)width * height;
     ScratchBlock<ColorRGBAf> block(count);
-    for (size_t t = 0; t < m_AlphaTextures.size(); ++t)
+    // The layers of a missing texture, in the list or beyond its end, read as zero weights.
+    const size_t textures = std::max<size_t>(m_AlphaTextures.size(), AlphaTextureCountFor((size_t)layers));
+    for (size_t t = 0; t < textures; ++t)
     {
         Texture2D* texture = BlockAlphaTexture(*this, t);
         const bool read = texture != nullptr && texture->GetPixels(x, y, width, height, 0, block.data);

@@ -4,10 +4,13 @@
 // libvorbis's, a stored movie read back through the asset file manager, the frame on the device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "Audio/AudioTestSupport.h"
 #include "Audio/Fuzz/MovieFuzzBody.h"
@@ -661,6 +664,82 @@ TEST_F(MovieTextureTest, AStoredMovieComesBackThroughTheAssetFileManagerAndOpens
         EXPECT_TRUE(loaded->IsReadyToPlay());
     }
 }
+
+// A small movie whose Theora header claims a huge picture, stored through the data writer: the load
+// refuses it with an error naming the size before the decoder or the frame buffer is made, so the
+// process's peak memory stays where it was.
+TEST_F(MovieTextureTest, AHeaderClaimingAHugePictureIsRefusedBeforeAnythingIsAllocated)
+{
+    MovieRecipe recipe;
+    recipe.width = 32;
+    recipe.height = 32;
+    recipe.frames = 2;
+    recipe.soundChannels = 1;
+    const std::vector<uint8_t> good = EncodeMovie(recipe);
+    // The identification header opens the first page: "\x80theora", the version, the frame's size in
+    // 16-pixel blocks (16 bits each), then the picture's (24 bits each), big-endian.
+    const uint8_t tag[] = {0x80, 't', 'h', 'e', 'o', 'r', 'a'};
+    const size_t at = (size_t)(std::search(good.begin(), good.end(), tag, tag + sizeof(tag)) - good.begin());
+    ASSERT_LT(at + 20, good.size());
+    ASSERT_EQ(0, std::memcmp(good.data(), "OggS", 4));
+    const size_t headerLength = 27 + good[26];
+    const struct
+    {
+        uint32_t width, height;
+        const char* named;
+    } cases[] = {{8208, 8208, "8208 x 8208"}, {16, 8208, "16 x 8208"}, {16368, 16368, "16368 x 16368"},
+                 {65520, 65520, "65520 x 65520"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.named);
+        std::vector<uint8_t> bytes = good;
+        const uint32_t blocksWide = (c.width + 15) / 16, blocksHigh = (c.height + 15) / 16;
+        const uint8_t size[] = {(uint8_t)(blocksWide >> 8),  (uint8_t)blocksWide,       (uint8_t)(blocksHigh >> 8),
+                                (uint8_t)blocksHigh,        (uint8_t)(c.width >> 16),  (uint8_t)(c.width >> 8),
+                                (uint8_t)c.width,           (uint8_t)(c.height >> 16), (uint8_t)(c.height >> 8),
+                                (uint8_t)c.height};
+        std::memcpy(&bytes[at + 10], size, sizeof(size));
+        ogg_page page;
+        page.header = bytes.data();
+        page.header_len = (long)headerLength;
+        page.body = bytes.data() + headerLength;
+        page.body_len = 0;
+        for (size_t i = 27; i < headerLength; ++i)
+            page.body_len += bytes[i];
+        ogg_page_checksum_set(&page);
+
+        MovieTexture* stored = static_cast<MovieTexture*>(
+            Object::AllocateAndAssignInstanceID(MovieTexture::Factory(kMemBaseObject, kCreateObjectDefault)));
+        stored->Reset();
+        stored->SetName("Hostile Movie");
+        stored->SetMovieData(bytes.data(), bytes.size());
+        SerializedFileWriter writer;
+        const std::string path = m_Data.Path("hostile" + std::to_string(m_Paths.size()) + ".assets");
+        ASSERT_TRUE(writer.AddObject(1, ClassID_MovieTexture, *stored));
+        ASSERT_TRUE(writer.WriteToFile(path));
+        DeleteObjectInternal(stored);
+        m_Paths.push_back(path);
+
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        LogCapture log(LogCapture::kQuietConsole);
+        MovieTexture* loaded = ReadBack<MovieTexture>(m_Data, path, 1);
+        getrusage(RUSAGE_SELF, &after);
+        ASSERT_NE(nullptr, loaded);
+        EXPECT_EQ(1, log.Count(LogType::Error)) << log.Text();
+        EXPECT_EQ(1, log.Count(std::string("The movie \"Hostile Movie\" has a picture of ") + c.named)) << log.Text();
+        // ru_maxrss counts kilobytes: the peak grew by less than 32 MiB.
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 32 * 1024);
+        EXPECT_EQ(bytes.size(), loaded->GetMovieData().size());
+        EXPECT_FALSE(loaded->GetPlayer().IsReady());
+        // Each later try to open it is refused the same way.
+        EXPECT_FALSE(loaded->IsReadyToPlay());
+        loaded->Play();
+        EXPECT_FALSE(loaded->IsPlaying());
+        EXPECT_EQ(3, log.Count(std::string("The movie \"Hostile Movie\" has a picture of ") + c.named)) << log.Text();
+    }
+}
+
 // The fuzz seeds open and show frames; cut and flipped copies fail or play without harm.
 TEST_F(MovieTextureTest, TheFuzzSeedsOpenAndTheirDamagedCopiesDoNoHarm)
 {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -240,6 +241,51 @@ TEST_F(ScriptFilterTest, AClipLessSourcePlaysItsFirstFilterAndLaterFiltersJoinIt
     EXPECT_FLOAT_EQ(0.0f, RenderOne());
     EXPECT_EQ(1, GetStaticInt("DoublingFilter", "blocks"));
     DestroyGameObject(holder);
+}
+
+// A source without a clip, made and played from C#, is heard at the listener as a 3D sound: its
+// constant filter's 0.25, rolled off logarithmically (minimum distance 1) and, to the listener's
+// right, panned fully into the right channel.
+TEST_F(ScriptFilterTest, AClipLessSourcePlayedFromAScriptIsItsFiltersSoundAtTheListener)
+{
+    Start(FMOD_OUTPUTTYPE_MEMORY_NRT);
+    GameObject* ear = NewGameObject("ear");
+    ASSERT_NE(nullptr, AddComponent<AudioListener>(*ear));
+    const struct
+    {
+        float x, z, left, right;
+    } cases[] = {{0, 0, 0.25f, 0.25f}, {0, 4, 0.0625f, 0.0625f}, {2, 0, 0.0f, 0.125f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.z);
+        SetStaticInt("ConstantFilter", "blocks", 0);
+        float x = c.x, z = c.z;
+        void* arguments[] = {&x, &z};
+        MonoObject* played = CallStatic("ClipLessSpeaker", "Play", arguments);
+        ASSERT_NE(nullptr, played);
+        EXPECT_TRUE(*static_cast<MonoBoolean*>(mono_object_unbox(played)));
+        m_Manager->Update();
+        FMOD::System* kit = m_Manager->GetKitSystem();
+        kit->clearOutputBuffer();
+        kit->mixFrames(4096);
+        const float* out = nullptr;
+        unsigned frames = 0;
+        kit->getOutputBuffer(&out, &frames);
+        ASSERT_EQ(4096u, frames);
+        for (unsigned f = 0; f < frames; f += 512)
+        {
+            EXPECT_NEAR(c.left, out[f * 2], 1e-6f) << f;
+            EXPECT_NEAR(c.right, out[f * 2 + 1], 1e-6f) << f;
+        }
+        EXPECT_GT(GetStaticInt("ConstantFilter", "blocks"), 0);
+        dynamic_array<int32_t> ids(kMemTempAlloc);
+        Object::FindAllDerivedObjects(ClassID_GameObject, &ids, false);
+        for (int32_t id : ids)
+            if (Object* object = Object::IDToPointerNoLoad(id);
+                object != nullptr && std::string(object->GetName()) == "clip-less speaker")
+                DestroyGameObject(static_cast<GameObject*>(object));
+    }
+    DestroyGameObject(ear);
 }
 
 TEST_F(ScriptFilterTest, ASourcesFilterProcessesItsClipAndBypassEffectsSkipsIt)

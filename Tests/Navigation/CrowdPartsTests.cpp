@@ -309,6 +309,21 @@ TEST(PathRequestQueue, TheBudgetHoldsTheHeadAndResultsLiveTwoUpdates)
     uint32_t stamp = 1;
     EXPECT_EQ(kNavMeshSuccess, queue.TakeResult(stale, out, &count, &stamp, 256));
     EXPECT_EQ(0u, stamp);
+
+    // Taking a result does not wait for the search (callers ask for the status first): one still
+    // running is freed with no path, and the next request is searched from its own start.
+    const uint32_t early = queue.Request(strip.tile | 0, strip.tile | 240, a, b, &filter);
+    queue.Update(50);
+    ASSERT_EQ(kNavMeshInProgress, queue.GetStatus(early) & kNavMeshInProgress);
+    count = -1;
+    EXPECT_EQ(kNavMeshSuccess, queue.TakeResult(early, out, &count, &stamp, 256));
+    EXPECT_EQ(0, count);
+    EXPECT_EQ(kNavMeshFailure, queue.GetStatus(early));
+    const uint32_t next = queue.Request(strip.tile | 0, strip.tile | 240, a, b, &filter);
+    queue.Update(1000);
+    EXPECT_EQ(kNavMeshSuccess, queue.GetStatus(next));
+    EXPECT_EQ(kNavMeshSuccess, queue.TakeResult(next, out, &count, &stamp, 256));
+    EXPECT_EQ(241, count);
 }
 
 TEST(AvoidanceSampler, LimitsPatternAndCandidateCount)

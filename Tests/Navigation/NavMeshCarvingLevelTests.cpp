@@ -22,6 +22,7 @@
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/LevelLoadOperation.h"
+#include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Support/CrowdTestParameters.h"
 #include "Support/GameObjectLevelWriter.h"
@@ -54,8 +55,17 @@ class CarvingLevel : public ::testing::Test
 protected:
     void TearDown() override
     {
+        // A loaded level's objects are no longer mapped to its file, so the deletion by path misses
+        // them: its game objects go as the next level's load would take them, its mesh asset by
+        // class (left alive, it was what the next test's level found under its mesh's ID).
+        UnloadPreviousLevel();
         if (Object* settings = GetManagerPtrFromContext(ManagerContext::kNavMeshSettings))
             DestroyObjectHighLevel(settings, true);
+        dynamic_array<int32_t> meshes(kMemTempAlloc);
+        Object::FindAllDerivedObjects(ClassID_NavMesh, &meshes, false);
+        for (int32_t id : meshes)
+            if (Object* mesh = Object::IDToPointerNoLoad(id))
+                DestroyObjectHighLevel(mesh, true);
         for (const std::string& path : m_Paths)
             DeleteLoadedObjects(m_Data, path);
         ShutdownPreloadManager();
@@ -223,5 +233,76 @@ TEST_F(CarvingLevel, DoorCarvesAtLoadAgentsWalkAroundItAsItMovesAndALinkCarriesA
     EXPECT_NEAR(5.0f, crowd->GetAgent(walker)->position.z, 0.5f);
     EXPECT_TRUE(crossedGap);
     EXPECT_NEAR(18.0f, crowd->GetAgent(jumper)->position.z, 0.5f);
+    EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
+}
+
+// A level whose baked off-mesh link follows its transforms (auto update) while switched off: once
+// the baked polygon is off, the frames leave the mesh's change stamp alone (it moved every frame,
+// so every agent's path went stale every frame). Switched on, a run-time link takes over; switched
+// off again and moved past its radius, that link goes and the stamp stays still again.
+TEST_F(CarvingLevel, AnInactiveLinkThatFollowsItsTransformsLeavesTheMeshAlone)
+{
+    // Tile (0, 0) of a 1 x 1 grid carries a baked link as polygon 2.
+    NavMeshTileBuilder tile = GridTile(0, 0, 1, 1);
+    tile.offMeshLinks.push_back({{2, 0, 5}, {8, 0, 5}});
+    const std::vector<uint8_t> set = BuildNavMeshTileSet(GridParameters(4), {{(1u << 8) | 0u, tile.Build()}});
+    NavMesh* mesh = NewObject<NavMesh>();
+    mesh->SetMeshData(set.data(), set.size());
+    const PolygonRef baked = mesh->GetTiledNavMesh()->FindTileRef(0, 0, 0) | 2;
+    NavMeshSettings* settings = NewObject<NavMeshSettings>();
+    settings->SetNavMesh(mesh);
+    GameObject* from = NewGameObject("from");
+    GetTransform(*from)->SetPosition(Vector3f(1, 0, 1));
+    GameObject* to = NewGameObject("to");
+    GetTransform(*to)->SetPosition(Vector3f(9, 0, 9));
+    GameObject* bridge = NewGameObject("bridge");
+    OffMeshLink* stored = NewObject<OffMeshLink>();
+    stored->SetStartTransform(GetTransform(*from));
+    stored->SetEndTransform(GetTransform(*to));
+    stored->SetBakedPolygonRef(baked);
+    stored->SetAutoUpdatePositions(true);
+    stored->SetActivated(false);
+    bridge->AttachComponent(*stored);
+    const std::string path = m_Data.Path("inactive-link-level");
+    ASSERT_TRUE(WriteGameObjectLevel(path, {from, to, bridge}, {mesh, settings}));
+    for (GameObject* go : {from, to, bridge})
+        DeleteGameObjectTree(go);
+    DeleteObjectInternal(settings);
+    DeleteObjectInternal(mesh);
+    m_Paths.push_back(path);
+
+    LogCapture log(LogCapture::kQuietConsole);
+    ASSERT_TRUE(LoadLevelNow(path)) << log.Text();
+    ASSERT_NE(nullptr, Mesh());
+    OffMeshLink* link = Loaded<OffMeshLink>(ClassID_OffMeshLink);
+    ASSERT_NE(nullptr, link);
+    EXPECT_FALSE(link->GetActivated());
+    NavMeshPolygon* polygon = nullptr;
+    ASSERT_TRUE(Mesh()->GetTileOffMeshLink(baked, nullptr, &polygon));
+    // The first frame switches the baked polygon off; no run-time link comes while the link is off.
+    Frame();
+    EXPECT_EQ(0u, polygon->flags);
+    EXPECT_EQ(0u, link->GetRuntimeLink());
+    const auto stillFor20Frames = [&](const char* when) {
+        const uint32_t stamp = Mesh()->m_ChangeStamp;
+        for (int frame = 0; frame < 20; ++frame)
+            Frame();
+        EXPECT_EQ(stamp, Mesh()->m_ChangeStamp) << when;
+    };
+    stillFor20Frames("stored off");
+
+    // On: the run-time link is placed at the next frame and the baked polygon stays off.
+    link->SetActivated(true);
+    Frame();
+    EXPECT_NE(0u, link->GetRuntimeLink());
+    EXPECT_EQ(0u, polygon->flags);
+    stillFor20Frames("on");
+    // Off again, then the end moves past the radius: the run-time link goes, nothing comes back.
+    link->SetActivated(false);
+    link->GetEndTransform()->SetPosition(Vector3f(9, 0, 7));
+    Frame();
+    EXPECT_EQ(0u, link->GetRuntimeLink());
+    EXPECT_EQ(0u, polygon->flags);
+    stillFor20Frames("switched off and moved");
     EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
 }

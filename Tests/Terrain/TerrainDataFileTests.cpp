@@ -14,13 +14,19 @@
 #include "PhysicsKit/PhysicsKit.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
+#include "Runtime/Physics/TerrainCollider.h"
+#include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Player/TerrainManagerInterface.h"
+#include "Runtime/Serialization/AssetFileManager.h"
 #include "Runtime/Serialization/DirectWriter.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
 #include "Runtime/Gfx/TextureFormat.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Support/GameObjectLevelWriter.h"
+#include "Support/LevelLoading.h"
 #include "Support/LogCapture.h"
 #include "Tools/SerializedFileWriter/StoredTerrain.h"
 #include "Support/TestGameObjects.h"
@@ -443,6 +449,76 @@ TEST_F(TerrainDataFileTest, TooFewAlphaTexturesGrowWithEmptyWeights)
     DeleteObjectInternal(first);
     DeleteObjectInternal(second);
     DeleteLoadedObjects(m_Data, path);
+}
+
+// A level whose terrain collider holds terrain data of 9 splats with one stored alpha texture: the
+// loading thread prepares the terrain data, so its list is not grown. Layers of the missing textures
+// 1 and 2 read as zero weights, each texture reported once per call; writes to them are reported.
+TEST_F(TerrainDataFileTest, AlphaTexturesMissingAfterALevelLoadReadAsZeroWeights)
+{
+    Texture2D* alpha = static_cast<Texture2D*>(
+        Object::AllocateAndAssignInstanceID(Texture2D::Factory(kMemBaseObject, kCreateObjectDefault)));
+    alpha->Reset();
+    alpha->PostLoad(kPostLoadDefault);
+    ASSERT_TRUE(alpha->CreateImage(16, 16, kTexFormatARGB32, 1));
+    FillTextureWithColor(*alpha, ColorRGBAf(0.2f, 0.4f, 0.6f, 0.8f));
+    TerrainData* data = static_cast<TerrainData*>(
+        Object::AllocateAndAssignInstanceID(TerrainData::Factory(kMemBaseObject, kCreateObjectDefault)));
+    data->SetName("Ground");
+    data->GetHeightmap().SetResolution(33);
+    data->GetHeightmap().SetSize(Vector3f(100.0f, 10.0f, 100.0f));
+    data->GetSplatDatabase().m_Splats.resize_initialized(9, SplatPrototype());
+    data->GetSplatDatabase().m_AlphaTextures.push_back(PPtr<Texture2D>(alpha->GetInstanceID()));
+    data->GetSplatDatabase().m_AlphamapResolution = 16;
+    GameObject* ground = NewGameObject("Terrain");
+    TerrainCollider* collider = AddComponent<TerrainCollider>(*ground);
+    ASSERT_NE(nullptr, collider);
+    collider->SetTerrainData(TerrainDataReference(data->GetInstanceID()));
+    const std::string path = m_Data.Path("alphamap-level");
+    ASSERT_TRUE(WriteGameObjectLevel(path, {ground}, {alpha, data}));
+    DestroyObjectHighLevel(ground, true);
+    DeleteObjectInternal(data);
+    DeleteObjectInternal(alpha);
+
+    LogCapture log(LogCapture::kQuietConsole);
+    ASSERT_TRUE(LoadLevelNow(path)) << log.Text();
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    Object::FindAllDerivedObjects(ClassID_TerrainData, &ids, false);
+    ASSERT_EQ(1u, ids.size()) << log.Text();
+    TerrainData* loaded = dynamic_cast<TerrainData*>(Object::IDToPointerNoLoad(ids[0]));
+    ASSERT_NE(nullptr, loaded);
+    SplatDatabase& splats = loaded->GetSplatDatabase();
+    ASSERT_EQ(1u, splats.m_AlphaTextures.size());
+    Texture2D* loadedAlpha = splats.GetAlphaTexture(0);
+    ASSERT_NE(nullptr, loadedAlpha);
+    const int w = 3, h = 2, n = 9;
+    const float stored[4] = {0.2f, 0.4f, 0.6f, 0.8f};
+    for (bool afterWrite : {false, true})
+    {
+        SCOPED_TRACE(afterWrite);
+        log.Clear();
+        if (afterWrite)
+        {
+            const std::vector<float> written((size_t)w * h * n, 1.0f);
+            splats.SetAlphamaps(4, 5, w, h, written.data());
+            EXPECT_EQ(1, log.Count("splatdatabase alphamap 1 is null")) << log.Text();
+            EXPECT_EQ(1, log.Count("splatdatabase alphamap 2 is null")) << log.Text();
+            log.Clear();
+        }
+        std::vector<float> weights((size_t)w * h * n, -1.0f);
+        splats.GetAlphamaps(4, 5, w, h, weights.data());
+        for (size_t p = 0; p < (size_t)w * h; ++p)
+            for (int k = 0; k < n; ++k)
+                EXPECT_NEAR(k < 4 ? (afterWrite ? 1.0f : stored[k]) : 0.0f, weights[p * n + (size_t)k], 0.51f / 255.0f)
+                    << "pixel " << p << " layer " << k;
+        EXPECT_EQ(1, log.Count("splatdatabase alphamap 1 is null")) << log.Text();
+        EXPECT_EQ(1, log.Count("splatdatabase alphamap 2 is null")) << log.Text();
+        EXPECT_EQ(2, log.Count(LogType::Error)) << log.Text();
+    }
+    UnloadPreviousLevel();
+    DestroyObjectHighLevel(loaded, true);
+    DestroyObjectHighLevel(loadedAlpha, true);
+    ShutdownPreloadManager();
 }
 
 // Stored detail records that disagree with themselves: a layer number beyond the one prototype,

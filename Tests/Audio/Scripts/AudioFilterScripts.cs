@@ -51,4 +51,30 @@ namespace KavraTests
                 data[i] += 0.125f;
         }
     }
+
+    // A sound of its own: writes 0.25 into every sample and counts its blocks.
+    public class ConstantFilter : MonoBehaviour
+    {
+        public static int blocks;
+        void OnAudioFilterRead(float[] data, int channels)
+        {
+            for (int i = 0; i < data.Length; ++i)
+                data[i] = 0.25f;
+            ++blocks;
+        }
+    }
+
+    // A speaker at (x, 0, z) whose source has no clip and plays its constant filter.
+    public static class ClipLessSpeaker
+    {
+        public static bool Play(float x, float z)
+        {
+            var speaker = new GameObject("clip-less speaker");
+            speaker.transform.position = new Vector3(x, 0.0f, z);
+            AudioSource source = speaker.AddComponent<AudioSource>();
+            speaker.AddComponent<ConstantFilter>();
+            source.Play();
+            return source.isPlaying && source.clip == null;
+        }
+    }
 }
