@@ -260,10 +260,10 @@ bool PreferenceStore::Load()
         what += (i == 0 ? "" : "; ") + damaged[i];
     if (damaged.size() > kNamed)
         what += FormatString("; and %zu more", damaged.size() - kNamed);
-    const std::string message =
-        FormatString("Preferences file %s is damaged: dropped %s; kept %zu sound entries. ", m_Path.c_str(), what.c_str(),
-                     m_Values.size()) +
-        (copied ? "The damaged file was copied to " : "The damaged file could not be copied to ") + copy;
+    const std::string message = FormatString("Preferences file %s is damaged: dropped %s; kept %zu sound entries. ",
+                                             m_Path.c_str(), what.c_str(), m_Values.size()) +
+                                (copied ? "The damaged file was copied to " : "The damaged file could not be copied to ") +
+                                copy;
     LogMessage(message.c_str(), 0, "", 0, LogMode::Warning, 0, 0);
     return false;
 }

@@ -156,7 +156,7 @@ void PrintHelp()
 }
 
 // A whole number from 0 to INT_MAX, nothing else.
-bool ParseFrameCount(const std::string& text, int& count)
+bool ParseWholeNumber(const std::string& text, int& count)
 {
     if (text.empty() || text.size() > 10)
         return false;
@@ -195,7 +195,7 @@ int CheckPlayerArguments(int argc, char** argv)
         if (value.empty())
             fprintf(stderr, "The switch -%s needs a value: -%s %s (KavraPlayer --help lists the switches)\n",
                     entry.name, entry.name, entry.value);
-        else if (entry.needsNumber && !ParseFrameCount(value, number))
+        else if (entry.needsNumber && !ParseWholeNumber(value, number))
             fprintf(stderr, "The switch -%s needs a whole number, not \"%s\" (KavraPlayer --help lists the switches)\n",
                     entry.name, value.c_str());
         else
@@ -219,6 +219,7 @@ int CheckPlayerArguments(int argc, char** argv)
     fflush(stderr);
     return -1;
 }
+
 int s_FramesRun = 0;
 
 // The application's side of the window system's events: focus changes and the system's request to
@@ -462,7 +463,7 @@ int PlayerMain(int argc, char** argv)
     s_ReferenceRendererRequested = HasArgument("force-gl-ref");
     s_PopupWindowRequested = HasArgument("popupwindow");
     if (HasArgument("quitAfterFrames"))
-        ParseFrameCount(GetFirstValueForArgument("quitAfterFrames"), s_QuitAfterFrames);
+        ParseWholeNumber(GetFirstValueForArgument("quitAfterFrames"), s_QuitAfterFrames);
     const bool batch = IsBatchmode();
     if (HasArgument("logfile"))
         RedirectStdoutToLogFile(GetFirstValueForArgument("logfile"));

@@ -32,7 +32,7 @@ void HandleQuitSignal(int signal)
     }
     // Asked twice: nothing here may wait for the engine, which is what did not finish.
     WriteQuitSignalText(signal == SIGINT ? "\nSecond SIGINT: the player ends at once.\n"
-                               : "\nSecond SIGTERM: the player ends at once.\n");
+                                         : "\nSecond SIGTERM: the player ends at once.\n");
     _exit(128 + signal);
 }
 } // namespace
@@ -42,7 +42,8 @@ void RememberInitialQuitSignalActions()
     for (size_t i = 0; i < sizeof(kQuitSignals) / sizeof(kQuitSignals[0]); ++i)
     {
         struct sigaction action;
-        s_QuitSignalIgnoredAtStart[i] = sigaction(kQuitSignals[i], nullptr, &action) == 0 && action.sa_handler == SIG_IGN;
+        s_QuitSignalIgnoredAtStart[i] =
+            sigaction(kQuitSignals[i], nullptr, &action) == 0 && action.sa_handler == SIG_IGN;
     }
 }
 

@@ -116,8 +116,9 @@ struct SpawnOptions
 };
 
 // Runs the executable with the arguments (after the program path); its output goes to outputPath.
-// logPath, when given, is read into the result afterwards. Spawn is the plain form. The child starts with SIGINT and SIGTERM
-// at their defaults and nothing blocked, whatever this process inherited.
+// logPath, when given, is read into the result afterwards. Spawn is the plain form. The child
+// starts with SIGINT and SIGTERM at their defaults and nothing blocked, whatever this process
+// inherited.
 inline Run SpawnWith(const std::string& executable, std::vector<std::string> arguments, const std::string& configFolder,
                      const std::string& outputPath, const std::string& logPath, const SpawnOptions& options)
 {
@@ -133,8 +134,8 @@ inline Run SpawnWith(const std::string& executable, std::vector<std::string> arg
     if (options.errorPath.empty())
         posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     else
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, options.errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, options.errorPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t signals;
