@@ -99,12 +99,14 @@ std::string FindDataFolder()
             return g_DataFolder;
     }
     std::string result;
-    std::string inBundle = AppendPathName(GetBundlePath(), "Contents/Data");
-    std::string besideBundle = AppendPathName(GetApplicationFolder(), "Data");
-    if (IsFileCreated(AppendPathName(inBundle, "mainData")))
-        result = inBundle;
-    else if (IsFileCreated(AppendPathName(besideBundle, "mainData")))
-        result = besideBundle;
+    for (const std::string& candidate : GetDataFolderCandidates())
+    {
+        if (IsFileCreated(AppendPathName(candidate, "mainData")))
+        {
+            result = candidate;
+            break;
+        }
+    }
 
     MutexAutoLock lock(PathsMutex());
     if (!g_DataFolderKnown)
@@ -113,6 +115,11 @@ std::string FindDataFolder()
         g_DataFolderKnown = true;
     }
     return g_DataFolder;
+}
+
+std::vector<std::string> GetDataFolderCandidates()
+{
+    return {AppendPathName(GetBundlePath(), "Contents/Data"), AppendPathName(GetApplicationFolder(), "Data")};
 }
 
 void SetDataFolder(const std::string& folder)

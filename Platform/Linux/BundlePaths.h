@@ -2,6 +2,7 @@
 // Where the player's bundle-like folder is, what identifies it, and the per-user folders the
 // application folders are made under. The bundle is a folder holding "Contents/Data".
 #include <string>
+#include <vector>
 
 // The application bundle folder, computed on first use: the folder that holds "Contents" with the
 // executable inside it, else the executable's own folder. The shell may set it before first use.
@@ -24,6 +25,9 @@ std::string GetUserCachesFolder();
 // The player's data folder, computed once: the bundle's "Contents/Data" when it holds "mainData",
 // else "Data" beside the bundle when that does, else empty.
 std::string FindDataFolder();
+// The folders FindDataFolder looks in, in its order: the bundle's "Contents/Data", then "Data"
+// beside the bundle.
+std::vector<std::string> GetDataFolderCandidates();
 // A data folder named on the command line: the shell sets it before first use, and FindDataFolder
 // answers it from then on.
 void SetDataFolder(const std::string& folder);

@@ -45,12 +45,20 @@ bool OnDeviceEvent(const SDL_Event& event, void*)
     return false;
 }
 
+// SDL starts its events with its audio: it must not take SIGINT and SIGTERM, which are the
+// player's (they ask the game to quit), as with the video.
+int InitAudioSubSystem()
+{
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    return SDL_InitSubSystem(SDL_INIT_AUDIO);
+}
+
 // SDL's audio subsystem, started once; false when it cannot start (no library, no driver).
 bool StartAudio()
 {
     if (!s_AudioStarted && !s_AudioFailed)
     {
-        const int started = s_BackgroundStartResult != 1 ? s_BackgroundStartResult : SDL_InitSubSystem(SDL_INIT_AUDIO);
+        const int started = s_BackgroundStartResult != 1 ? s_BackgroundStartResult : InitAudioSubSystem();
         s_BackgroundStartResult = 1;
         if (started == 0)
         {
@@ -173,7 +181,7 @@ void PrestartSDLAudioOutput()
     // Holds s_Mutex while it starts: a device count asked for meanwhile waits for the answer.
     s_Background = new std::thread([] {
         std::lock_guard<std::mutex> audio(s_Mutex);
-        s_BackgroundStartResult = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 ? 0 : -1;
+        s_BackgroundStartResult = InitAudioSubSystem() == 0 ? 0 : -1;
     });
 }
 

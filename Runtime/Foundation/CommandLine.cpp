@@ -86,13 +86,16 @@ void BatchModeFailure(const std::string& text)
     if (!gIsBatchmode)
         return;
     RestoreConsole();
-    ConsolePrintf("\nAborting batchmode due to failure:\n%s\n\n", text.c_str());
-    // The console may still be the log file; the caller of the batch run reads standard output.
+    const std::string block = "\nAborting batchmode due to failure:\n" + text + "\n\n";
+    ConsolePrintf("%s", block.c_str());
+    // The console may still be the log file; the caller of the batch run reads standard output,
+    // and standard error where it keeps the two apart.
     if (OpenConsoleLogFile() != stdout)
     {
-        fprintf(stdout, "\nAborting batchmode due to failure:\n%s\n\n", text.c_str());
+        fputs(block.c_str(), stdout);
         fflush(stdout);
     }
+    PrintToOriginalStandardError(block);
     exit(1);
 }
 

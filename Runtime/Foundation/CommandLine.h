@@ -22,7 +22,8 @@ bool IsBatchmode();
 void SetIsBatchmode(bool batchmode);
 // Neither batch mode nor driven by a test harness.
 bool IsInteractiveRun();
-// Logs the text; in batch mode also prints it on the original standard output and exits with 1.
+// Logs the text; in batch mode also prints it on the original standard output and error and exits
+// with 1.
 void BatchModeFailure(const std::string& text);
 
 // A list of argument texts kept apart from the process arguments.

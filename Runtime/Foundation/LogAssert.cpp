@@ -1,12 +1,14 @@
 #include "Runtime/Foundation/LogAssert.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <new>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Runtime/Foundation/FileSystem.h"
@@ -34,6 +36,8 @@ static std::mutex gConsoleMutex; // deciding and redirecting the console
 static fpos_t gSavedStdoutPosition;
 static bool gSavedStdoutPositionValid = false;
 static int gSavedStdoutDescriptor = -1;
+// Standard error as the process began with it, kept once descriptor 2 points at the log file.
+static int gSavedStderrDescriptor = -1;
 
 static std::string& ConsoleLogPath()
 {
@@ -265,6 +269,8 @@ static void RedirectStandardStreams(FILE* file, const std::string& path)
 {
     fflush(stdout);
     fflush(stderr);
+    if (gSavedStderrDescriptor < 0)
+        gSavedStderrDescriptor = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
     if (dup2(fileno(file), STDOUT_FILENO) < 0)
         fprintf(stderr, "Failed to redirect stdout to the console file %s.\n", path.c_str());
     if (dup2(fileno(file), STDERR_FILENO) < 0)
@@ -319,7 +325,8 @@ FILE* OpenConsoleLogFile()
 void ConsoleRedirectToFile(const std::string& path)
 {
     std::lock_guard<std::mutex> lock(gConsoleMutex);
-    SaveStandardOutput();
+    // Standard output is saved only when it is pointed elsewhere: the console on standard output
+    // itself (no path, or a file that cannot be opened) must not be rewound to where it began.
     if (path.empty())
     {
         gConsoleFile.store(stdout, std::memory_order_release);
@@ -329,10 +336,14 @@ void ConsoleRedirectToFile(const std::string& path)
     if (file == nullptr)
     {
         // The choice of a log file still wins over the player log: stay on standard output.
-        fprintf(stderr, "Failed to open the log file %s.\n", path.c_str());
+        const int error = errno;
+        fprintf(stderr, "Failed to open the log file %s: %s. The log goes to standard output.\n", path.c_str(),
+                strerror(error));
+        fflush(stderr);
         gConsoleFile.store(stdout, std::memory_order_release);
         return;
     }
+    SaveStandardOutput();
     RedirectStandardStreams(file, path);
     gConsoleFile.store(file, std::memory_order_release);
 }
@@ -349,6 +360,39 @@ void RestoreConsole()
     clearerr(stdout);
     if (gSavedStdoutPositionValid)
         fsetpos(stdout, &gSavedStdoutPosition);
+}
+
+// True when both descriptors name one file (a terminal, or a file both were redirected to).
+static bool IsSameFile(int first, int second)
+{
+    struct stat a;
+    struct stat b;
+    if (first < 0 || second < 0 || fstat(first, &a) != 0 || fstat(second, &b) != 0)
+        return false;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+void PrintToOriginalStandardError(const std::string& text)
+{
+    if (text.empty())
+        return;
+    const int descriptor = gSavedStderrDescriptor >= 0 ? gSavedStderrDescriptor : STDERR_FILENO;
+    FILE* console = gConsoleFile.load(std::memory_order_acquire);
+    if (IsSameFile(descriptor, STDOUT_FILENO) || (console != nullptr && IsSameFile(descriptor, fileno(console))))
+        return;
+    fflush(stderr);
+    const char* data = text.data();
+    size_t size = text.size();
+    while (size > 0)
+    {
+        const ssize_t written = write(descriptor, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        data += written;
+        size -= (size_t)written;
+    }
 }
 
 std::string GetConsoleLogPath()

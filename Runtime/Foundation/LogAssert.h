@@ -72,6 +72,9 @@ void ConsoleRedirectToFile(const std::string& path);
 inline void RedirectStdoutToLogFile(const std::string& path) { ConsoleRedirectToFile(path); }
 // Points standard output back where it was before the console redirected it.
 void RestoreConsole();
+// Writes the text on the standard error the process started with (descriptor 2 may point at the
+// log file by now), unless that is the console's file or standard output's, which show it already.
+void PrintToOriginalStandardError(const std::string& text);
 std::string GetConsoleLogPath();
 
 // The cleaned log: the bare messages, written by a list of writers.

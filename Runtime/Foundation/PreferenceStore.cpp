@@ -137,39 +137,90 @@ static bool IsValidNumberText(PreferenceStore::Type type, const std::string& tex
     return *end == '\0';
 }
 
-bool PreferenceStore::Deserialize(const std::string& data)
+// One entry at pos: on success pos is past its line end; on failure why names what was wrong and
+// key holds the entry's key when that much could be read.
+static bool ReadEntry(const std::string& data, size_t& pos, PreferenceStore::Type& type, std::string& key,
+                      std::string& text, const char*& why)
+{
+    key.clear();
+    type = (PreferenceStore::Type)data[pos];
+    why = "its type is unknown";
+    if (type != PreferenceStore::Type::String && type != PreferenceStore::Type::Int &&
+        type != PreferenceStore::Type::Float && type != PreferenceStore::Type::Bool)
+        return false;
+    why = "it is cut short or malformed";
+    if (++pos >= data.size() || data[pos] != ' ')
+        return false;
+    ++pos;
+    // The key is named in reports only once the blank after it shows it was read as written.
+    std::string read;
+    if (!ReadCounted(data, pos, read) || pos >= data.size() || data[pos] != ' ')
+        return false;
+    key.swap(read);
+    ++pos;
+    if (!ReadCounted(data, pos, text))
+        return false;
+    if (pos >= data.size() || data[pos] != '\n')
+        return false;
+    ++pos;
+    why = "its value is not a number of its type";
+    return type == PreferenceStore::Type::String || IsValidNumberText(type, text);
+}
+
+// Where the next entry may start after damage at from: just past a line end, with an entry that
+// reads. data.size() when there is none.
+static size_t NextReadableEntry(const std::string& data, size_t from)
+{
+    for (size_t end = data.find('\n', from); end != std::string::npos; end = data.find('\n', end + 1))
+    {
+        size_t pos = end + 1;
+        if (pos >= data.size())
+            break;
+        PreferenceStore::Type type;
+        std::string key, text;
+        const char* why = nullptr;
+        if (ReadEntry(data, pos, type, key, text, why))
+            return end + 1;
+    }
+    return data.size();
+}
+
+bool PreferenceStore::Deserialize(const std::string& data, std::vector<std::string>* damaged)
 {
     m_Values.clear();
-    size_t headerLength = sizeof(kHeader) - 1;
-    if (data.compare(0, headerLength, kHeader) != 0)
-        return false;
-    std::map<std::string, Value> values;
+    auto report = [damaged](const std::string& what) {
+        if (damaged != nullptr)
+            damaged->push_back(what);
+    };
+    const size_t headerLength = sizeof(kHeader) - 1;
     size_t pos = headerLength;
+    bool sound = true;
+    if (data.compare(0, headerLength, kHeader) != 0)
+    {
+        // Entries after a damaged header are still worth keeping.
+        sound = false;
+        report(data.empty() ? std::string("the file is empty") : std::string("the header is damaged"));
+        pos = NextReadableEntry(data, 0);
+    }
     while (pos < data.size())
     {
-        Type type = (Type)data[pos];
-        if (type != Type::String && type != Type::Int && type != Type::Float && type != Type::Bool)
-            return false;
-        if (++pos >= data.size() || data[pos] != ' ')
-            return false;
-        ++pos;
+        const size_t start = pos;
+        Type type;
         std::string key, text;
-        if (!ReadCounted(data, pos, key))
-            return false;
-        if (pos >= data.size() || data[pos] != ' ')
-            return false;
-        ++pos;
-        if (!ReadCounted(data, pos, text))
-            return false;
-        if (pos >= data.size() || data[pos] != '\n')
-            return false;
-        ++pos;
-        if (type != Type::String && !IsValidNumberText(type, text))
-            return false;
-        values[key] = Value{type, text};
+        const char* why = nullptr;
+        if (ReadEntry(data, pos, type, key, text, why))
+        {
+            m_Values[key] = Value{type, text};
+            continue;
+        }
+        sound = false;
+        if (!key.empty())
+            report(FormatString("the entry \"%s\" at byte %zu (%s)", key.c_str(), start, why));
+        else
+            report(FormatString("the entry at byte %zu (%s)", start, why));
+        pos = NextReadableEntry(data, start);
     }
-    m_Values.swap(values);
-    return true;
+    return sound;
 }
 
 bool PreferenceStore::Load()
@@ -191,13 +242,30 @@ bool PreferenceStore::Load()
         data.append(buffer, n);
     bool readError = ferror(file) != 0;
     fclose(file);
-    if (readError || !Deserialize(data))
+    if (readError)
     {
-        LogMessage(FormatString("Preferences file %s is damaged and was ignored", m_Path.c_str()).c_str(), 0, "", 0,
-                   LogMode::Error, 0, 0);
+        LogMessage(FormatString("Preferences file %s could not be read and was ignored", m_Path.c_str()).c_str(), 0, "",
+                   0, LogMode::Error, 0, 0);
         return false;
     }
-    return true;
+    std::vector<std::string> damaged;
+    if (Deserialize(data, &damaged))
+        return true;
+    // The damaged file is kept for whoever wants to look at it before a save replaces it.
+    const std::string copy = m_Path + ".damaged";
+    const bool copied = WriteBytesToFile(data.data(), (int64_t)data.size(), copy);
+    std::string what;
+    const size_t kNamed = 8;
+    for (size_t i = 0; i < damaged.size() && i < kNamed; ++i)
+        what += (i == 0 ? "" : "; ") + damaged[i];
+    if (damaged.size() > kNamed)
+        what += FormatString("; and %zu more", damaged.size() - kNamed);
+    const std::string message = FormatString("Preferences file %s is damaged: dropped %s; kept %zu sound entries. ",
+                                             m_Path.c_str(), what.c_str(), m_Values.size()) +
+                                (copied ? "The damaged file was copied to " : "The damaged file could not be copied to ") +
+                                copy;
+    LogMessage(message.c_str(), 0, "", 0, LogMode::Warning, 0, 0);
+    return false;
 }
 
 static bool WriteAll(int fd, const char* data, size_t size)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 class PreferenceStore
 {
@@ -22,8 +23,9 @@ public:
 
     const std::string& GetPath() const { return m_Path; }
 
-    // Replaces the contents with the file's. A missing file is an empty store; a damaged one is
-    // reported, leaves the store empty and returns false.
+    // Replaces the contents with the file's. A missing file is an empty store. From a damaged one
+    // every entry that reads is kept, the damaged ones are named in a warning, the file is copied to
+    // "<path>.damaged" (so the next Save loses nothing of it) and the result is false.
     bool Load();
     // Writes the whole store atomically, creating missing folders. False (and logged) on failure.
     bool Save() const;
@@ -45,9 +47,11 @@ public:
     int32_t GetInt(const std::string& key, int32_t defaultValue = 0) const;
     float GetFloat(const std::string& key, float defaultValue = 0.0f) const;
 
-    // The file form, exposed for the loader's tests.
+    // The file form, exposed for the loader's tests. Deserialize keeps every entry that reads and
+    // skips damaged stretches to the next entry that does; false when anything was damaged, each
+    // damaged part then described in damaged (when given).
     std::string Serialize() const;
-    bool Deserialize(const std::string& data);
+    bool Deserialize(const std::string& data, std::vector<std::string>* damaged = nullptr);
 
     // Called by Save once the temporary file is written and before it replaces the store's file:
     // tests end the process there to show that an interrupted write leaves the old file. Null

@@ -75,6 +75,9 @@ void PlayerFrameTimer::SetApplicationActive(bool active)
 
 void PlayerFrameTimer::UpdatePlayer()
 {
+    // A quit signal is answered while paused too; a script may cancel the quit.
+    if (NoticeQuitSignal())
+        PlayerQuit();
     // The game's cursor again, whatever the window system set in between.
     GetCursorManager().ApplyCurrentCursor();
     if (GetPlayerPauseState() == kPlayerPaused)

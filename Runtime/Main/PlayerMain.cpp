@@ -1,10 +1,15 @@
 #include "Runtime/Main/PlayerMain.h"
 
 #include <SDL.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 #include "Platform/Linux/BundlePaths.h"
 #include "Platform/Linux/PluginPaths.h"
@@ -14,6 +19,8 @@
 #include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/PathNameUtility.h"
+#include "Runtime/Foundation/StringFormat.h"
+#include "Runtime/Foundation/StringUtilities.h"
 #include "Runtime/Gfx/GL/GLContext.h"
 #include "Runtime/Gfx/GfxDeviceSetup.h"
 #include "Runtime/Input/InputManager.h"
@@ -23,6 +30,7 @@
 #include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Main/NativePlugins.h"
 #include "Runtime/Main/PlayerLoop.h"
+#include "Runtime/Main/PlayerQuitSignals.h"
 #include "Runtime/Main/PlayerStartup.h"
 #include "Runtime/Main/StartupDialogInputEdge.h"
 #include "Runtime/Main/StartupDialogs.h"
@@ -48,22 +56,170 @@ std::string CurrentWorkingFolder()
     return getcwd(buffer, sizeof(buffer)) != nullptr ? std::string(buffer) : std::string();
 }
 
-// Start-up failures: the message on the console, then status 1 (batch mode logs it and says it
-// aborts).
-[[noreturn]] void StartupFailure(const char* message)
+// Error entries written while the player starts reach standard error as well as the log.
+bool CopyStartupErrorToStandardError(int type, const char* format, va_list args)
+{
+    if (type == (int)LogType::Error || type == (int)LogType::Assert)
+        PrintToOriginalStandardError(VFormatString(format, args));
+    return true;
+}
+
+// Start-up failures: the reason (when the shell knows it) and the message on the console and on
+// standard error, then status 1 (batch mode logs it and says it aborts).
+[[noreturn]] void StartupFailure(const char* message, const std::string& reason = std::string())
 {
     // The driver is not unloaded at exit while it is still being loaded.
     WaitForMasterGraphicsContextCreation();
+    // The failure is printed on standard error below, once.
+    SetConsoleHook(nullptr);
+    std::string text = reason.empty() ? std::string(message) : reason + "\n" + message;
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
     if (IsBatchmode())
-    {
-        std::string text(message);
-        while (!text.empty() && text.back() == '\n')
-            text.pop_back();
         BatchModeFailure(text);
-    }
-    ConsolePrintf("%s", message);
+    ConsolePrintf("%s\n", text.c_str());
+    PrintToOriginalStandardError(text + "\n");
     exit(1);
 }
+
+// Why a folder given with -dataFolder holds no game.
+std::string DescribeDataFolderArgument(const std::string& folder)
+{
+    struct stat info;
+    if (stat(folder.c_str(), &info) != 0)
+    {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return "The data folder given with -dataFolder does not exist: " + folder;
+        return "The data folder given with -dataFolder cannot be read: " + folder + " (" + strerror(error) + ")";
+    }
+    if (!S_ISDIR(info.st_mode))
+        return "The data folder given with -dataFolder is not a folder: " + folder;
+    return "The folder given with -dataFolder holds no \"mainData\", nor does its \"Contents/Data\": " + folder;
+}
+
+// Where the player looked for a game when no -dataFolder was given.
+std::string DescribeDataFolderSearch()
+{
+    std::string places;
+    const std::vector<std::string> candidates = GetDataFolderCandidates();
+    for (size_t i = 0; i < candidates.size(); ++i)
+        places += (i == 0 ? "" : i + 1 == candidates.size() ? " or in " : ", in ") + candidates[i];
+    return "No \"mainData\" in " + places + "; name the game's data folder with -dataFolder";
+}
+
+// The switches the player itself reads. Others are the game's (its scripts read every argument).
+struct PlayerSwitch
+{
+    const char* name;
+    const char* value; // as shown in the help; empty for none
+    bool needsValue;
+    bool needsNumber;
+    const char* help;
+};
+const PlayerSwitch kPlayerSwitches[] = {
+    {"batchmode", "", false, false, "No window and no drawing: frames run back to back until the game quits."},
+    {"dataFolder", "<path>", true, false,
+     "The game's data folder (the one holding \"mainData\"), or a folder holding \"Contents/Data\"."},
+    {"logFile", "[<path>]", false, false, "Writes the log to this file; without a value, to standard output."},
+    {"cleanedLogFile", "<path>", true, false, "A second log that holds only the bare messages."},
+    {"quitAfterFrames", "<n>", true, true, "Quits after n frames, as a script's Application.Quit() would."},
+    {"popupwindow", "", false, false, "A borderless window."},
+    {"force-gfx-mt", "", false, false, "The OpenGL device runs on a worker thread."},
+    {"force-gfx-st", "", false, false, "The device's command stream is played on the main thread."},
+    {"force-gfx-direct", "", false, false, "No command stream: the engine calls the device directly."},
+    {"automated", "", false, false, "Not an interactive run: no hardware report, no threaded device by default."},
+    {"force-gl-ref", "", false, false, "Accepted and remembered; nothing uses it yet."},
+    {"fmoddebuglevel", "<n>", false, false, "The audio kit's debug level."},
+    {"fmodprofiler", "", false, false, "Starts the audio kit with its profiler flag."},
+    {"help", "", false, false, "Prints this text and exits (also -h and --help)."},
+};
+
+bool IsHelpArgument(const char* argument)
+{
+    return StrICmp(argument, "-help") == 0 || StrICmp(argument, "--help") == 0 || StrICmp(argument, "-h") == 0;
+}
+
+void PrintHelp()
+{
+    printf("Usage: KavraPlayer [switches] [the game's own arguments]\n"
+           "Runs a Kavra game. Switches are case-insensitive; a value is the next argument, unless that\n"
+           "argument starts with \"-\".\n\n");
+    for (const PlayerSwitch& entry : kPlayerSwitches)
+    {
+        const std::string shown = std::string("-") + entry.name + (entry.value[0] != '\0' ? " " : "") + entry.value;
+        printf("  %-24s %s\n", shown.c_str(), entry.help);
+    }
+    printf("\nEvery argument also reaches the game's scripts (System.Environment.GetCommandLineArgs()).\n"
+           "SIGINT or SIGTERM asks the game to quit; a second one ends the player at once.\n");
+    fflush(stdout);
+}
+
+// A whole number from 0 to INT_MAX, nothing else.
+bool ParseWholeNumber(const std::string& text, int& count)
+{
+    if (text.empty() || text.size() > 10)
+        return false;
+    long long value = 0;
+    for (char c : text)
+    {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value > INT_MAX)
+        return false;
+    count = (int)value;
+    return true;
+}
+
+// The command line as the player reads it: -1 to go on, else the process's exit status (0 after
+// the help, 2 for a switch without the value it needs). Unknown switches are named once on
+// standard error and left to the game.
+int CheckPlayerArguments(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        if (argv[i] != nullptr && IsHelpArgument(argv[i]))
+        {
+            PrintHelp();
+            return 0;
+        }
+    }
+    for (const PlayerSwitch& entry : kPlayerSwitches)
+    {
+        if (!entry.needsValue || !HasArgument(entry.name))
+            continue;
+        const std::string value = GetFirstValueForArgument(entry.name);
+        int number = 0;
+        if (value.empty())
+            fprintf(stderr, "The switch -%s needs a value: -%s %s (KavraPlayer --help lists the switches)\n",
+                    entry.name, entry.name, entry.value);
+        else if (entry.needsNumber && !ParseWholeNumber(value, number))
+            fprintf(stderr, "The switch -%s needs a whole number, not \"%s\" (KavraPlayer --help lists the switches)\n",
+                    entry.name, value.c_str());
+        else
+            continue;
+        fflush(stderr);
+        return 2;
+    }
+    std::set<std::string> warned;
+    for (int i = 1; i < argc; ++i)
+    {
+        const char* argument = argv[i];
+        if (argument == nullptr || argument[0] != '-' || argument[1] == '\0')
+            continue;
+        bool known = false;
+        for (const PlayerSwitch& entry : kPlayerSwitches)
+            known = known || StrICmp(argument + 1, entry.name) == 0;
+        if (known || !warned.insert(ToLower(std::string(argument))).second)
+            continue;
+        fprintf(stderr, "Unknown switch %s: the player ignores it (the game's scripts still see it)\n", argument);
+    }
+    fflush(stderr);
+    return -1;
+}
+
 int s_FramesRun = 0;
 
 // The application's side of the window system's events: focus changes and the system's request to
@@ -121,6 +277,16 @@ void CloseDisplay()
     SDLEventPump::Shutdown();
 }
 } // namespace
+
+bool NoticeQuitSignal()
+{
+    const int signal = TakeQuitSignal();
+    if (signal == 0)
+        return false;
+    ConsolePrintf("%s received: the player quits\n", signal == SIGINT ? "SIGINT" : "SIGTERM");
+    SetApplicationQuitRequested(true);
+    return true;
+}
 
 void CountFrameTowardsQuit()
 {
@@ -181,6 +347,7 @@ std::string FindContentsFolder(const std::string& dataFolder)
 
 void PlayerInit(bool batchMode, int argc, char** argv)
 {
+    SetConsoleHook(&CopyStartupErrorToStandardError);
     // A data folder named on the command line is taken against the folder the player was started
     // in, before the working folder changes.
     std::string dataFolder;
@@ -189,10 +356,7 @@ void PlayerInit(bool batchMode, int argc, char** argv)
         bool ok = false;
         dataFolder = ResolveDataFolderArgument(GetFirstValueForArgument("dataFolder"), s_StartFolder, ok);
         if (!ok || dataFolder.empty())
-        {
-            ConsolePrintf("The folder given with -dataFolder holds no \"mainData\": %s\n", dataFolder.c_str());
-            StartupFailure("Failed to locate data folder\n");
-        }
+            StartupFailure("Failed to locate data folder\n", DescribeDataFolderArgument(dataFolder));
         // Everything that asks for the data folder (plug-ins, streaming assets) gets this one.
         SetDataFolder(dataFolder);
     }
@@ -203,7 +367,7 @@ void PlayerInit(bool batchMode, int argc, char** argv)
 
     dataFolder = FindDataFolder();
     if (dataFolder.empty())
-        StartupFailure("Failed to locate data folder\n");
+        StartupFailure("Failed to locate data folder\n", DescribeDataFolderSearch());
     ConsolePrintf("Data folder: %s\n", dataFolder.c_str());
 
     InstallPlayerApplicationServices();
@@ -222,6 +386,7 @@ void PlayerInit(bool batchMode, int argc, char** argv)
     const std::string configFolder = AppendPathName(dataFolder, "Managed/etc");
     if (!InitializeScriptRuntime(assemblyFolders, configFolder, argc, argv))
         StartupFailure("Failed to initialize the script runtime\n");
+    InstallQuitSignalHandlers();
 
     if (!PlayerInitEngineNoGraphics(dataFolder, FindContentsFolder(dataFolder)))
         StartupFailure("Failed to initialize engine\n");
@@ -248,6 +413,7 @@ void PlayerInit(bool batchMode, int argc, char** argv)
     GetScreenManager().SetAllowCursorLock(true);
     if (!LoadStartupScene())
         StartupFailure("Failed to load the first level\n");
+    SetConsoleHook(nullptr);
     SendInitialFocusMessages();
 }
 
@@ -281,11 +447,15 @@ bool PlayerQuit()
 
 int PlayerMain(int argc, char** argv)
 {
+    RememberInitialQuitSignalActions();
     InitializePlayerRuntime();
     s_ArgumentCount = argc;
     s_Arguments = argv;
     s_StartFolder = CurrentWorkingFolder();
     SetupArguments(argc, argv);
+    const int argumentStatus = CheckPlayerArguments(argc, argv);
+    if (argumentStatus >= 0)
+        return argumentStatus;
     EnsureStaticModulesRegistered();
     // Sound goes to the machine's device; without one the audio manager falls back to no sound.
     FMOD_SetOutputDriver(GetSDLAudioOutputDriver());
@@ -293,7 +463,7 @@ int PlayerMain(int argc, char** argv)
     s_ReferenceRendererRequested = HasArgument("force-gl-ref");
     s_PopupWindowRequested = HasArgument("popupwindow");
     if (HasArgument("quitAfterFrames"))
-        s_QuitAfterFrames = atoi(GetFirstValueForArgument("quitAfterFrames").c_str());
+        ParseWholeNumber(GetFirstValueForArgument("quitAfterFrames"), s_QuitAfterFrames);
     const bool batch = IsBatchmode();
     if (HasArgument("logfile"))
         RedirectStdoutToLogFile(GetFirstValueForArgument("logfile"));
@@ -315,6 +485,7 @@ int PlayerMain(int argc, char** argv)
         for (;;)
         {
             PlayerLoop(true, true, nullptr);
+            NoticeQuitSignal();
             CountFrameTowardsQuit();
             // A quit a script cancels leaves the game running.
             if (IsApplicationQuitRequested() && QuitPlayer(true, false))

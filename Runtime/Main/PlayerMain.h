@@ -3,7 +3,8 @@
 // (PlayerQuit). Batch mode ("-batchmode") runs frames in a plain loop; otherwise the frame timer
 // drives them (PlayerFrameTimer.h).
 //
-// Command line (switches are case-insensitive):
+// Command line (switches are case-insensitive; "KavraPlayer --help" lists them; a switch that needs
+// a value, or a number, refuses to start without one, status 2; unknown ones are the game's):
 //   -batchmode                  no window; frames run back to back until the game quits
 //   -dataFolder <path>          the game's data folder (the folder holding "mainData"), or a bundle
 //                               folder holding "Contents/Data"; without it the data folder is the
@@ -14,6 +15,7 @@
 //   -force-gfx-direct, -force-gfx-st, -force-gfx-mt
 //                               the graphics threading mode
 //   -quitAfterFrames <n>        asks the game to quit after n frames (as a script's quit would)
+// SIGINT and SIGTERM ask the game to quit as well (PlayerQuitSignals.h).
 #include <string>
 
 // Runs the whole program; returns the exit status (failures during start-up end the process with
@@ -41,6 +43,9 @@ std::string FindContentsFolder(const std::string& dataFolder);
 int GetQuitAfterFrames();
 // The frame drivers call this after each frame; it sets the quit flag once the count is reached.
 void CountFrameTowardsQuit();
+// The frame drivers call this between frames: true (the quit flag set, and the signal logged) when
+// SIGINT or SIGTERM asked the game to quit.
+bool NoticeQuitSignal();
 
 // The graphics context layer's requests ("-force-gl-ref": the software renderer; "-popupwindow":
 // a borderless window).

@@ -1,5 +1,6 @@
 #include "Runtime/Main/PlayerStartup.h"
 
+#include <cstdarg>
 #include <cstdlib>
 
 #include "Platform/Linux/BundlePaths.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Foundation/PathNameUtility.h"
 #include "Runtime/Foundation/PlayerPrefs.h"
+#include "Runtime/Foundation/StringFormat.h"
 #include "Runtime/Foundation/StringUtilities.h"
 #include "Runtime/Foundation/Thread.h"
 #include "Runtime/Gfx/GPUSupportCheck.h"
@@ -104,6 +106,16 @@ std::string MissingScriptAssemblies()
 }
 } // namespace
 
+void PrintStartupError(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const std::string text = VFormatString(format, args);
+    va_end(args);
+    ConsolePrintf("%s", text.c_str());
+    PrintToOriginalStandardError(text);
+}
+
 // --- Run time ---
 
 void InitializePlayerRuntime()
@@ -146,7 +158,7 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
 {
     if (!IsFileCreated(AppendPathName(dataFolder, "mainData")))
     {
-        ConsolePrintf("No mainData file was found, quitting player!\n");
+        PrintStartupError("No mainData file was found, quitting player!\n");
         return false;
     }
     if (GetAssetFileManagerPtr() == nullptr)
@@ -157,7 +169,7 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
     RegisterBuiltinResourceFiles(contentsFolder);
     if (!InitializeEngine())
     {
-        ConsolePrintf("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
+        PrintStartupError("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
         return false;
     }
     // A damaged file only shows as missing managers below: say what is wrong with it first.
@@ -167,13 +179,13 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
         const bool readable = files.GetSerializedFile("mainData") != nullptr;
         files.Unlock();
         if (!readable)
-            ConsolePrintf("The game data file %s could not be read: it is damaged or not a serialized file\n",
-                          AppendPathName(dataFolder, "mainData").c_str());
+            PrintStartupError("The game data file %s could not be read: it is damaged or not a serialized file\n",
+                              AppendPathName(dataFolder, "mainData").c_str());
     }
     const std::string error = PreloadGlobalManagersForSettings("mainData");
     if (!error.empty())
     {
-        ConsolePrintf("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+        PrintStartupError("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
         return false;
     }
     return true;
@@ -248,13 +260,13 @@ bool PlayerInitEngineGraphics(bool batchMode)
 {
     if (!InitializeEngineGraphics(batchMode))
     {
-        ConsolePrintf("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        PrintStartupError("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
         return false;
     }
     const std::string unsupported = CheckGPUSupported(GetGraphicsCaps());
     if (!unsupported.empty())
     {
-        ConsolePrintf("PlayerInitEngineGraphics: GPU not supported; %s\n", unsupported.c_str());
+        PrintStartupError("PlayerInitEngineGraphics: GPU not supported; %s\n", unsupported.c_str());
         return false;
     }
     SendHardwareStatistics(&s_HardwareStatsRequest);
@@ -268,7 +280,7 @@ bool PlayerInitEngineGraphics(bool batchMode)
     }
     if (!error.empty())
     {
-        ConsolePrintf("PlayerInitEngineGraphics: %s\n", error.c_str());
+        PrintStartupError("PlayerInitEngineGraphics: %s\n", error.c_str());
         return false;
     }
     return true;

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <string>
 
+// A start-up failure's reason: printed on the console and on the standard error the process began
+// with.
+void PrintStartupError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // Once per process: main thread, memory, the registered initialise callbacks; registers
 // ShutdownPlayerRuntime to run at exit.
 void InitializePlayerRuntime();

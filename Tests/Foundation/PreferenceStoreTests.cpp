@@ -7,6 +7,7 @@
 
 #include "ChildProcess.h"
 #include "Runtime/Foundation/ApplicationPreferences.h"
+#include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/PreferenceStore.h"
 #include "Support/EnvironmentOverride.h"
@@ -141,20 +142,47 @@ TEST(PreferenceStore, DamagedDataIsRejectedWithoutReadingPastTheEnd)
     EXPECT_EQ(store.GetInt("b"), -7);
     EXPECT_EQ(store.GetInt("c", 5), 1);
     EXPECT_EQ(store.GetFloat("c", 5.0f), 5.0f);
+
+    // Around damaged stretches the sound entries are kept; each stretch is described once.
+    std::vector<std::string> parts;
+    EXPECT_FALSE(store.Deserialize(header + "s 1:a 1:b\nx junk\nmore junk\ni 1:c 1:5\ni 1:d 3:1.5\n", &parts));
+    EXPECT_EQ(store.GetCount(), 2u);
+    EXPECT_EQ(store.GetString("a"), "b");
+    EXPECT_EQ(store.GetInt("c"), 5);
+    EXPECT_FALSE(store.HasKey("d"));
+    EXPECT_EQ(parts, (std::vector<std::string>{"the entry at byte 29 (its type is unknown)",
+                                               "the entry \"d\" at byte 56 (its value is not a number of its type)"}));
 }
 
-TEST(PreferenceStore, DamagedFileIsReportedAndIgnored)
+// A damaged file is reported once, kept beside the store as "<name>.damaged", and nothing of it
+// that reads is lost.
+TEST(PreferenceStore, DamagedFileIsReportedAndCopiedAndItsSoundEntriesKept)
 {
     TempFolder folder;
     std::string path = folder.Path("bad.prefs");
     FILE* file = fopen(path.c_str(), "w");
     fputs("garbage", file);
     fclose(file);
-    LogCapture log(LogCapture::kQuietConsole); // the expected error stays off the console
+    LogCapture log(LogCapture::kQuietConsole); // the expected warning stays off the console
     PreferenceStore store(path);
     EXPECT_FALSE(store.Load());
-    EXPECT_EQ(log.Count(LogType::Error), 1);
+    EXPECT_EQ(log.Count(LogType::Warning), 1);
+    EXPECT_EQ(log.Count(LogType::Error), 0);
     EXPECT_EQ(store.GetCount(), 0u);
+    std::string copy;
+    EXPECT_TRUE(ReadStringFromFile(copy, path + ".damaged"));
+    EXPECT_EQ(copy, "garbage");
+
+    file = fopen(path.c_str(), "w");
+    fputs("KavraPreferences 1\ns 4:kept 3:yes\ni 4:lost 2:?\n", file);
+    fclose(file);
+    EXPECT_FALSE(store.Load());
+    EXPECT_EQ(log.Count(LogType::Warning), 2);
+    EXPECT_EQ(store.GetString("kept"), "yes");
+    EXPECT_FALSE(store.HasKey("lost"));
+    EXPECT_TRUE(store.Save());
+    EXPECT_TRUE(store.Load());
+    EXPECT_EQ(store.GetString("kept"), "yes");
 }
 
 namespace

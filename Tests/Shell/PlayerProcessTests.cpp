@@ -2,15 +2,19 @@
 // damaged where a test needs it): exit status, the start-up and shutdown lines in order, start-up
 // failures that end with status 1 and a clear message, the log file choices, data folders with
 // spaces and non-ASCII characters, the data folder found beside or inside a bundle, and the
-// screenshots a game's script asks for. Each run has its own configuration folder and a time limit.
+// screenshots a game's script asks for, the switches and their help, the quit signals and damaged
+// preferences. Each run has its own configuration folder and a time limit.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "Runtime/Foundation/PreferenceStore.h"
 #include "Support/EnvironmentOverride.h"
 #include "Support/PlayerProcess.h"
 #include "Support/TempFiles.h"
@@ -38,6 +42,23 @@ PlayerRun RunPlayer(const std::string& dataFolder, std::vector<std::string> extr
     std::vector<std::string> arguments = {"-batchmode", "-dataFolder", dataFolder, "-logFile", log};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return RunProgram(KAVRA_PLAYER_PATH, arguments, work, log);
+}
+
+// As RunProgram, with standard error kept apart from standard output (in run.errors).
+PlayerRun RunProgramApart(const std::string& executable, std::vector<std::string> arguments, const TempFolder& work,
+                          const std::string& logPath = std::string(), PlayerProcess::SpawnOptions options = {})
+{
+    options.errorPath = work.Path("errors.txt");
+    return PlayerProcess::SpawnWith(executable, std::move(arguments), work.Path("config"), work.Path("output.txt"), logPath,
+                                    options);
+}
+
+PlayerRun RunPlayerApart(const std::string& dataFolder, std::vector<std::string> extra, const TempFolder& work)
+{
+    const std::string log = work.Path("Player.log");
+    std::vector<std::string> arguments = {"-batchmode", "-dataFolder", dataFolder, "-logFile", log};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return RunProgramApart(KAVRA_PLAYER_PATH, arguments, work, log);
 }
 
 // A copy of a built game's data folder to change.
@@ -123,13 +144,16 @@ TEST(PlayerProcess, StartupFailuresEndWithStatusOneAndSayWhy)
         TempFolder work;
         const std::string data = CopyData(c.game, work.Path("Game/Data"));
         c.damage(data);
-        const PlayerRun run = RunPlayer(data, {"-quitAfterFrames", "2"}, work);
-        EXPECT_EQ(run.status, 1) << run.log << run.output;
+        const PlayerRun run = RunPlayerApart(data, {"-quitAfterFrames", "2"}, work);
+        EXPECT_EQ(run.status, 1) << run.log << run.output << run.errors;
         std::vector<std::string> expected = c.expected;
         expected.push_back("Aborting batchmode due to failure");
         EXPECT_TRUE(HoldsInOrder(run.log, expected));
-        // The caller of a batch run reads why on standard output as well.
+        // The caller of a batch run reads why on standard output as well, and on standard error
+        // with the reason.
         EXPECT_NE(run.output.find("Aborting batchmode due to failure"), std::string::npos) << run.output;
+        EXPECT_TRUE(HoldsInOrder(run.errors, c.expected));
+        EXPECT_NE(run.errors.find("Aborting batchmode due to failure"), std::string::npos) << run.errors;
         EXPECT_EQ(run.log.find("Player exits with status 0"), std::string::npos);
     }
 }
@@ -188,6 +212,34 @@ TEST(PlayerProcess, LogFileChoices)
         const std::string text = ReadText(cleaned);
         EXPECT_TRUE(HoldsInOrder(text, {"Run count: 1", "Hello from the Kavra sample game", "OnApplicationQuit in level 8"}));
         EXPECT_EQ(text.find("(Filename:"), std::string::npos) << text;
+    }
+    // "-logFile" without a value and standard output a file: a start-up failure's last words come
+    // after the log's first lines instead of over them.
+    {
+        TempFolder work;
+        const std::string data = CopyData(KAVRA_EMPTY_GAME_DATA, work.Path("Game/Data"));
+        fs::resize_file(data + "/mainData", 64);
+        const PlayerRun run = RunProgram(KAVRA_PLAYER_PATH, {"-batchmode", "-dataFolder", data, "-logFile"}, work);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_EQ(run.output.rfind("Data folder: " + data + "\n", 0), 0u) << run.output;
+        EXPECT_TRUE(HoldsInOrder(run.output, {"Data folder: ", "Mono path[0] = ", "Failed to initialize engine",
+                                              "Aborting batchmode due to failure"}));
+    }
+    // A log file that cannot be opened (a folder, or a file in a missing folder): the game runs with
+    // the log on standard output, and standard error says so.
+    for (const std::string& path : {std::string("folder"), std::string("missing/Player.log")})
+    {
+        SCOPED_TRACE(path);
+        TempFolder work;
+        fs::create_directories(work.Path("folder"));
+        const std::string logPath = work.Path(path);
+        const PlayerRun run = RunProgramApart(
+            KAVRA_PLAYER_PATH, {"-batchmode", "-dataFolder", KAVRA_EMPTY_GAME_DATA, "-quitAfterFrames", "2", "-logFile", logPath},
+            work);
+        EXPECT_EQ(run.status, 0) << run.output << run.errors;
+        EXPECT_TRUE(HoldsInOrder(run.output, {"Initialize engine version", "Player exits with status 0\n"}));
+        EXPECT_TRUE(HoldsInOrder(run.errors, {"Failed to open the log file " + logPath + ": ", "The log goes to standard output"}));
+        EXPECT_FALSE(fs::is_regular_file(logPath));
     }
     // "-LOGFILE": switches are read ignoring case.
     {
@@ -456,5 +508,261 @@ TEST(PlayerProcess, TheConfigurationDialogFollowsTheGamesSettings)
         EXPECT_EQ(run.status, 0) << run.log << run.output;
         EXPECT_TRUE(HoldsInOrder(run.log, {"Data folder: ", "Initialize engine version", "Player exits with status 0\n"}));
         EXPECT_EQ(run.log.find("Couldn't load Screen selector nib!"), std::string::npos) << run.log;
+    }
+}
+
+// A data folder that cannot be used says what is wrong with it, and without -dataFolder the
+// player names the places it looked in; in batch mode and without it, on standard error as well
+// as in the log.
+TEST(PlayerProcess, DataFolderFailuresSayWhatIsWrongAndWhereThePlayerLooked)
+{
+    struct Case
+    {
+        const char* name;
+        const char* dataFolder; // relative to the work folder; null: no -dataFolder
+        bool batch;
+    };
+    const Case cases[] = {
+        {"a folder that does not exist", "Missing/Data", true},
+        {"a folder that does not exist, without batch mode", "Missing/Data", false},
+        {"a file", "file.txt", true},
+        {"a folder without mainData", "Empty", true},
+        {"no -dataFolder", nullptr, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EnvironmentOverride noDisplay;
+        if (!c.batch)
+        {
+            noDisplay.Unset("DISPLAY");
+            noDisplay.Unset("WAYLAND_DISPLAY");
+            noDisplay.Unset("WAYLAND_SOCKET");
+            noDisplay.Unset("SDL_VIDEODRIVER");
+        }
+        TempFolder work;
+        fs::create_directories(work.Path("Empty"));
+        WriteBytes(work.Path("file.txt"), "not a game");
+        // A player of its own, so that no game is found beside it.
+        const std::string executable = work.Path("Lonely/KavraPlayer");
+        fs::create_directories(work.Path("Lonely"));
+        std::error_code error;
+        fs::create_hard_link(KAVRA_PLAYER_PATH, executable, error);
+        if (error)
+            fs::copy_file(KAVRA_PLAYER_PATH, executable);
+        const std::string log = work.Path("Player.log");
+        std::vector<std::string> arguments = {"-quitAfterFrames", "2", "-logFile", log};
+        if (c.batch)
+            arguments.insert(arguments.begin(), "-batchmode");
+        std::string reason;
+        if (c.dataFolder != nullptr)
+        {
+            const std::string folder = work.Path(c.dataFolder);
+            arguments.insert(arguments.end(), {"-dataFolder", folder});
+            reason = std::string(c.dataFolder) == "file.txt" ? "The data folder given with -dataFolder is not a folder: " + folder
+                     : std::string(c.dataFolder) == "Empty"  ? "The folder given with -dataFolder holds no \"mainData\""
+                                                              : "The data folder given with -dataFolder does not exist: " + folder;
+        }
+        else
+            reason = "No \"mainData\" in " + work.Path("Lonely/Contents/Data") + " or in " + work.Path("Data");
+        const PlayerRun run = RunProgramApart(executable, arguments, work, log);
+        EXPECT_EQ(run.status, 1) << run.log << run.output << run.errors;
+        EXPECT_TRUE(HoldsInOrder(run.log, {reason, "Failed to locate data folder"}));
+        EXPECT_TRUE(HoldsInOrder(run.errors, {reason, "Failed to locate data folder"}));
+        EXPECT_EQ(run.log.find("holds no \"mainData\"") != std::string::npos, std::string(c.dataFolder ? c.dataFolder : "") == "Empty")
+            << run.log;
+    }
+}
+
+// The player's own switches: the help, a number that is not one, and switches it does not know,
+// which are the game's.
+TEST(PlayerProcess, TheHelpListsTheSwitchesAndBadValuesAreRefused)
+{
+    for (const char* help : {"--help", "-help", "-h", "-HELP"})
+    {
+        SCOPED_TRACE(help);
+        TempFolder work;
+        const PlayerRun run = RunProgramApart(KAVRA_PLAYER_PATH, {"-batchmode", help}, work);
+        EXPECT_EQ(run.status, 0) << run.output << run.errors;
+        EXPECT_TRUE(HoldsInOrder(run.output, {"Usage: KavraPlayer", "-batchmode", "-dataFolder <path>", "-logFile [<path>]",
+                                              "-cleanedLogFile <path>", "-quitAfterFrames <n>", "-popupwindow",
+                                              "-force-gfx-mt", "-force-gfx-st", "-force-gfx-direct", "-automated",
+                                              "-force-gl-ref", "-help"}));
+        EXPECT_EQ(run.output.find("Initialize engine"), std::string::npos) << run.output;
+        EXPECT_EQ(run.errors, "");
+    }
+    const std::vector<std::vector<std::string>> refused = {
+        {"-quitAfterFrames", "abc"}, {"-quitAfterFrames"},      {"-quitAfterFrames", "12x"},
+        {"-quitAfterFrames", "99999999999"}, {"-quitAfterFrames", "-5"}, {"-QUITAFTERFRAMES", "1.5"},
+    };
+    for (const std::vector<std::string>& bad : refused)
+    {
+        SCOPED_TRACE(bad.size() > 1 ? bad[1] : "(nothing)");
+        TempFolder work;
+        const std::string log = work.Path("Player.log");
+        std::vector<std::string> arguments = {"-batchmode", "-dataFolder", KAVRA_EMPTY_GAME_DATA, "-logFile", log};
+        arguments.insert(arguments.end(), bad.begin(), bad.end());
+        const PlayerRun run = RunProgramApart(KAVRA_PLAYER_PATH, arguments, work, log);
+        EXPECT_EQ(run.status, 2) << run.log << run.output << run.errors;
+        const std::string named = bad.size() > 1 && bad[1] != "-5" ? "not \"" + bad[1] + "\"" : "needs a value";
+        EXPECT_TRUE(HoldsInOrder(run.errors, {"The switch -quitAfterFrames ", named, "KavraPlayer --help"}));
+        EXPECT_EQ(run.log.find("Initialize engine"), std::string::npos) << run.log;
+    }
+    // Unknown switches are named once each on standard error; the game runs.
+    TempFolder work;
+    const std::string log = work.Path("Player.log");
+    const PlayerRun run = RunProgramApart(KAVRA_PLAYER_PATH,
+                                          {"-batchmode", "-myGameOption", "7", "-dataFolder", KAVRA_EMPTY_GAME_DATA,
+                                           "-MYGAMEOPTION", "-quitAfterFrames", "2", "-other", "-logFile", log},
+                                          work, log);
+    EXPECT_EQ(run.status, 0) << run.log << run.errors;
+    EXPECT_TRUE(HoldsInOrder(run.log, {"Initialize engine version", "Player exits with status 0\n"}));
+    EXPECT_EQ(CountOf(run.errors, "Unknown switch"), 2u) << run.errors;
+    EXPECT_TRUE(HoldsInOrder(run.errors, {"Unknown switch -myGameOption", "Unknown switch -other"}));
+}
+
+namespace
+{
+// A copy of the sample game whose scripts are the signal game's.
+std::string SignalGame(const TempFolder& work)
+{
+    const std::string data = CopyData(KAVRA_SAMPLE_GAME_DATA, work.Path("Game/Data"));
+    fs::copy_file(KAVRA_SIGNAL_GAME_ASSEMBLY, data + "/Managed/SampleGame.dll", fs::copy_options::overwrite_existing);
+    fs::remove(data + "/Managed/SampleGame.dll.mdb");
+    return data;
+}
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+} // namespace
+
+// SIGINT and SIGTERM ask the game to quit as Application.Quit() does, in batch mode, without it and
+// while a level loads: OnApplicationQuit runs, the preference it sets is saved, the log is complete
+// and the status is 0. A second signal before the quit is over ends the player with 128 + its
+// number.
+TEST(PlayerProcess, QuitSignalsAskTheGameToQuit)
+{
+    struct Send
+    {
+        const char* after; // a log text
+        int signal;
+    };
+    struct Case
+    {
+        const char* name;
+        const char* mode;
+        bool batch;
+        std::vector<Send> sends;
+        int status;
+        std::vector<std::string> expected;
+        const char* storedQuit; // the preference OnApplicationQuit set; null: none saved
+    };
+    const Case cases[] = {
+        {"SIGINT in batch mode", "wait", true, {{"Signal game running", SIGINT}}, 0,
+         {"Signal game running (wait)", "SIGINT received: the player quits", "OnApplicationQuit in level 0",
+          "Player quitting\n", "Script runtime shut down\n", "Player exits with status 0\n"},
+         "level 0"},
+        {"SIGTERM without batch mode", "wait", false, {{"Signal game running", SIGTERM}}, 0,
+         {"No window: ", "Signal game running (wait)", "SIGTERM received: the player quits", "OnApplicationQuit in level 0",
+          "Player quitting\n", "Player exits with status 0\n"},
+         "level 0"},
+        {"SIGTERM while a level loads", "load", true, {}, 0,
+         {"Loading level 1", "SIGTERM sent while level 1 loads", "OnLevelWasLoaded 1", "SIGTERM received: the player quits",
+          "OnApplicationQuit in level 1", "Player quitting\n", "Player exits with status 0\n"},
+         "level 1"},
+        {"a second signal during the quit", "slowquit", true,
+         {{"Signal game running", SIGTERM}, {"OnApplicationQuit waits", SIGINT}}, 128 + SIGINT,
+         {"SIGTERM received: the player quits", "OnApplicationQuit in level 0", "OnApplicationQuit waits",
+          "Second SIGINT: the player ends at once."},
+         nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EnvironmentOverride noDisplay;
+        if (!c.batch)
+        {
+            noDisplay.Unset("DISPLAY");
+            noDisplay.Unset("WAYLAND_DISPLAY");
+            noDisplay.Unset("WAYLAND_SOCKET");
+            noDisplay.Unset("SDL_VIDEODRIVER");
+        }
+        TempFolder work;
+        const std::string data = SignalGame(work);
+        const std::string log = work.Path("Player.log");
+        std::vector<std::string> arguments = {"-dataFolder", data, "-logFile", log};
+        if (c.batch)
+            arguments.insert(arguments.begin(), "-batchmode");
+        PlayerProcess::SpawnOptions options;
+        options.extraEnvironment = {std::string("KAVRA_SIGNAL_GAME=") + c.mode};
+        size_t sent = 0;
+        options.whileRunning = [&](pid_t pid) {
+            if (sent < c.sends.size() && PlayerProcess::ReadText(log).find(c.sends[sent].after) != std::string::npos)
+                kill(pid, c.sends[sent++].signal);
+        };
+        const PlayerRun run =
+            PlayerProcess::SpawnWith(KAVRA_PLAYER_PATH, arguments, work.Path("config"), work.Path("output.txt"), log, options);
+        EXPECT_EQ(sent, c.sends.size());
+        EXPECT_EQ(run.status, c.status) << run.log << run.output;
+        EXPECT_TRUE(HoldsInOrder(run.log, c.expected));
+        EXPECT_EQ(CountOf(run.log, "OnApplicationQuit in"), 1u) << run.log;
+        if (c.status == 0)
+            EXPECT_TRUE(EndsWith(run.log, "Player exits with status 0\n")) << run.log;
+        else
+            EXPECT_EQ(run.log.find("OnApplicationQuit done waiting"), std::string::npos) << run.log;
+        PreferenceStore prefs(work.Path("config/kavra/Kavra/Kavra Sample/PlayerPrefs.prefs"));
+        EXPECT_TRUE(prefs.Load());
+        EXPECT_EQ(prefs.GetString("Signal Quit", "(none)"), c.storedQuit != nullptr ? c.storedQuit : "(none)");
+    }
+}
+
+// A preferences file with a damaged part keeps every entry that reads: the damaged ones are named in
+// a warning and dropped, the damaged file is copied beside it, and the game's preferences (the
+// sample game's run count among them) carry on from the entries that were sound.
+TEST(PlayerProcess, ADamagedPreferenceEntryIsDroppedAndTheOthersKept)
+{
+    const std::string header = "KavraPreferences 1\n";
+    const std::string name = "s 11:Player Name 3:Ada\n";
+    const std::string count = "i 16:Sample Run Count 1:4\n";
+    const std::string volume = "f 6:Volume 8:0x1.8p-1\n";
+    struct Case
+    {
+        const char* what;
+        std::string file;
+        std::string named; // in the warning
+        int runCount;      // the run the game counts
+        bool volumeKept;
+    };
+    const Case cases[] = {
+        {"an entry whose number is damaged", header + name + "i 9:Bad Entry 3:x1y\n" + count + volume,
+         "the entry \"Bad Entry\" at byte 42 (its value is not a number of its type)", 5, true},
+        {"zeroed bytes between entries", header + name + std::string(24, '\0') + "\n" + count + volume,
+         "the entry at byte 42 (its type is unknown)", 5, true},
+        {"the last entry cut short", header + name + volume + count.substr(0, 24),
+         "the entry \"Sample Run Count\" at byte 64 (it is cut short or malformed)", 1, true},
+        {"a damaged header", "KavraPrefer\x01nces 1\n" + count + volume, "the header is damaged", 5, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TempFolder work;
+        const std::string folder = work.Path("config/kavra/Kavra/Kavra Sample");
+        fs::create_directories(folder);
+        const std::string path = folder + "/PlayerPrefs.prefs";
+        WriteBytes(path, c.file);
+        const PlayerRun run = RunPlayer(KAVRA_SAMPLE_GAME_DATA, {"-quitAfterFrames", "2"}, work);
+        EXPECT_EQ(run.status, 0) << run.log << run.output;
+        EXPECT_TRUE(HoldsInOrder(run.log, {"Preferences file " + path + " is damaged: dropped " + c.named,
+                                           "The damaged file was copied to " + path + ".damaged",
+                                           "Run count: " + std::to_string(c.runCount) + "\n"}));
+        EXPECT_EQ(CountOf(run.log, " is damaged: dropped "), 1u) << run.log;
+        EXPECT_EQ(PlayerProcess::ReadText(path + ".damaged"), c.file);
+        PreferenceStore stored(path);
+        EXPECT_TRUE(stored.Load());
+        EXPECT_EQ(stored.GetInt("Sample Run Count"), c.runCount);
+        EXPECT_EQ(stored.GetString("Player Name", "(lost)"), c.file.find(name) != std::string::npos ? "Ada" : "(lost)");
+        EXPECT_EQ(stored.GetFloat("Volume", -1.0f), c.volumeKept ? 0.75f : -1.0f);
     }
 }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -30,7 +31,8 @@ struct Run
     int status = -1;
     bool timedOut = false;
     std::string log;    // the -logFile file, when one was asked for
-    std::string output; // standard output and error
+    std::string output; // standard output, and standard error unless it was kept apart
+    std::string errors; // standard error, when it was kept apart
     std::string stacks; // its threads' stacks when it ran past the limit (through gdb)
     pid_t pid = 0;      // the process it was (reaped)
 };
@@ -102,26 +104,51 @@ inline std::string ThreadStacks(pid_t pid, const std::string& outputPath)
     return "--- the player's threads when it was stopped ---\n" + ReadText(stacksPath);
 }
 
+// What a run may add to the plain one.
+struct SpawnOptions
+{
+    // "NAME=value" entries that join the child's environment.
+    std::vector<std::string> extraEnvironment;
+    // Standard error goes here instead of beside standard output, and is read into Run::errors.
+    std::string errorPath;
+    // Called every few milliseconds while the player runs (to watch its log, send it signals).
+    std::function<void(pid_t)> whileRunning;
+};
+
 // Runs the executable with the arguments (after the program path); its output goes to outputPath.
-// logPath, when given, is read into the result afterwards. Extra "NAME=value" entries join the
-// child's environment.
-inline Run Spawn(const std::string& executable, std::vector<std::string> arguments, const std::string& configFolder,
-                 const std::string& outputPath, const std::string& logPath = std::string(),
-                 const std::vector<std::string>& extraEnvironment = {})
+// logPath, when given, is read into the result afterwards. Spawn is the plain form. The child
+// starts with SIGINT and SIGTERM at their defaults and nothing blocked, whatever this process
+// inherited.
+inline Run SpawnWith(const std::string& executable, std::vector<std::string> arguments, const std::string& configFolder,
+                     const std::string& outputPath, const std::string& logPath, const SpawnOptions& options)
 {
     arguments.insert(arguments.begin(), executable);
     std::vector<std::string> environment = Environment(configFolder);
-    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+    environment.insert(environment.end(), options.extraEnvironment.begin(), options.extraEnvironment.end());
     std::vector<char*> argv = Pointers(arguments);
     std::vector<char*> envp = Pointers(environment);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    if (options.errorPath.empty())
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, options.errorPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t signals;
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attributes, &signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    posix_spawnattr_setsigdefault(&attributes, &signals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     Run run;
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     EXPECT_EQ(spawned, 0) << strerror(spawned);
     if (spawned != 0)
@@ -135,6 +162,8 @@ inline Run Spawn(const std::string& executable, std::vector<std::string> argumen
         const pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid)
             break;
+        if (options.whileRunning)
+            options.whileRunning(pid);
         if (std::chrono::steady_clock::now() > deadline)
         {
             run.stacks = ThreadStacks(pid, outputPath);
@@ -146,6 +175,8 @@ inline Run Spawn(const std::string& executable, std::vector<std::string> argumen
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     run.output = ReadText(outputPath);
+    if (!options.errorPath.empty())
+        run.errors = ReadText(options.errorPath);
     if (!logPath.empty())
         run.log = ReadText(logPath);
     EXPECT_FALSE(run.timedOut) << "the player ran past " << kTimeLimitSeconds << " s\n"
@@ -154,6 +185,15 @@ inline Run Spawn(const std::string& executable, std::vector<std::string> argumen
                                    << "\n" << run.output;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+inline Run Spawn(const std::string& executable, std::vector<std::string> arguments, const std::string& configFolder,
+                 const std::string& outputPath, const std::string& logPath = std::string(),
+                 const std::vector<std::string>& extraEnvironment = {})
+{
+    SpawnOptions options;
+    options.extraEnvironment = extraEnvironment;
+    return SpawnWith(executable, std::move(arguments), configFolder, outputPath, logPath, options);
 }
 
 // Each text in order; reports the first one missing after the previous one's place.

@@ -136,6 +136,21 @@ TEST(PlayerWindowProcess, TheSampleGameRunsInAWindowForItsFramesAndQuits)
     EXPECT_EQ(log.find("could not switch resolutions"), std::string::npos);
 }
 
+// SIGTERM asks a game in a window to quit as Application.Quit() does: the ordinary way out, status 0.
+TEST(PlayerWindowProcess, SIGTERMQuitsTheGameInItsWindow)
+{
+    SKIP_WITHOUT_WINDOW_SYSTEM();
+    TempFolder work;
+    // The empty game runs until it is asked to quit.
+    RunningPlayer player = StartPlayer(KAVRA_EMPTY_GAME_DATA, {}, work);
+    ASSERT_NE(WaitForPlayerWindow(player.pid, "Kavra Empty"), 0u) << PlayerProcess::ReadText(player.log);
+    kill(player.pid, SIGTERM);
+    ASSERT_EQ(WaitForExit(player), 0) << PlayerProcess::ReadText(player.log) << PlayerProcess::ReadText(player.output);
+    EXPECT_TRUE(HoldsInOrder(PlayerProcess::ReadText(player.log),
+                             {"Window: SDL video driver x11\n", "SIGTERM received: the player quits\n", "Player quitting\n",
+                              "Engine shut down\n", "Player exits with status 0\n"}));
+}
+
 namespace
 {
 // Kills the player and every process it started (SDL's message box runs in a child of its own).
