@@ -194,6 +194,30 @@ namespace KavraEngine
         internal virtual void SetVertical(float y, float height) { rect.y = y; rect.height = height; }
     }
 
+    // A control whose style wraps its text: between the style's smallest wrapping width and the text's
+    // unwrapped width, and as tall as the text wrapped at the width the layout gave it (measured again
+    // once its width is known: unwrapped measuring would put every character on a line of its own).
+    internal sealed class GUIWordWrapEntry : GUILayoutEntry
+    {
+        readonly GUIContent m_Content;
+        readonly GUILayoutOption[] m_Options;
+
+        internal GUIWordWrapEntry(GUIStyle style, GUIContent content, GUILayoutOption[] options) : base(0, 0, style, null)
+        {
+            // The caller's content is often a shared temporary.
+            m_Content = new GUIContent(content);
+            m_Options = options;
+            style.CalcMinMaxWidth(m_Content, out minWidth, out maxWidth);
+            ApplyOptions(options);
+        }
+
+        internal override void CalcHeight()
+        {
+            minHeight = maxHeight = style.CalcHeight(m_Content, rect.width);
+            ApplyOptions(m_Options);
+        }
+    }
+
     // Entries one below the other (vertical) or side by side. Neighbours are as far apart as the
     // larger of the margins between them. A group with a style insets its entries by its padding (or
     // an entry's larger margin) and keeps its style's margins; a group without one keeps the margins

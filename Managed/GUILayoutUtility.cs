@@ -70,15 +70,20 @@ namespace KavraEngine
             }
         }
 
+        static void PlaceHorizontally(GUILayoutGroup top, float width)
+        {
+            if (top.style != null)
+                top.SetHorizontal(0, width);
+            else
+                top.SetHorizontal(top.marginLeft, width - top.marginLeft - top.marginRight);
+        }
+
         // Sizes a top-level group and places it in an area of the given size: without a style the
         // entries' margins are kept from the area's edges, with one its padding insets them.
         static void LayoutArea(GUILayoutGroup top, float width, float height)
         {
             top.CalcWidth();
-            if (top.style != null)
-                top.SetHorizontal(0, width);
-            else
-                top.SetHorizontal(top.marginLeft, width - top.marginLeft - top.marginRight);
+            PlaceHorizontally(top, width);
             top.CalcHeight();
             if (top.style != null)
                 top.SetVertical(0, height);
@@ -132,6 +137,8 @@ namespace KavraEngine
             {
                 top.CalcWidth();
                 width = Math.Min(Math.Max(width, top.minWidth), Math.Max(top.minWidth, top.maxWidth));
+                // Wrapped text is as tall as the width it gets says.
+                PlaceHorizontally(top, width);
                 top.CalcHeight();
                 height = Math.Min(Math.Max(height, top.minHeight), Math.Max(top.minHeight, top.maxHeight));
                 Rect r = Internal_GetWindowRect(windowID);
@@ -229,6 +236,13 @@ namespace KavraEngine
                 return new Rect(0, 0, 0, 0);
             if (IsLayoutEvent)
             {
+                // Wrapped text has no size of its own: measured unwrapped for its widths, its height
+                // follows the width it is given.
+                if (style != null && content != null && style.isHeightDependantOnWidth)
+                {
+                    group.Add(new GUIWordWrapEntry(style, content, options));
+                    return new Rect(0, 0, 1, 1);
+                }
                 Vector2 size = style != null ? style.CalcSize(content) : new Vector2(0, 0);
                 group.Add(new GUILayoutEntry(size.x, size.y, style, options));
                 return new Rect(0, 0, 1, 1);

@@ -8,6 +8,17 @@ namespace KavraEngine
     {
         public delegate void WindowFunction(int id);
 
+        // In the skin's window style.
+        public static Rect Window(int id, Rect clientRect, WindowFunction func, string text)
+        {
+            return DoWindow(id, clientRect, func, new GUIContent(text), skin.window, null, true);
+        }
+
+        public static Rect Window(int id, Rect clientRect, WindowFunction func, GUIContent title)
+        {
+            return DoWindow(id, clientRect, func, title, skin.window, null, true);
+        }
+
         public static Rect Window(int id, Rect clientRect, WindowFunction func, string text, GUIStyle style)
         {
             return DoWindow(id, clientRect, func, new GUIContent(text), style, null, true);

@@ -488,8 +488,11 @@ void CopyVertexChannels(uint32_t vertexCount, uint32_t channelMask, const Channe
         const ChannelInfo& d = destChannels[c];
         if (s.dimension == 0 || d.dimension == 0)
             continue;
-        const bool sameKind = s.format == d.format || (s.format != kColor && d.format != kColor);
-        if (!sameKind || GetVertexFormatSize(s.format) == 0 || GetVertexFormatSize(d.format) == 0)
+        // Colours convert to nothing else; the two compressed formats not into each other (Float16
+        // and Byte convert from and to floats only).
+        const bool converts = s.format == d.format ||
+                              (s.format != kColor && d.format != kColor && (s.format == kFloat || d.format == kFloat));
+        if (!converts || GetVertexFormatSize(s.format) == 0 || GetVertexFormatSize(d.format) == 0)
         {
             ErrorString("Unsupported conversion of vertex formats");
             continue;

@@ -184,9 +184,10 @@ private:
     uint32_t m_DataSize = 0;
 };
 
-// Copies, or converts between Float, Float16 and Byte, the channels in mask of count vertices from one
+// Copies, or converts between Float and Float16 or Byte, the channels in mask of count vertices from one
 // layout to another. Components the source lacks are 0 in the destination; a pair involving Color and
-// another format logs "Unsupported conversion of vertex formats" and leaves that channel untouched.
+// another format, or Float16 and Byte, logs "Unsupported conversion of vertex formats" and leaves that
+// channel untouched.
 void CopyVertexChannels(uint32_t vertexCount, uint32_t channelMask, const ChannelInfo* sourceChannels,
                         const StreamInfo* sourceStreams, const uint8_t* sourceData, const ChannelInfo* destChannels,
                         const StreamInfo* destStreams, uint8_t* destData);

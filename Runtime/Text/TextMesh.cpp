@@ -67,11 +67,13 @@ void TextMesh::Reset()
 void TextMesh::PostLoad(int32_t mode)
 {
     Super::PostLoad(mode);
-    if (IsActive())
-    {
-        SetupMeshRenderer();
+    if (!IsActive())
+        return;
+    SetupMeshRenderer();
+    // Activation is no load: a text that was inactive when loaded keeps its empty mesh until a
+    // setter or a later load regenerates it.
+    if ((mode & kPostLoadActivation) == 0)
         ApplyToMesh();
-    }
 }
 
 Font* TextMesh::GetFont() const

@@ -195,6 +195,12 @@ bool Cubemap::IsStoredImageConsistent(uint32_t storedBytes) const
            Texture2D::IsStoredImageConsistent(storedBytes);
 }
 
+void Cubemap::ReportInconsistentStoredImage() const
+{
+    if (GetImageCount() != kFaceCount || GetDataWidth() != GetDataHeight())
+        ErrorString("GetGLWidth() != GetGLHeight() || m_ImageCount != 6");
+}
+
 bool Cubemap::CreateCubeImage(int width, int height, int format, int flags)
 {
     if (!IsCubeSidePowerOfTwoOrZero(width) || !IsCubeSidePowerOfTwoOrZero(height))

@@ -43,6 +43,8 @@ public:
 protected:
     // Six square faces whose chains fit the stored bytes.
     bool IsStoredImageConsistent(uint32_t storedBytes) const override;
+    // Other than six square faces: the upload's error, which such a cube map would meet.
+    void ReportInconsistentStoredImage() const override;
 
 private:
     std::vector<PPtr<Texture2D>> m_SourceTextures;

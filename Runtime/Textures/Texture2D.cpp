@@ -299,6 +299,7 @@ void Texture2D::Transfer(TransferFunction& transfer)
         if (!IsStoredImageConsistent(stored))
         {
             transfer.TransferUntypedData(stored, nullptr);
+            ReportInconsistentStoredImage();
             CheckLoadedImage(stored);
             return;
         }

@@ -147,6 +147,8 @@ protected:
     // Whether the stored fields fit the stored bytes; kinds with stricter layouts (cube maps) add
     // their rules. A refused texture is left empty.
     virtual bool IsStoredImageConsistent(uint32_t storedBytes) const;
+    // Before a refused texture's own error: what the kind says of such fields.
+    virtual void ReportInconsistentStoredImage() const {}
     // For kinds that put the block on the device their own way.
     void MarkTextureUploaded()
     {

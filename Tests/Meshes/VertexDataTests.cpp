@@ -292,6 +292,55 @@ TEST(VertexDataConversion, HalfToFloatDropsTheNormalPaddingAndColourPairsAreRefu
     EXPECT_EQ(0.5f, ((const float*)refused.GetChannelPointer(kVertexChannelNormal))[2]);
 }
 
+// Between the two compressed formats there is no conversion: a half uv0 copied into a byte uv0 (and
+// a byte normal into a half one) is logged once and that channel of the destination keeps its bytes;
+// the other channels are copied or converted.
+TEST(VertexDataConversion, HalfAndByteChannelsDoNotConvertIntoEachOther)
+{
+    struct Case
+    {
+        const char* name;
+        int channel;
+        uint8_t sourceFormat, destFormat;
+    } const cases[] = {
+        {"half uv0 to byte", kVertexChannelTexCoord0, kChannelFormatFloat16, kChannelFormatByte},
+        {"byte normal to half", kVertexChannelNormal, kChannelFormatByte, kChannelFormatFloat16},
+    };
+    const uint32_t mask = 0x0f; // position, normal, colour, uv0
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        VertexData source;
+        ASSERT_TRUE(source.Resize(2, mask, kVertexStreamsSingle, kVertexChannelsFloat));
+        FillFloatVertices(source);
+        VertexChannelsLayout from = kVertexChannelsHalf, to = kVertexChannelsFloat;
+        from.channels[c.channel].format = c.sourceFormat;
+        to.channels[c.channel].format = c.destFormat;
+        ASSERT_TRUE(source.Resize(2, mask, kVertexStreamsSingle, from));
+        VertexData dest;
+        ASSERT_TRUE(dest.Resize(2, mask, kVertexStreamsSingle, to));
+        memset(dest.GetDataPtr(), 0xAB, dest.GetDataSize());
+        LogCapture log(LogCapture::kQuietConsole);
+        CopyVertexChannels(2, mask, source.GetChannels(), source.GetStreams(), source.GetDataPtr(), dest.GetChannels(),
+                           dest.GetStreams(), dest.GetDataPtr());
+        EXPECT_EQ(1, log.Count("Unsupported conversion of vertex formats")) << log.Text();
+        const ChannelInfo& kept = dest.GetChannel(c.channel);
+        const int bytes = (c.destFormat == kChannelFormatByte ? 1 : 2) * kept.dimension;
+        for (uint32_t v = 0; v < 2; ++v)
+        {
+            const uint8_t* p = dest.GetChannelPointer(c.channel) + v * dest.GetChannelStride(c.channel);
+            for (int b = 0; b < bytes; ++b)
+                EXPECT_EQ(0xAB, p[b]) << "vertex " << v << " byte " << b;
+        }
+        // The others: positions as stored, the remaining compressed channel as floats, colours as stored.
+        EXPECT_EQ(Channel(source, kVertexChannelVertex, 3), Channel(dest, kVertexChannelVertex, 3));
+        const int other = c.channel == kVertexChannelNormal ? kVertexChannelTexCoord0 : kVertexChannelNormal;
+        EXPECT_EQ(Channel(source, other, 2), Channel(dest, other, 2));
+        EXPECT_EQ(
+            0, memcmp(source.GetChannelPointer(kVertexChannelColor), dest.GetChannelPointer(kVertexChannelColor), 4));
+    }
+}
+
 TEST(VertexDataConversion, ResizeKeepsSharedChannelsAndZeroesWhatIsNew)
 {
     VertexData data;

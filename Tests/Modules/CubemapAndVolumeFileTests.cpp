@@ -208,7 +208,8 @@ TEST_F(CubemapAndVolumeFile, AWrittenCubemapReadsBackWithFacesAndSourceReference
 }
 
 // Six square faces whose chains fit the stored count are read whole; anything else is refused and
-// leaves an empty cube map that uploads nothing.
+// leaves an empty cube map that uploads nothing. Other than six square faces, the refusal also logs
+// the error the upload gives such a cube map.
 TEST_F(CubemapAndVolumeFile, CubemapFieldsTheStoredBytesCannotHoldAreRefused)
 {
     struct Case
@@ -218,24 +219,25 @@ TEST_F(CubemapAndVolumeFile, CubemapFieldsTheStoredBytesCannotHoldAreRefused)
         bool mipMap;
         size_t stored;
         bool accepted;
+        bool notSixSquareFaces;
     };
     const Case cases[] = {
-        {"exact", 2, 2, kTexFormatRGBA32, 6, false, 96, true},
-        {"with chains", 2, 2, kTexFormatRGBA32, 6, true, 120, true},
-        {"larger block", 2, 2, kTexFormatRGBA32, 6, false, 200, true},
-        {"DXT1 faces", 4, 4, kTexFormatDXT1, 6, false, 48, true},
-        {"one byte short", 2, 2, kTexFormatRGBA32, 6, false, 95, false},
-        {"chains missing", 2, 2, kTexFormatRGBA32, 6, true, 96, false},
-        {"five faces", 2, 2, kTexFormatRGBA32, 5, false, 96, false},
-        {"seven faces", 2, 2, kTexFormatRGBA32, 7, false, 200, false},
-        {"no faces", 2, 2, kTexFormatRGBA32, 0, false, 0, false},
-        {"faces not square", 4, 2, kTexFormatRGBA32, 6, false, 192, false},
-        {"negative image count", 2, 2, kTexFormatRGBA32, -6, false, 96, false},
-        {"image count overflows", 2, 2, kTexFormatRGBA32, 0x7FFFFFFF, false, 96, false},
-        {"format 0", 2, 2, 0, 6, false, 96, false},
-        {"format 99", 2, 2, 99, 6, false, 96, false},
-        {"width 16384", 16384, 16384, kTexFormatAlpha8, 6, false, 96, false},
-        {"negative size", -2, -2, kTexFormatRGBA32, 6, false, 96, false},
+        {"exact", 2, 2, kTexFormatRGBA32, 6, false, 96, true, false},
+        {"with chains", 2, 2, kTexFormatRGBA32, 6, true, 120, true, false},
+        {"larger block", 2, 2, kTexFormatRGBA32, 6, false, 200, true, false},
+        {"DXT1 faces", 4, 4, kTexFormatDXT1, 6, false, 48, true, false},
+        {"one byte short", 2, 2, kTexFormatRGBA32, 6, false, 95, false, false},
+        {"chains missing", 2, 2, kTexFormatRGBA32, 6, true, 96, false, false},
+        {"five faces", 2, 2, kTexFormatRGBA32, 5, false, 96, false, true},
+        {"seven faces", 2, 2, kTexFormatRGBA32, 7, false, 200, false, true},
+        {"no faces", 2, 2, kTexFormatRGBA32, 0, false, 0, false, true},
+        {"faces not square", 4, 2, kTexFormatRGBA32, 6, false, 192, false, true},
+        {"negative image count", 2, 2, kTexFormatRGBA32, -6, false, 96, false, true},
+        {"image count overflows", 2, 2, kTexFormatRGBA32, 0x7FFFFFFF, false, 96, false, true},
+        {"format 0", 2, 2, 0, 6, false, 96, false, false},
+        {"format 99", 2, 2, 99, 6, false, 96, false, false},
+        {"width 16384", 16384, 16384, kTexFormatAlpha8, 6, false, 96, false, false},
+        {"negative size", -2, -2, kTexFormatRGBA32, 6, false, 96, false, false},
     };
     int file = 0;
     for (const Case& c : cases)
@@ -269,6 +271,8 @@ TEST_F(CubemapAndVolumeFile, CubemapFieldsTheStoredBytesCannotHoldAreRefused)
         else
         {
             EXPECT_TRUE(Contains(errors, "is refused")) << (errors.empty() ? "(no error)" : errors[0]);
+            EXPECT_EQ(c.notSixSquareFaces, Contains(errors, "GetGLWidth() != GetGLHeight() || m_ImageCount != 6"))
+                << (errors.empty() ? "(no error)" : errors[0]);
             EXPECT_EQ(cube->GetRawImageData(0), nullptr);
             EXPECT_EQ(cube->GetDataWidth(), 0);
             EXPECT_EQ(cube->GetImageCount(), 0);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,58 @@ TEST(InternalCalls, ComponentSearchesAreBoundUnderTheirOwnNames)
         EXPECT_EQ(declared.count(name), 1u) << name;
     }
     EXPECT_EQ(registered.count("KavraEngine.Component::GetComponentsInternal"), 0u);
+}
+
+// The bindings of Transform, Random, Vector3 and Quaternion under the names they are listed with: each
+// is registered, and resolves to its function where the engine assembly declares it as an internal call
+// (the struct-result ones are methods with a body there, in front of their out-parameter form).
+TEST(InternalCalls, TransformRandomVector3AndQuaternionAreBoundUnderTheirListedNames)
+{
+    // Class, then its methods, separated by spaces.
+    const char* const kListed[] = {
+        "KavraEngine.Transform INTERNAL_get_position INTERNAL_set_position INTERNAL_get_localPosition "
+        "INTERNAL_set_localPosition INTERNAL_get_localEulerAngles INTERNAL_set_localEulerAngles INTERNAL_get_rotation "
+        "INTERNAL_set_rotation INTERNAL_get_localRotation INTERNAL_set_localRotation INTERNAL_get_localScale "
+        "INTERNAL_set_localScale get_parent set_parent INTERNAL_get_worldToLocalMatrix INTERNAL_get_localToWorldMatrix "
+        "INTERNAL_CALL_RotateAroundInternal INTERNAL_CALL_RotateAround INTERNAL_CALL_RotateAroundLocal "
+        "INTERNAL_CALL_LookAt INTERNAL_CALL_TransformDirection INTERNAL_CALL_InverseTransformDirection "
+        "INTERNAL_CALL_TransformPoint INTERNAL_CALL_InverseTransformPoint get_root get_childCount GetChildCount "
+        "GetChild DetachChildren Find INTERNAL_get_lossyScale IsChildOf get_hasChanged set_hasChanged",
+        "KavraEngine.Random get_seed set_seed Range RandomRangeInt get_value get_insideUnitSphere GetRandomUnitCircle "
+        "get_onUnitSphere get_rotation get_rotationUniform",
+        "KavraEngine.Vector3 INTERNAL_CALL_Slerp INTERNAL_CALL_Internal_OrthoNormalize2 "
+        "INTERNAL_CALL_Internal_OrthoNormalize3 INTERNAL_CALL_RotateTowards",
+        "KavraEngine.Quaternion INTERNAL_CALL_AngleAxis INTERNAL_CALL_AxisAngle INTERNAL_CALL_FromToRotation "
+        "INTERNAL_CALL_LookRotation INTERNAL_CALL_Slerp INTERNAL_CALL_UnclampedSlerp INTERNAL_CALL_Lerp "
+        "INTERNAL_CALL_Inverse INTERNAL_CALL_Internal_ToEulerRad INTERNAL_CALL_Internal_FromEulerRad "
+        "INTERNAL_CALL_Internal_ToAxisAngleRad",
+    };
+    std::map<std::string, MonoMethod*> declared;
+    for (const DeclaredCall& call : DeclaredInternalCalls(GetScriptTestEngineImage()))
+        declared.emplace(call.name, call.method);
+    const std::set<std::string> wrappers = StructResultWrappers(GetScriptTestEngineImage());
+    const std::map<std::string, const void*> registered = RegisteredCalls();
+    size_t listed = 0;
+    for (const char* bound : kListed)
+    {
+        std::istringstream words(bound);
+        std::string className, method;
+        words >> className;
+        while (words >> method)
+        {
+            const std::string name = className + "::" + method;
+            ++listed;
+            auto found = registered.find(name);
+            ASSERT_TRUE(found != registered.end()) << name << " is not registered";
+            auto call = declared.find(name);
+            if (call != declared.end())
+                EXPECT_EQ(mono_lookup_internal_call(call->second), found->second) << name;
+            else
+                EXPECT_EQ(wrappers.count(name), 1u)
+                    << name << " is neither an internal call nor a struct-result wrapper";
+        }
+    }
+    EXPECT_EQ(listed, 59u);
 }
 
 // Calls returning a Rect, Matrix4x4, Quaternion, Vector3 or Color answer through MethodInfo.Invoke

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "MonoBehaviour/BehaviourTestSupport.h"
+#include "Objects/ComponentTestSupport.h"
 #include "Platform/Linux/Clipboard.h"
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIState.h"
@@ -19,8 +20,11 @@
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Serialization/AssetFileManager.h"
+#include "Runtime/Text/Font.h"
+#include "Runtime/Text/TextModule.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TexturesModule.h"
+#include "Support/GUIElementTestSupport.h"
 #include "Support/LogCapture.h"
 #include "Support/TempFiles.h"
 #include "Tools/SampleGame/StoredGUISkin.h"
@@ -28,9 +32,12 @@
 
 namespace
 {
+// The real font classes: the skin file with a font holds the built-in one.
+const bool s_NoStandIns = SkipComponentStandIn(ClassID_Font) && SkipComponentStandIn(ClassID_TextMesh);
 void RegisterGUIControlTestModules()
 {
     RegisterModule_Textures();
+    RegisterModule_Text();
     RegisterModule_IMGUI();
     RegisterModule_Input();
 }
@@ -54,8 +61,20 @@ int32_t MakeTexture(void* context, const char* rowName)
     return texture->GetInstanceID();
 }
 
-// The game skin in a file standing in for the built-in resources, at its row's file ID.
-std::string WriteBuiltinSkin(TempFolder& folder)
+// The file ID of a row of the built-in table.
+int32_t BuiltinRowFileID(const char* className, const char* name)
+{
+    size_t count = 0;
+    const BuiltinResourceRow* rows = GetBuiltinResourceRows(count);
+    for (size_t i = 0; i < count; ++i)
+        if (std::string(rows[i].className) == className && std::string(rows[i].name) == name)
+            return rows[i].localFileID;
+    return 0;
+}
+
+// The game skin in a file standing in for the built-in resources, at its row's file ID; with a font,
+// the built-in "Arial.ttf" is there too: a dynamic Liberation Sans at 16 pixels with its texture.
+std::string WriteBuiltinSkin(TempFolder& folder, const char* fileName, bool withFont)
 {
     SerializedFileWriterOptions options;
     options.typeTrees = true;
@@ -78,12 +97,44 @@ std::string WriteBuiltinSkin(TempFolder& folder)
         writer.MapReference(entry.second->GetInstanceID(), 0, pathID);
         EXPECT_TRUE(writer.AddObject(pathID++, ClassID_Texture2D, *entry.second));
     }
+    Font* font = nullptr;
+    Texture2D* fontTexture = nullptr;
+    if (withFont)
+    {
+        fontTexture = static_cast<Texture2D*>(
+            Object::AllocateAndAssignInstanceID(Texture2D::Factory(kMemBaseObject, kCreateObjectDefault)));
+        fontTexture->Reset();
+        fontTexture->SetName("Font Texture");
+        const int32_t texturePath = BuiltinRowFileID("Texture2D", "Arial.ttf");
+        writer.MapReference(fontTexture->GetInstanceID(), 0, texturePath);
+        EXPECT_TRUE(writer.AddObject(texturePath, ClassID_Texture2D, *fontTexture));
+        font = static_cast<Font*>(
+            Object::AllocateAndAssignInstanceID(Font::Factory(kMemBaseObject, kCreateObjectDefault)));
+        font->Reset();
+        font->SetName("Arial");
+        font->SetTexture(PPtr<Texture>(fontTexture->GetInstanceID()));
+        font->SetConvertCase(Font::kDynamicFont);
+        font->SetFontSize(16);
+        font->SetAscent(14.0f);
+        font->SetLineSpacing(18.0f);
+        font->SetFontNames({"Liberation Sans"});
+        const std::string bytes = ReadWholeFile(kLiberationSansPath);
+        EXPECT_FALSE(bytes.empty()) << kLiberationSansPath;
+        font->SetFontData(bytes.data(), bytes.size());
+        const int32_t fontPath = BuiltinRowFileID("Font", "Arial.ttf");
+        writer.MapReference(font->GetInstanceID(), 0, fontPath);
+        EXPECT_TRUE(writer.AddObject(fontPath, ClassID_Font, *font));
+    }
     EXPECT_TRUE(writer.AddObject(kSkinPath, ClassID_MonoBehaviour, skin, -kSkinPath));
-    const std::string path = folder.Path("builtin");
+    const std::string path = folder.Path(fileName);
     EXPECT_TRUE(writer.WriteToFile(path));
     for (auto& entry : textures)
         DeleteObjectInternal(entry.second);
     DeleteObjectInternal(script);
+    if (font != nullptr)
+        DeleteObjectInternal(font);
+    if (fontTexture != nullptr)
+        DeleteObjectInternal(fontTexture);
     return path;
 }
 
@@ -93,12 +144,13 @@ protected:
     void SetUp() override
     {
         BehaviourTest::SetUp();
-        ASSERT_TRUE(s_ModulesAdded);
-        // One skin file for the whole program; each test loads it afresh (the test support destroys
+        ASSERT_TRUE(s_ModulesAdded && s_NoStandIns);
+        // The skin files are written once for the whole program; each test loads one afresh (the test support destroys
         // scriptable objects between tests).
         static TempFolder* s_Folder = new TempFolder();
-        static const std::string s_SkinPath = WriteBuiltinSkin(*s_Folder);
-        for (const char* path : {s_SkinPath.c_str(), "library/kavra default resources"})
+        static const std::string s_SkinPath = WriteBuiltinSkin(*s_Folder, "builtin", false);
+        static const std::string s_FontSkinPath = WriteBuiltinSkin(*s_Folder, "builtin with font", true);
+        for (const char* path : {s_SkinPath.c_str(), s_FontSkinPath.c_str(), "library/kavra default resources"})
         {
             std::set<int32_t> loaded;
             GetAssetFileManager().GetLoadedInstanceIDsAtPath(path, loaded);
@@ -107,7 +159,9 @@ protected:
                     DeleteObjectInternal(object);
             GetAssetFileManager().UnloadStream(path);
         }
-        GetAssetFileManager().SetPathRemap("library/kavra default resources", s_SkinPath);
+        // A remap stays until it is cleared; the tests with a font read the other file.
+        GetAssetFileManager().SetPathRemap("library/kavra default resources", "");
+        GetAssetFileManager().SetPathRemap("library/kavra default resources", m_SkinFont ? s_FontSkinPath : s_SkinPath);
         GetBuiltinResourceManager().ClearResources();
         RegisterBuiltinResourceTable();
         ResetGUIStyleGlobals();
@@ -181,6 +235,15 @@ protected:
         seen += "|" + Dispatch(Mouse(kMouseUp, x, y));
         return seen;
     }
+
+    // The skin with a real font: text takes room, and word-wrapped styles wrap.
+    bool m_SkinFont = false;
+};
+
+class GUIControlScriptsWithFont : public GUIControlScripts
+{
+protected:
+    GUIControlScriptsWithFont() { m_SkinFont = true; }
 };
 } // namespace
 
@@ -530,5 +593,43 @@ TEST_F(GUIControlScripts, TheTextFieldTakesTheEventsAScriptSendsItInPlaceOfTheCu
                     "key V=ka!avr|a!;key A=ka!avr|a!;key Delete=|a!;key V=a!|a!;key Backspace=a|a!;"
                     "key Z=a|a! unused;;");
     SetClipboardText("");
+    EXPECT_EQ(Problems(log), 0) << log.Text();
+}
+
+TEST_F(GUIControlScriptsWithFont, GUILayoutInAWindowPlacesWrappedTextAndWhatFollowsInsideTheClientArea)
+{
+    LogCapture log(LogCapture::kQuietConsole);
+    Controls("windowlabelbox");
+    const std::string seen = Repaint();
+    float labelHeight = 0, boxHeight = 0;
+    ASSERT_EQ(std::sscanf(seen.c_str(), "heights:%f:%f", &labelHeight, &boxHeight), 2) << seen;
+    // The text takes more than one line at the client width but far less than a line a word.
+    EXPECT_GE(labelHeight, 2 * 18.0f + 6) << seen;
+    EXPECT_LT(labelHeight, 4 * 18.0f + 6) << seen;
+    const size_t at = seen.find("rects:");
+    ASSERT_NE(at, std::string::npos) << seen;
+    float r[2][4];
+    ASSERT_EQ(std::sscanf(seen.c_str() + at, "rects:%f,%f,%f,%f:%f,%f,%f,%f", &r[0][0], &r[0][1], &r[0][2], &r[0][3],
+                          &r[1][0], &r[1][1], &r[1][2], &r[1][3]),
+              8)
+        << seen;
+    // From the client origin: the window's paddings (8 at the sides, 20 under the title), the label
+    // wrapped at the client width, the box's margin of 4 below it.
+    const float expected[2][4] = {{8, 20, 184, labelHeight}, {8, 20 + labelHeight + 4, 184, boxHeight}};
+    for (int i = 0; i < 2; ++i)
+        for (int k = 0; k < 4; ++k)
+            EXPECT_FLOAT_EQ(expected[i][k], r[i][k]) << "rect " << i << " value " << k << " of " << seen;
+    // Inside the 200 x 150 client area, above its bottom padding.
+    EXPECT_LE(r[1][1] + r[1][3], 150.0f - 8) << seen;
+    // The window that takes its contents' size keeps its width and takes the wrapped label's height
+    // with its paddings.
+    float fitted[4];
+    const size_t fittedAt = seen.find("fitted:");
+    ASSERT_NE(fittedAt, std::string::npos) << seen;
+    ASSERT_EQ(
+        std::sscanf(seen.c_str() + fittedAt, "fitted:%f,%f,%f,%f", &fitted[0], &fitted[1], &fitted[2], &fitted[3]), 4)
+        << seen;
+    EXPECT_FLOAT_EQ(200.0f, fitted[2]) << seen;
+    EXPECT_FLOAT_EQ(20 + labelHeight + 8, fitted[3]) << seen;
     EXPECT_EQ(Problems(log), 0) << log.Text();
 }

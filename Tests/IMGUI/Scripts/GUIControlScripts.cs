@@ -128,6 +128,29 @@ namespace KavraTests
                         EventLog.Add("fitted:" + R(WindowRect(6)) + ":" + R(fitted));
                     break;
                 }
+                case "windowlabelbox":
+                {
+                    // A window in the skin's window style whose function lays out a label (the skin's
+                    // label wraps) and a box; what the styles measure at the client width of 200 less
+                    // the window's paddings (8 each side).
+                    const string text = "A label whose words wrap in the window";
+                    if (type == EventType.Layout)
+                        EventLog.Add("heights:" + EventLog.Number(GUI.skin.label.CalcHeight(new GUIContent(text), 184)) +
+                                     ":" + EventLog.Number(GUI.skin.box.CalcSize(new GUIContent("Box")).y));
+                    GUI.Window(42, new Rect(100, 200, 200, 150), id => {
+                        GUILayout.Label(text);
+                        Rect label = GUILayoutUtility.GetLastRect();
+                        GUILayout.Box("Box");
+                        Rect box = GUILayoutUtility.GetLastRect();
+                        if (Event.current.type == EventType.Repaint)
+                            EventLog.Add("rects:" + R(label) + ":" + R(box));
+                    }, "t");
+                    // A window sized by its contents: as tall as the text wrapped at its width.
+                    GUILayout.Window(43, new Rect(400, 200, 200, 10), id => GUILayout.Label(text), "fitted");
+                    if (type == EventType.Repaint)
+                        EventLog.Add("fitted:" + R(WindowRect(43)));
+                    break;
+                }
                 case "scriptedits":
                 {
                     // The script sends the field its own events, one per repaint pass, in place of the

@@ -17,6 +17,7 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/LevelLoadOperation.h"
@@ -24,6 +25,8 @@
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/Halo.h"
+#include "Runtime/Rendering/MeshFilter.h"
+#include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Serialization/AssetFileManager.h"
 #include "Runtime/Shaders/Material.h"
@@ -165,6 +168,72 @@ protected:
         ASSERT_TRUE(written);
     }
 
+    // A level of render settings with red fog (linear from 0 to 2, density 1) on or off in the given
+    // mode and a camera at the origin looking along +z that clears to black.
+    void WriteFogLevel(bool fog, int32_t mode, const char* name)
+    {
+        SerializedFileWriter writer;
+        RenderSettings* settings = NewObject<RenderSettings>();
+        settings->Reset();
+        settings->SetUseFog(fog);
+        settings->SetFogMode(mode);
+        settings->SetFogColor(ColorRGBAf(1, 0, 0, 1));
+        settings->SetLinearFogStart(0.0f);
+        settings->SetLinearFogEnd(2.0f);
+        settings->SetFogDensity(1.0f);
+        std::vector<Written> made;
+        Camera* camera = NewObject<Camera>();
+        camera->Reset();
+        camera->SetClearFlags(Camera::kClearSolidColor);
+        camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+        Add(made, "Viewer", camera, kViewerPathID);
+        for (const Written& w : made)
+        {
+            writer.MapReference(w.gameObject->GetInstanceID(), 0, w.pathID);
+            writer.MapReference(GetTransform(*w.gameObject)->GetInstanceID(), 0, w.pathID + 1);
+            writer.MapReference(w.component->GetInstanceID(), 0, w.pathID + 2);
+        }
+        bool added = writer.AddObject(kSettingsPathID, ClassID_RenderSettings, *settings);
+        for (const Written& w : made)
+        {
+            added = added && writer.AddObject(w.pathID, ClassID_GameObject, *w.gameObject) &&
+                    writer.AddObject(w.pathID + 1, ClassID_Transform, *GetTransform(*w.gameObject)) &&
+                    writer.AddObject(w.pathID + 2, w.component->GetClassID(), *w.component);
+        }
+        m_Path = m_Folder.Path(name);
+        const bool written = added && writer.WriteToFile(m_Path);
+        for (const Written& w : made)
+            DeleteGameObjectTree(w.gameObject);
+        DeleteObjectInternal(settings);
+        ASSERT_TRUE(added);
+        ASSERT_TRUE(written);
+    }
+    // A white square of half-size 1 facing the camera at (x, 0, 5), drawn by the material of the text.
+    void AddWhiteSquare(float x, const char* shaderText)
+    {
+        Material* white = Material::CreateMaterialFromShaderText(shaderText, 0);
+        ASSERT_NE(nullptr, white);
+        m_Objects.push_back(white->GetShader());
+        m_Objects.push_back(white);
+        Mesh* square = NewObject<Mesh>();
+        const Vector3f corners[] = {Vector3f(-1, -1, 0), Vector3f(1, -1, 0), Vector3f(1, 1, 0), Vector3f(-1, 1, 0)};
+        ASSERT_TRUE(square->SetVertices(corners, 4));
+        const uint32_t triangles[] = {0, 1, 2, 0, 2, 3};
+        ASSERT_TRUE(square->SetIndices(triangles, 6, 0, kMeshTopologyTriangles));
+        square->RecalculateBounds();
+        m_Objects.push_back(square);
+        GameObject* gameObject = NewGameObject("square");
+        GetTransform(*gameObject)->SetPosition(Vector3f(x, 0, 5));
+        MeshFilter* filter = NewObject<MeshFilter>();
+        MeshRenderer* renderer = NewObject<MeshRenderer>(kMemRenderer);
+        gameObject->AttachComponent(*filter);
+        gameObject->AttachComponent(*renderer);
+        filter->SetSharedMesh(PPtr<Mesh>(square));
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(PPtr<Material>(white), 0);
+        m_GameObjects.push_back(gameObject);
+    }
+
     // A level with a halo component straight before the viewer and a lamp that draws a halo, to the
     // left of it; with or without a halo manager of its own.
     void WriteHaloLevel(bool withManager)
@@ -286,6 +355,10 @@ protected:
     }
     void TearDown() override
     {
+        for (GameObject* gameObject : m_GameObjects)
+            DeleteGameObjectTree(gameObject);
+        for (Object* object : m_Objects)
+            DeleteObjectInternal(object);
         if (GetHaloMaterial() != nullptr)
             DeleteObjectInternal(GetHaloMaterial());
         if (m_HaloShader != nullptr)
@@ -302,6 +375,8 @@ protected:
     std::string m_Path;
     Shader* m_HaloShader = nullptr;
     ScriptMapper* m_MadeMapper = nullptr;
+    std::vector<GameObject*> m_GameObjects;
+    std::vector<Object*> m_Objects;
 };
 } // namespace
 
@@ -384,4 +459,72 @@ TEST_F(LevelLighting, ALevelWithoutAHaloManagerDrawsItsHalosThroughTheOneThePlay
     EXPECT_FALSE(manager->IsPersistent());
     ASSERT_NO_FATAL_FAILURE(ExpectHalosListed(*manager));
     ExpectHalosDrawnInTheFrame();
+}
+
+// A level stored with fog on in a mode no device knows (7) draws its fixed-function and GLSL squares
+// as the same level without fog does, also right after a fogged frame; linear fog, the control, turns
+// them red. The render settings keep the stored mode (the script property reads it unchanged).
+TEST_F(LevelLighting, AStoredUnknownFogModeDrawsWithoutFog)
+{
+    const char kFixedFunctionWhite[] =
+        "Shader \"Tests/FFWhite\" { SubShader { Pass { Cull Off Lighting Off Color (1,1,1,1) } } }";
+    const char kGlslWhite[] = "Shader \"Tests/GlslWhite\" { SubShader { Pass { Cull Off\n"
+                              "Program \"vp\" { SubProgram \"opengl \" { \"!!GLSL\n"
+                              "#ifdef VERTEX\n"
+                              "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n"
+                              "#endif\n"
+                              "#ifdef FRAGMENT\n"
+                              "void main() { gl_FragColor = vec4(1.0); }\n"
+                              "#endif\n"
+                              "\" } } } } }";
+    struct Case
+    {
+        bool fog;
+        int32_t mode;
+        const char* name;
+    } const cases[] = {
+        {false, kFogExp2, "fog-off-level"}, {true, kFogLinear, "linear-fog-level"}, {true, 7, "fog-mode-7-level"}};
+    // The squares' centres: 5 ahead, 1.5 to each side, seen through 60 degrees on a 64 x 32 screen.
+    const float tanHalf = std::tan(30.0f * 3.14159265f / 180.0f);
+    const int left = (int)((1.0f - 1.5f / (5.0f * tanHalf * 2.0f)) * 0.5f * kWidth);
+    const int right = kWidth - 1 - left;
+    Pixel reference[2] = {};
+    int index = 6;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(WriteFogLevel(c.fog, c.mode, c.name));
+        ASSERT_NO_FATAL_FAILURE(LoadHaloLevel(index++));
+        RenderSettings* settings = GetRenderSettingsPtr();
+        ASSERT_NE(nullptr, settings);
+        EXPECT_EQ(c.mode, settings->GetFogMode());
+        ASSERT_NO_FATAL_FAILURE(AddWhiteSquare(-1.5f, kFixedFunctionWhite));
+        ASSERT_NO_FATAL_FAILURE(AddWhiteSquare(1.5f, kGlslWhite));
+        PlayerFrameSteps& steps = GetPlayerFrameSteps();
+        steps.beginFrameVisibility();
+        steps.renderManagerEndFrameUpdate();
+        steps.renderOffscreenCameras();
+        steps.renderCameras();
+        const Pixel seen[2] = {ReadPixel(left, kHeight / 2), ReadPixel(right, kHeight / 2)};
+        for (int k = 0; k < 2; ++k)
+        {
+            SCOPED_TRACE(k == 0 ? "fixed function" : "glsl");
+            if (!c.fog)
+            {
+                reference[k] = seen[k];
+                EXPECT_TRUE(PixelNear(seen[k], 255, 255, 255, 255));
+            }
+            else if (c.mode == kFogLinear)
+                EXPECT_TRUE(PixelNear(seen[k], 255, 0, 0, 255));
+            else
+                EXPECT_TRUE(PixelNear(seen[k], reference[k].r, reference[k].g, reference[k].b, reference[k].a));
+        }
+        // Gone before the next level loads (it unloads what is not in use).
+        for (GameObject* gameObject : m_GameObjects)
+            DeleteGameObjectTree(gameObject);
+        m_GameObjects.clear();
+        for (Object* object : m_Objects)
+            DeleteObjectInternal(object);
+        m_Objects.clear();
+    }
 }

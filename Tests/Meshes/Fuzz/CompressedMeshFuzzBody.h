@@ -61,11 +61,14 @@ inline void CheckVertices(VertexData& vertices, const VertexStreamsLayout& strea
     Check(ValidateVertexUploadData(upload));
     Check(vertices.GetVertexCount() == 0 || vertices.GetDataPtr() != nullptr);
     const uint32_t mask = vertices.GetChannelMask();
+    // Into each compressed layout from floats: Float16 and Byte do not convert into each other.
+    VertexData floats;
+    Check(floats.CopyWithLayout(vertices, mask, streams, kVertexChannelsFloat));
     VertexData half;
-    Check(half.CopyWithLayout(vertices, mask, streams, kVertexChannelsHalf));
+    Check(half.CopyWithLayout(floats, mask, streams, kVertexChannelsHalf));
     Check(half.GetVertexCount() == vertices.GetVertexCount());
-    Check(vertices.Resize(vertices.GetVertexCount(), mask, streams, kVertexChannelsByte));
-    vertices.SwapByteOrder();
+    Check(floats.Resize(floats.GetVertexCount(), mask, streams, kVertexChannelsByte));
+    floats.SwapByteOrder();
     Check(vertices.Resize(vertices.GetVertexCount() + 1, mask, kVertexStreamsSingle, kVertexChannelsFloat));
 }
 

@@ -143,7 +143,8 @@ protected:
     }
     void TearDown() override { ShutdownPreloadManager(); }
 
-    void WriteLevel(const std::string& fontBytes)
+    // The level; its text's game object stored active or not.
+    void WriteLevel(const std::string& fontBytes, bool textActive = true)
     {
         SerializedFileWriter writer;
         Shader* shader = NewObject<Shader>();
@@ -176,7 +177,7 @@ protected:
         camera->SetClearFlags(Camera::kClearSolidColor);
         camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
         viewer->AttachComponent(*camera);
-        GameObject* text = NewGameObject("Text");
+        GameObject* text = NewGameObject("Text", textActive);
         // The glyph's top left corner lands on whole pixels: x -20 and y +10 pixels from the centre.
         GetTransform(*text)->SetPosition(Vector3f(-2.0f, 1.0f, kDepth));
         // Only lends its ID to the component list: the stored record below carries the fields.
@@ -303,4 +304,45 @@ TEST_F(TextMeshLevel, TheLoadedTextShowsFreeTypesCoverageThroughTheFontShader)
     const Pixel outside[2] = {ReadPixel(left - 3, top - 3), ReadPixel(left + 2, top + 3)};
     for (const Pixel& p : outside)
         EXPECT_TRUE(PixelNear(p, 0, 0, 0, p.a));
+}
+
+// A text on an inactive game object keeps an empty mesh through the load and through its activation;
+// a setter regenerates it.
+TEST_F(TextMeshLevel, AnInactiveTextKeepsAnEmptyMeshUntilASetterRegeneratesIt)
+{
+    const std::string bytes = ReadText(kLiberationSans);
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_NO_FATAL_FAILURE(WriteLevel(bytes, false));
+    LogCapture log(LogCapture::kQuietConsole);
+    LevelLoadOperation* operation = LoadLevelAsync(m_Path, std::string(), 4, kLoadLevelSingle, true);
+    ASSERT_NE(nullptr, operation);
+    GetPreloadManager().RunFrameStep();
+    const bool done = operation->IsDone() && operation->Succeeded();
+    operation->Release();
+    ASSERT_TRUE(done);
+    TextMesh* textMesh = FindLoaded<TextMesh>();
+    ASSERT_NE(nullptr, textMesh);
+    EXPECT_EQ("Ag", textMesh->GetText());
+    GameObject& gameObject = textMesh->GetGameObject();
+    EXPECT_FALSE(gameObject.IsActive());
+    EXPECT_EQ(0u, textMesh->GetApplyCount());
+    gameObject.SetActive(true);
+    ASSERT_TRUE(gameObject.IsActive());
+    ASSERT_NE(nullptr, textMesh->GetMesh());
+    EXPECT_EQ(0u, textMesh->GetMesh()->GetVertexCount());
+    EXPECT_EQ(0u, textMesh->GetApplyCount());
+    // The renderer has the text's (empty) mesh: the frame shows only the background.
+    MeshRenderer* renderer = gameObject.QueryComponent<MeshRenderer>();
+    ASSERT_NE(nullptr, renderer);
+    EXPECT_EQ(textMesh->GetMesh(), renderer->GetCachedMesh());
+    RunFrame();
+    int lit = 0;
+    for (int y = kHeight / 2 - 10; y < kHeight / 2 + 20; ++y)
+        for (int x = kWidth / 2 - 30; x < kWidth / 2 + 30; ++x)
+            lit += ReadPixel(x, y).r > 8 ? 1 : 0;
+    EXPECT_EQ(0, lit);
+    // A setter regenerates: four corners for each of the three characters and the end.
+    textMesh->SetText("Ag!");
+    EXPECT_EQ(16u, textMesh->GetMesh()->GetVertexCount());
+    EXPECT_TRUE(log.Texts(LogType::Error).empty()) << log.Text();
 }
