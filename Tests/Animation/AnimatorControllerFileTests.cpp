@@ -338,6 +338,29 @@ TEST_F(AnimatorControllerFileTest, FieldsMissingFromOlderDataKeepTheirCreationVa
     EXPECT_EQ(1u, idle.m_TransitionConstantArray[0]->m_ConditionConstantArray[0]->m_ConditionMode);
 }
 
+// Older data without "m_Values" keeps a constant without parameters (the converting reader leaves
+// the record absent): an Animator plays it, its machines testing an empty parameter set.
+TEST_F(AnimatorControllerFileTest, AConstantStoredWithoutParametersPlays)
+{
+    AnimatorController* controller = Make("unnamed");
+    AnimatorController* loaded =
+        RoundTrip(*controller, true, false, +[](TypeTree& tree) { FindNode(tree, "m_Values")->m_Name = "m_ValuesOld"; });
+    ASSERT_NE(nullptr, loaded);
+    ASSERT_NE(nullptr, loaded->GetAsset());
+    EXPECT_TRUE(loaded->GetAsset()->m_Values.IsNull());
+    GameObject* root = NewGameObject("Player");
+    Animator* animator = NewObject<Animator>();
+    animator->Reset();
+    root->AttachComponent(*animator);
+    animator->SetRuntimeAnimatorController(loaded);
+    ASSERT_TRUE(animator->IsInitialized());
+    for (int frame = 0; frame < 3; ++frame)
+        animator->Update(0.25f);
+    ASSERT_NE(nullptr, animator->GetControllerMemory()->m_Values.Get());
+    EXPECT_EQ(0u, animator->GetControllerMemory()->m_Values->m_FloatCount);
+    DeleteGameObjectTree(root);
+}
+
 TEST_F(AnimatorControllerFileTest, UnequalMotionSetArraysLeaveTheControllerWithoutAConstant)
 {
     AnimatorController* controller = Make("unequal");
