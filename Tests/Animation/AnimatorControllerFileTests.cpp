@@ -14,6 +14,7 @@
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Core/BlendTree.h"
 #include "Runtime/Animation/Core/StateMachine.h"
+#include "Runtime/Serialization/AssetFileManager.h"
 #include "Runtime/Serialization/TypeTreeUtility.h"
 #include "Support/FuzzCorpus.h"
 #include "Support/LogCapture.h"
@@ -398,32 +399,52 @@ TEST_F(AnimatorControllerFileTest, HostileCountsAndSizesAreBounded)
     EXPECT_TRUE(log.Contains("Animator controller 'counts'")) << log.Text();
 }
 
-// A controller of two exit-time states over a clip (written with its clip and an avatar, without
-// type trees) with one stored count or index at a time made to name what is not there: the machine's
+// A file without type trees of a clip turning "Bone" (file ID 1), a generic avatar of "Bone" and
+// "Bone/Tip" (2) and a controller "rows" of two exit-time states over the clip (3).
+std::vector<uint8_t> RowControllerFile()
+{
+    AnimationClip* clip = NewAnimatorAsset<AnimationClip>("Walk");
+    Avatar* avatar = NewAnimatorAsset<Avatar>("Walker");
+    AnimatorController* controller = NewAnimatorAsset<AnimatorController>("rows");
+    SerializedFileWriterOptions options;
+    options.typeTrees = false;
+    SerializedFileWriter writer(options);
+    writer.MapReference(clip->GetInstanceID(), 0, 1);
+    writer.MapReference(avatar->GetInstanceID(), 0, 2);
+    dynamic_array<uint8_t> file(kMemTempAlloc);
+    const bool written = BuildBoneTurnClip(*clip, {"Bone", "Bone/Tip"}, 0.0f, 45.0f, 0.0f, true) &&
+                         BuildGenericAvatar(*avatar, {"", "Bone", "Bone/Tip"}) &&
+                         BuildStateRowController(*controller, {clip}, {"Walk", "Stop"}) &&
+                         writer.AddObject(1, ClassID_AnimationClip, *clip) && writer.AddObject(2, ClassID_Avatar, *avatar) &&
+                         writer.AddObject(3, ClassID_AnimatorController, *controller) && writer.Write(file);
+    for (Object* o : std::vector<Object*>{controller, avatar, clip})
+        DeleteObjectInternal(o);
+    return written ? std::vector<uint8_t>(file.begin(), file.end()) : std::vector<uint8_t>();
+}
+
+// An Animator on "Walker" > "Bone" playing the controller over the avatar.
+Animator* AddRowAnimator(GameObject*& root, Avatar* avatar, RuntimeAnimatorController* controller)
+{
+    root = NewGameObject("Walker");
+    GameObject* bone = NewGameObject("Bone");
+    GetTransform(*bone)->SetParent(GetTransform(*root));
+    Animator* animator = NewObject<Animator>();
+    animator->Reset();
+    root->AttachComponent(*animator);
+    animator->SetAvatar(avatar);
+    animator->SetRuntimeAnimatorController(controller);
+    return animator;
+}
+
+// The same controller with one stored count or index at a time made to name what is not there: the machine's
 // motion-set count (which used to fault in the first update), its default state, a layer's machine
 // and motion set, a transition's destination, a state's blend tree and leaf slots, and a parameter's
 // slot. Each is refused with an error, and an Animator given the controller updates without a fault
 // and without a constant.
 TEST_F(AnimatorControllerFileTest, CountsAndIndicesNamingWhatIsNotThereRefuseTheConstant)
 {
-    AnimationClip* clip = NewAnimatorAsset<AnimationClip>("Walk");
-    Avatar* avatar = NewAnimatorAsset<Avatar>("Walker");
-    AnimatorController* controller = NewAnimatorAsset<AnimatorController>("rows");
-    ASSERT_TRUE(BuildBoneTurnClip(*clip, {"Bone", "Bone/Tip"}, 0.0f, 45.0f, 0.0f, true));
-    ASSERT_TRUE(BuildGenericAvatar(*avatar, {"", "Bone", "Bone/Tip"}));
-    ASSERT_TRUE(BuildStateRowController(*controller, {clip}, {"Walk", "Stop"}));
-    SerializedFileWriterOptions options;
-    options.typeTrees = false;
-    SerializedFileWriter writer(options);
-    writer.MapReference(clip->GetInstanceID(), 0, 1);
-    writer.MapReference(avatar->GetInstanceID(), 0, 2);
-    ASSERT_TRUE(writer.AddObject(1, ClassID_AnimationClip, *clip) && writer.AddObject(2, ClassID_Avatar, *avatar) &&
-                writer.AddObject(3, ClassID_AnimatorController, *controller));
-    dynamic_array<uint8_t> file(kMemTempAlloc);
-    ASSERT_TRUE(writer.Write(file));
-    for (Object* o : std::vector<Object*>{controller, avatar, clip})
-        DeleteObjectInternal(o);
-    const std::vector<uint8_t> bytes(file.begin(), file.end());
+    const std::vector<uint8_t> bytes = RowControllerFile();
+    ASSERT_FALSE(bytes.empty());
 
     const uint32_t speed = BindingHash(std::string("Speed"));
     const uint32_t one = 0x3F800000u, quarter = 0x3E800000u;
@@ -469,14 +490,8 @@ TEST_F(AnimatorControllerFileTest, CountsAndIndicesNamingWhatIsNotThereRefuseThe
         EXPECT_EQ(1, log.Count("Animator controller 'rows': constant dropped, its counts and indices do not agree"))
             << log.Text();
         EXPECT_TRUE(log.Contains(c.why)) << log.Text();
-        GameObject* root = NewGameObject("Walker");
-        GameObject* bone = NewGameObject("Bone");
-        GetTransform(*bone)->SetParent(GetTransform(*root));
-        Animator* animator = NewObject<Animator>();
-        animator->Reset();
-        root->AttachComponent(*animator);
-        animator->SetAvatar(ReadBack<Avatar>(m_Data, m_Paths.back(), 2));
-        animator->SetRuntimeAnimatorController(loaded);
+        GameObject* root = nullptr;
+        Animator* animator = AddRowAnimator(root, ReadBack<Avatar>(m_Data, m_Paths.back(), 2), loaded);
         for (int frame = 0; frame < 3; ++frame)
             animator->Update(0.25f);
         EXPECT_FALSE(animator->IsInitialized());
@@ -489,6 +504,46 @@ TEST_F(AnimatorControllerFileTest, CountsAndIndicesNamingWhatIsNotThereRefuseThe
     AnimatorController* sound = ReadBack<AnimatorController>(m_Data, m_Paths.back(), 3);
     ASSERT_NE(nullptr, sound);
     EXPECT_NE(nullptr, sound->GetAsset());
+}
+
+// A controller read again from its file while an Animator plays it keeps its constant record, and
+// the arrays read before stay with the allocator until the controller goes: the animator's
+// evaluation data still points into them, so it goes on playing the same states.
+TEST_F(AnimatorControllerFileTest, ReadingAPlayedControllerAgainKeepsWhatItsAnimatorUses)
+{
+    const std::vector<uint8_t> bytes = RowControllerFile();
+    ASSERT_FALSE(bytes.empty());
+    m_Paths.push_back(m_Data.Path("reread.assets"));
+    WriteFileBytes(m_Paths.back(), bytes);
+    AnimatorController* controller = ReadBack<AnimatorController>(m_Data, m_Paths.back(), 3);
+    Avatar* avatar = ReadBack<Avatar>(m_Data, m_Paths.back(), 2);
+    ASSERT_NE(nullptr, controller);
+    const ControllerConstant* constant = controller->GetAsset();
+    ASSERT_NE(nullptr, constant);
+    GameObject* root = nullptr;
+    GameObject* twinRoot = nullptr;
+    Animator* animator = AddRowAnimator(root, avatar, controller);
+    ASSERT_TRUE(animator->IsInitialized());
+    const float dt = 1.0f / 30.0f;
+    for (int reads = 0; reads < 20; ++reads)
+    {
+        animator->Update(dt);
+        ASSERT_TRUE(m_Data.manager->ReloadFromDisk(controller));
+        EXPECT_EQ(constant, controller->GetAsset());
+    }
+    // A fresh animator over the controller as it now is reaches the same state time.
+    Animator* twin = AddRowAnimator(twinRoot, avatar, controller);
+    for (int frame = 0; frame < 20; ++frame)
+        twin->Update(dt);
+    animator->Update(0.0f);
+    twin->Update(0.0f);
+    auto stateTime = [](Animator& a) {
+        const StateMachineMemory& machine = *a.GetControllerMemory()->m_StateMachineMemory[0];
+        return machine.m_StateMemoryArray[machine.m_CurrentStateIndex]->m_PreviousTime;
+    };
+    EXPECT_FLOAT_EQ(stateTime(*twin), stateTime(*animator));
+    DeleteGameObjectTree(root);
+    DeleteGameObjectTree(twinRoot);
 }
 } // namespace
 
