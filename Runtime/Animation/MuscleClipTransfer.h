@@ -16,7 +16,6 @@
 #include "Runtime/Serialization/CachedReader.h"
 
 class ConvertingReader;
-
 class DirectReader;
 class DirectReaderSwapped;
 
