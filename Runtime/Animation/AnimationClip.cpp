@@ -593,15 +593,15 @@ void CopyClipCurves(AnimationClip& source, AnimationClip& destination)
     destination.GetFloatCurves() = source.GetFloatCurves();
 }
 
-void AnimationClip::CheckLoadedMuscleClip()
+void AnimationClip::CheckLoadedMuscleClip(const char* readFault)
 {
     if (m_MuscleClip == nullptr)
         return;
-    const char* failure = nullptr;
+    const char* failure = readFault;
     const Clip* clip = m_MuscleClip->m_Clip.Get();
-    if (clip == nullptr)
+    if (failure == nullptr && clip == nullptr)
         failure = "it has no clip";
-    else
+    else if (failure == nullptr)
     {
         const uint64_t curves = GetClipCurveCount(*clip);
         // An Animator addresses a clip's curves with 16-bit indices, 0xFFFF meaning none.
@@ -625,7 +625,7 @@ void AnimationClip::CheckLoadedMuscleClip()
 }
 
 template<class TransferFunction>
-void AnimationClip::TransferMuscleClip(TransferFunction& transfer)
+const char* AnimationClip::TransferMuscleClip(TransferFunction& transfer)
 {
     void* const savedUserData = transfer.GetUserData();
     if constexpr (std::is_same_v<TransferFunction, TypeTreeBuilder>)
@@ -634,12 +634,13 @@ void AnimationClip::TransferMuscleClip(TransferFunction& transfer)
         AnimationBlockAllocator scratch(4096);
         ClipMuscleConstant* defaults = CreateClipMuscleConstant(scratch, 16);
         if (defaults == nullptr)
-            return;
-        transfer.SetUserData(&scratch);
+            return nullptr;
+        BlobTransferContext context(scratch);
+        transfer.SetUserData(static_cast<AnimationAllocator*>(&context));
         muscleclip::ClipMuscleConstantField field{*defaults};
         transfer.Transfer(field, "m_MuscleClip");
         transfer.SetUserData(savedUserData);
-        return;
+        return nullptr;
     }
     else
     {
@@ -657,12 +658,25 @@ void AnimationClip::TransferMuscleClip(TransferFunction& transfer)
         if (m_MuscleClip == nullptr)
         {
             KAVRA_LOG_FORMAT_AT(LogMode::Error, GetInstanceID(), "Animation clip '%s': no memory for its muscle clip", GetName());
-            return;
+            return nullptr;
         }
-        transfer.SetUserData(&m_ClipAllocator);
+        BlobTransferContext context(m_ClipAllocator);
+        transfer.SetUserData(static_cast<AnimationAllocator*>(&context));
         muscleclip::ClipMuscleConstantField field{*m_MuscleClip};
         transfer.Transfer(field, "m_MuscleClip");
         transfer.SetUserData(savedUserData);
+        if constexpr (std::is_same_v<TransferFunction, DirectWriter>)
+            return nullptr;
+        else
+        {
+            // A count that ran past the data leaves the rest of the record half read.
+            bool ranPast = transfer.GetCachedReader().IsOutOfBounds();
+            if constexpr (std::is_same_v<TransferFunction, ConvertingReader>)
+                ranPast = transfer.IsCorrupted();
+            if (context.failure == nullptr && ranPast)
+                return "a stored count runs past its data";
+            return context.failure;
+        }
     }
 }
 
@@ -684,6 +698,7 @@ void AnimationClip::Transfer(TransferFunction& transfer)
     }
 
     std::vector<CompressedAnimationCurve> compressed;
+    const char* muscleFault = nullptr;
     if constexpr (kTree || kRemap)
     {
         transfer.Transfer(m_RotationCurves, "m_RotationCurves", 0x1);
@@ -728,7 +743,7 @@ void AnimationClip::Transfer(TransferFunction& transfer)
         transfer.Transfer(m_WrapMode, "m_WrapMode");
         transfer.Transfer(m_Bounds, "m_Bounds");
         transfer.Transfer(m_MuscleClipSize, "m_MuscleClipSize");
-        TransferMuscleClip(transfer);
+        muscleFault = TransferMuscleClip(transfer);
     }
 
     BindingConstantField bindings{m_ClipBindingConstant};
@@ -739,5 +754,5 @@ void AnimationClip::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Events, "m_Events", 0x1);
 
     if constexpr (!kRemap && !kTree && !std::is_same_v<TransferFunction, DirectWriter>)
-        CheckLoadedMuscleClip();
+        CheckLoadedMuscleClip(muscleFault);
 }

@@ -220,10 +220,12 @@ public:
     static void SetClipChangedCallback(ClipChangedCallback* callback);
 
 private:
+    // Readers: returns why the muscle clip read is damaged, or null.
     template<class TransferFunction>
-    void TransferMuscleClip(TransferFunction& transfer);
-    // Called after any read: a muscle clip that fails the checks is dropped with an error.
-    void CheckLoadedMuscleClip();
+    const char* TransferMuscleClip(TransferFunction& transfer);
+    // Called after any read: a muscle clip whose read was damaged or that fails the checks is
+    // dropped with an error.
+    void CheckLoadedMuscleClip(const char* readFault);
 
     AnimationBlockAllocator m_ClipAllocator;
     StateList m_States;

@@ -182,6 +182,10 @@ void AnimatorController::TransferConstant(TransferFunction& transfer)
 {
     const char* failure = avatarconstant::TransferOwnedConstant<controllerconstant::ControllerConstantField>(
         transfer, m_Allocator, m_Controller, m_ControllerSize, 4, "m_Controller");
+    // Every count and index is checked once here; the evaluation trusts them from then on.
+    if (failure == nullptr && transfer.IsReading() && m_Controller != nullptr &&
+        !ValidateControllerConstant(*m_Controller, GetName(), GetInstanceID()))
+        failure = "its counts and indices do not agree";
     if (failure == nullptr)
         return;
     KAVRA_LOG_FORMAT_AT(LogMode::Error, GetInstanceID(), "Animator controller '%s': constant dropped, %s", GetName(), failure);

@@ -77,6 +77,10 @@ void AnimatorRecorder::RecordFrame(float deltaTime, const AvatarRuntimeMemory& m
             FreeFrame(m_Frames[i]);
         m_Frames.resize(size_t(m_Current + 1));
     }
+    // The growing row holds at most the limit too: full, it goes on as a ring of that many frames,
+    // the oldest giving way.
+    if (m_Capacity == 0 && m_Frames.size() >= size_t(kMaxFrameCount))
+        m_Capacity = kMaxFrameCount;
     m_Current = Next(m_Current);
     if (m_Current == m_First)
     {

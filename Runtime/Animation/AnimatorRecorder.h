@@ -1,6 +1,7 @@
 #pragma once
-// An Animator's record of its evaluation state: a ring (or an unbounded row) of blob snapshots of
-// the runtime memory, each with its time on the recorder's own time line (the first frame at 0).
+// An Animator's record of its evaluation state: a ring (or a row growing up to the frame limit) of
+// blob snapshots of the runtime memory, each with its time on the recorder's own time line (the
+// first frame at 0).
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -26,7 +27,8 @@ public:
     AnimatorRecorder(const AnimatorRecorder&) = delete;
     AnimatorRecorder& operator=(const AnimatorRecorder&) = delete;
 
-    // frameCount <= 0: unbounded; above the limit: the limit, with a warning.
+    // frameCount <= 0: a row that grows frame by frame up to the limit, then drops its oldest
+    // frames; above the limit: the limit, with a warning.
     void Allocate(int32_t frameCount);
     // Drops every frame but keeps the allocation, so recording goes on from an empty record.
     void Clear();

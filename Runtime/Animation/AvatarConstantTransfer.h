@@ -1,7 +1,7 @@
 #pragma once
 // The stored form of an avatar constant, for every transfer kind. Records go through the muscle
 // clip's stored mirrors and counted-array scratch (whose reader bounds every count by the bytes
-// left before anything is allocated); the transfer's user data is an AvatarTransferContext, which
+// left before anything is allocated); the transfer's user data is a BlobTransferContext, which
 // hands out the avatar's block memory and collects the first fault the records find.
 #include "Runtime/Animation/Core/AnimationBlockAllocator.h"
 #include "Runtime/Animation/Core/ControllerRecords.h"
@@ -9,28 +9,6 @@
 #include "Runtime/Animation/Core/Skeleton.h"
 #include "Runtime/Animation/MuscleClipTransfer.h"
 #include "Runtime/Serialization/CachedReader.h"
-
-// Allocation through the avatar's allocator, remembering the first failure of the read.
-struct AvatarTransferContext : AnimationAllocator
-{
-    explicit AvatarTransferContext(AnimationAllocator& target) : allocator(target) {}
-    void* Allocate(size_t size, size_t align) override
-    {
-        void* memory = allocator.Allocate(size, align);
-        if (memory == nullptr && size != 0)
-            Fail("no memory for its records");
-        return memory;
-    }
-    void Deallocate(void* pointer) override { allocator.Deallocate(pointer); }
-    void Fail(const char* why)
-    {
-        if (failure == nullptr)
-            failure = why;
-    }
-
-    AnimationAllocator& allocator;
-    const char* failure = nullptr;
-};
 
 namespace muscleclip
 {
@@ -58,9 +36,9 @@ using muscleclip::TransferStaticVector;
 using muscleclip::TransferXform;
 
 template<class TransferFunction>
-AvatarTransferContext& Context(TransferFunction& transfer)
+BlobTransferContext& Context(TransferFunction& transfer)
 {
-    return *static_cast<AvatarTransferContext*>(transfer.GetUserData());
+    return *static_cast<BlobTransferContext*>(transfer.GetUserData());
 }
 
 // The first block for a stored blob size taken from a file: a stored byte never becomes more than
@@ -76,7 +54,7 @@ size_t FirstBlockSize(TransferFunction& transfer, size_t storedSize)
 
 // Why the read must be dropped, or null.
 template<class TransferFunction>
-const char* ReadFailure(TransferFunction& transfer, const AvatarTransferContext& context)
+const char* ReadFailure(TransferFunction& transfer, const BlobTransferContext& context)
 {
     if (context.failure != nullptr)
         return context.failure;
@@ -348,7 +326,7 @@ const char* TransferOwnedConstant(TransferFunction& transfer, AnimationBlockAllo
     if constexpr (std::is_same_v<TransferFunction, TypeTreeBuilder>)
     {
         AnimationBlockAllocator scratch(4096);
-        AvatarTransferContext context(scratch);
+        BlobTransferContext context(scratch);
         Record* defaults = AllocateAnimationRecord<Record>(scratch, align);
         if (defaults == nullptr)
             return nullptr;
@@ -368,7 +346,7 @@ const char* TransferOwnedConstant(TransferFunction& transfer, AnimationBlockAllo
             allocator.AddBlock(firstBlock);
             constant = AllocateAnimationRecord<Record>(allocator, align);
         }
-        AvatarTransferContext context(allocator);
+        BlobTransferContext context(allocator);
         if (constant == nullptr)
             context.Fail("no memory for it");
         else

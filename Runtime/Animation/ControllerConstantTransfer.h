@@ -2,7 +2,7 @@
 // The stored form of a controller constant, for every transfer kind. Plain arrays go through the
 // muscle clip's counted-array scratch; arrays of records behind OffsetPtrs go through a scratch of
 // record slots, whose reader bounds the count by the bytes left before any record is made. The
-// transfer's user data is an AvatarTransferContext over the controller's allocator, which collects
+// transfer's user data is a BlobTransferContext over the controller's allocator, which collects
 // the first fault the records find.
 #include "Runtime/Animation/AvatarConstantTransfer.h"
 #include "Runtime/Animation/Core/BlendTree.h"

@@ -13,8 +13,34 @@
 #include "Runtime/Animation/Core/HumanPose.h"
 #include "Runtime/Animation/Core/ValueArray.h"
 #include "Runtime/Foundation/DynamicArray.h"
+#include "Runtime/Serialization/CachedReader.h"
 
 class ConvertingReader;
+class DirectReader;
+class DirectReaderSwapped;
+
+// The user data of a blob's transfer: allocation through the asset's allocator, remembering the
+// first fault the read found.
+struct BlobTransferContext : AnimationAllocator
+{
+    explicit BlobTransferContext(AnimationAllocator& target) : allocator(target) {}
+    void* Allocate(size_t size, size_t align) override
+    {
+        void* memory = allocator.Allocate(size, align);
+        if (memory == nullptr && size != 0)
+            Fail("no memory for its records");
+        return memory;
+    }
+    void Deallocate(void* pointer) override { allocator.Deallocate(pointer); }
+    void Fail(const char* why)
+    {
+        if (failure == nullptr)
+            failure = why;
+    }
+
+    AnimationAllocator& allocator;
+    const char* failure = nullptr;
+};
 
 namespace muscleclip
 {
@@ -206,6 +232,55 @@ void TransferCountedArray(TransferFunction& transfer, uint32_t& count, OffsetPtr
     pointer = storage;
 }
 
+// One delta per curve of the clip read just before: a sound writer stores the curve count, or none.
+// The direct readers take any other stored count for damage: the muscle clip is refused, and that
+// many deltas are passed over so that the fields after them, and the clip's events, are read from
+// their places. The user data is a BlobTransferContext.
+template<class TransferFunction>
+void TransferValueDeltas(TransferFunction& transfer, ClipMuscleConstant& value)
+{
+    if constexpr (std::is_same_v<TransferFunction, DirectReader> || std::is_same_v<TransferFunction, DirectReaderSwapped>)
+    {
+        BlobTransferContext& context = static_cast<BlobTransferContext&>(BlobAllocator(transfer));
+        uint32_t stored = 0;
+        transfer.TransferBasicData(stored);
+        const Clip* clip = value.m_Clip.Get();
+        const uint64_t curves = clip == nullptr ? 0
+                                                : uint64_t(clip->m_StreamedClip.curveCount) + clip->m_DenseClip.m_CurveCount +
+                                                      clip->m_ConstantClip.dataSize;
+        value.m_ValueArrayDeltaCount = 0;
+        value.m_ValueArrayDelta = nullptr;
+        uint64_t count = stored;
+        if (stored != 0 && stored != curves)
+        {
+            context.Fail("its value-delta count does not number its curves");
+            count = curves;
+        }
+        CachedReader& reader = transfer.GetCachedReader();
+        if (count == 0 || !reader.CheckElementCount(int64_t(count), sizeof(StoredValueDelta)))
+            return;
+        ValueDelta* storage = nullptr;
+        if (stored == count)
+            storage = static_cast<ValueDelta*>(
+                context.Allocate(count * sizeof(ValueDelta), AnimationAlignment(4, alignof(ValueDelta))));
+        if (storage == nullptr)
+        {
+            reader.Skip(size_t(count * sizeof(StoredValueDelta)));
+            return;
+        }
+        for (uint64_t i = 0; i < count; ++i)
+        {
+            transfer.TransferBasicData(storage[i].m_Start);
+            transfer.TransferBasicData(storage[i].m_Stop);
+        }
+        value.m_ValueArrayDeltaCount = uint32_t(count);
+        value.m_ValueArrayDelta = storage;
+    }
+    else
+        TransferCountedArray<StoredValueDelta>(transfer, value.m_ValueArrayDeltaCount, value.m_ValueArrayDelta,
+                                               "m_ValueArrayDelta");
+}
+
 template<class Record>
 struct RecordField;
 
@@ -371,8 +446,7 @@ struct ClipMuscleConstantField
         transfer.Transfer(value.m_CycleOffset, "m_CycleOffset");
         transfer.Transfer(value.m_AverageAngularSpeed, "m_AverageAngularSpeed");
         TransferStaticVector<int32_t>(transfer, value.m_IndexArray, kHumanoidCurveCount, "m_IndexArray");
-        TransferCountedArray<StoredValueDelta>(transfer, value.m_ValueArrayDeltaCount, value.m_ValueArrayDelta,
-                                               "m_ValueArrayDelta");
+        TransferValueDeltas(transfer, value);
         transfer.Transfer(value.m_Mirror, "m_Mirror");
         transfer.Transfer(value.m_LoopTime, "m_LoopTime");
         transfer.Transfer(value.m_LoopBlend, "m_LoopBlend");

@@ -12,6 +12,7 @@
 #include "Objects/GameObjectTestSupport.h"
 #include "Runtime/Serialization/SerializedCopy.h"
 #include "Runtime/Serialization/SerializedFile.h"
+#include "Runtime/Serialization/SwapEndian.h"
 #include "Runtime/Serialization/TypeTreeUtility.h"
 #include "Animation/Fuzz/AnimationClipFuzzBody.h"
 #include "Support/FuzzCorpus.h"
@@ -317,6 +318,81 @@ TEST_F(AnimationClipFileTest, DamagedOrOversizedMuscleClipsAreRefusedOrBounded)
     ASSERT_NE(nullptr, loaded->GetMuscleClip());
     EXPECT_EQ(0xFFFFFFF0u, loaded->GetMuscleClipSize());
     EXPECT_LT(loaded->GetMuscleClipAllocator().GetFirstBlock()->capacity, 64u * 1024u);
+}
+
+// The value-delta count (one delta per curve: 3 here) damaged in the file: the muscle clip is
+// refused like any other damaged count, and the direct readers read on from the deltas' place, so
+// the clip's events and legacy curves are kept; a read through the stored tree (the converting
+// reader) cannot know where the events lie, but refuses the muscle clip all the same.
+TEST_F(AnimationClipFileTest, ADamagedValueDeltaCountRefusesTheMuscleClipAndKeepsTheEvents)
+{
+    AnimationClip* clip = Make("deltas");
+    ASSERT_TRUE(FillClip(*clip));
+    const ClipMuscleConstant& muscle = *clip->GetMuscleClip();
+    ASSERT_EQ(3u, muscle.m_ValueArrayDeltaCount);
+    struct Case
+    {
+        bool typeTrees, bigEndian, converting;
+        uint32_t count;
+    };
+    const Case cases[] = {{false, false, false, 0x40000000u},
+                          {false, false, false, 1u},
+                          {true, false, false, 0xFFFFFFFFu},
+                          {false, true, false, 0x40000000u},
+                          {true, false, true, 0x40000000u}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.count << (c.bigEndian ? " big-endian" : "") << (c.converting ? " converting" : ""));
+        SerializedFileWriterOptions options;
+        options.typeTrees = c.typeTrees;
+        options.bigEndian = c.bigEndian;
+        SerializedFileWriter writer(options);
+        ASSERT_TRUE(writer.AddObject(1, ClassID_AnimationClip, *clip));
+        if (c.converting)
+        {
+            // A version the running class does not have sends the read through the stored tree.
+            TypeTree tree;
+            GenerateTypeTree(*clip, tree, 0);
+            animtest::FindType(tree, "ClipMuscleConstant")->m_Version = 1;
+            writer.SetTypeTree(ClassID_AnimationClip, tree);
+        }
+        m_Paths.push_back(m_Data.Path("deltas" + std::to_string(m_Paths.size()) + ".assets"));
+        ASSERT_TRUE(writer.WriteToFile(m_Paths.back()));
+        std::vector<uint8_t> bytes = animtest::ReadFileBytes(m_Paths.back());
+        // The count and the deltas, in the file's byte order.
+        std::vector<uint32_t> words = {3};
+        for (uint32_t i = 0; i < 3; ++i)
+            for (float value : {muscle.m_ValueArrayDelta[i].m_Start, muscle.m_ValueArrayDelta[i].m_Stop})
+            {
+                uint32_t bits;
+                memcpy(&bits, &value, 4);
+                words.push_back(bits);
+            }
+        uint32_t hostile = c.count;
+        if (c.bigEndian)
+        {
+            for (uint32_t& word : words)
+                word = SwapEndianBytes32(word);
+            hostile = SwapEndianBytes32(hostile);
+        }
+        const size_t at = animtest::FindWords(bytes, words);
+        ASSERT_NE(std::string::npos, at);
+        memcpy(bytes.data() + at, &hostile, 4);
+        animtest::WriteFileBytes(m_Paths.back(), bytes);
+
+        LogCapture log(LogCapture::kQuietConsole);
+        AnimationClip* loaded = ReadBack<AnimationClip>(m_Data, m_Paths.back());
+        ASSERT_NE(nullptr, loaded);
+        EXPECT_EQ(nullptr, loaded->GetMuscleClip());
+        EXPECT_EQ(1, log.Count("Animation clip 'deltas': muscle clip dropped")) << log.Text();
+        EXPECT_EQ(1u, loaded->GetRotationCurves().size());
+        if (c.converting)
+            continue;
+        ASSERT_EQ(1u, loaded->GetEvents().size());
+        EXPECT_EQ("Footstep", loaded->GetEvents()[0].functionName);
+        EXPECT_EQ(-3, loaded->GetEvents()[0].intParameter);
+        EXPECT_EQ(1u, loaded->GetPPtrCurves().size());
+    }
 }
 
 TEST_F(AnimationClipFileTest, ADamagedClipLeavesTheRestOfItsFileAndDamagedRotationsDecodeToNoKeys)

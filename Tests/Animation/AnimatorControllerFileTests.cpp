@@ -14,9 +14,12 @@
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Core/BlendTree.h"
 #include "Runtime/Animation/Core/StateMachine.h"
+#include "Runtime/Serialization/AssetFileManager.h"
 #include "Runtime/Serialization/TypeTreeUtility.h"
 #include "Support/FuzzCorpus.h"
 #include "Support/LogCapture.h"
+#include "Support/TestGameObjects.h"
+#include "Tools/SerializedFileWriter/AnimatorAssetWriter.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -106,14 +109,19 @@ BlendTreeConstant* MakeBlendTree(AnimationAllocator& a)
     leaf->m_Duration = -1.0f;
     leaf->m_CycleOffset = 0.3f;
     leaf->m_Mirror = true;
-    SetPointers<BlendTreeNodeConstant>(a, tree->m_NodeCount, tree->m_NodeArray, {root, leaf});
+    BlendTreeNodeConstant* other = Record<BlendTreeNodeConstant>(a);
+    other->m_BlendEventID = kBlendTreeNoID;
+    other->m_BlendEventYID = kBlendTreeNoID;
+    other->m_ClipID = 2;
+    SetPointers<BlendTreeNodeConstant>(a, tree->m_NodeCount, tree->m_NodeArray, {root, leaf, other});
     ValueArrayConstant* events = Record<ValueArrayConstant>(a);
     SetValues<ValueConstant>(a, events->m_Count, events->m_ValueArray, {{77, 0, 1, 0}});
     tree->m_BlendEventArrayConstant = events;
     return tree;
 }
 
-StateConstant* MakeState(AnimationAllocator& a, uint32_t name, bool withTree)
+// leafOffset: the leaves of the states before this one.
+StateConstant* MakeState(AnimationAllocator& a, uint32_t name, bool withTree, uint32_t leafOffset)
 {
     StateConstant* s = Record<StateConstant>(a);
     SetPointers<TransitionConstant>(a, s->m_TransitionConstantCount, s->m_TransitionConstantArray, {MakeTransition(a, 1, name)});
@@ -122,7 +130,7 @@ StateConstant* MakeState(AnimationAllocator& a, uint32_t name, bool withTree)
     s->m_BlendTreeConstantIndexArray[0] = withTree ? 0 : -1;
     LeafInfoConstant* leaves = Array<LeafInfoConstant>(a, 1);
     SetValues<uint32_t>(a, leaves[0].m_Count, leaves[0].m_IDArray, {name, name + 1});
-    leaves[0].m_IndexOffset = 4;
+    leaves[0].m_IndexOffset = leafOffset;
     s->m_LeafInfoArray = leaves;
     if (withTree)
         SetPointers<BlendTreeConstant>(a, s->m_BlendTreeCount, s->m_BlendTreeConstantArray, {MakeBlendTree(a)});
@@ -157,7 +165,7 @@ ControllerConstant* MakeController(AnimationAllocator& a)
     SetPointers<LayerConstant>(a, c->m_LayerCount, c->m_LayerArray, {base, masked});
     StateMachineConstant* machine = Record<StateMachineConstant>(a);
     SetPointers<StateConstant>(a, machine->m_StateConstantCount, machine->m_StateConstantArray,
-                               {MakeState(a, 100, false), MakeState(a, 200, true)});
+                               {MakeState(a, 100, false, 0), MakeState(a, 200, true, 2)});
     SetPointers<TransitionConstant>(a, machine->m_AnyStateTransitionConstantCount, machine->m_AnyStateTransitionConstantArray,
                                     {MakeTransition(a, 0, 7)});
     machine->m_DefaultState = 1;
@@ -331,6 +339,29 @@ TEST_F(AnimatorControllerFileTest, FieldsMissingFromOlderDataKeepTheirCreationVa
     EXPECT_EQ(1u, idle.m_TransitionConstantArray[0]->m_ConditionConstantArray[0]->m_ConditionMode);
 }
 
+// Older data without "m_Values" keeps a constant without parameters (the converting reader leaves
+// the record absent): an Animator plays it, its machines testing an empty parameter set.
+TEST_F(AnimatorControllerFileTest, AConstantStoredWithoutParametersPlays)
+{
+    AnimatorController* controller = Make("unnamed");
+    AnimatorController* loaded =
+        RoundTrip(*controller, true, false, +[](TypeTree& tree) { FindNode(tree, "m_Values")->m_Name = "m_ValuesOld"; });
+    ASSERT_NE(nullptr, loaded);
+    ASSERT_NE(nullptr, loaded->GetAsset());
+    EXPECT_TRUE(loaded->GetAsset()->m_Values.IsNull());
+    GameObject* root = NewGameObject("Player");
+    Animator* animator = NewObject<Animator>();
+    animator->Reset();
+    root->AttachComponent(*animator);
+    animator->SetRuntimeAnimatorController(loaded);
+    ASSERT_TRUE(animator->IsInitialized());
+    for (int frame = 0; frame < 3; ++frame)
+        animator->Update(0.25f);
+    ASSERT_NE(nullptr, animator->GetControllerMemory()->m_Values.Get());
+    EXPECT_EQ(0u, animator->GetControllerMemory()->m_Values->m_FloatCount);
+    DeleteGameObjectTree(root);
+}
+
 TEST_F(AnimatorControllerFileTest, UnequalMotionSetArraysLeaveTheControllerWithoutAConstant)
 {
     AnimatorController* controller = Make("unequal");
@@ -366,6 +397,153 @@ TEST_F(AnimatorControllerFileTest, HostileCountsAndSizesAreBounded)
     ASSERT_NE(nullptr, hostileController);
     EXPECT_EQ(nullptr, hostileController->GetAsset());
     EXPECT_TRUE(log.Contains("Animator controller 'counts'")) << log.Text();
+}
+
+// A file without type trees of a clip turning "Bone" (file ID 1), a generic avatar of "Bone" and
+// "Bone/Tip" (2) and a controller "rows" of two exit-time states over the clip (3).
+std::vector<uint8_t> RowControllerFile()
+{
+    AnimationClip* clip = NewAnimatorAsset<AnimationClip>("Walk");
+    Avatar* avatar = NewAnimatorAsset<Avatar>("Walker");
+    AnimatorController* controller = NewAnimatorAsset<AnimatorController>("rows");
+    SerializedFileWriterOptions options;
+    options.typeTrees = false;
+    SerializedFileWriter writer(options);
+    writer.MapReference(clip->GetInstanceID(), 0, 1);
+    writer.MapReference(avatar->GetInstanceID(), 0, 2);
+    dynamic_array<uint8_t> file(kMemTempAlloc);
+    const bool written = BuildBoneTurnClip(*clip, {"Bone", "Bone/Tip"}, 0.0f, 45.0f, 0.0f, true) &&
+                         BuildGenericAvatar(*avatar, {"", "Bone", "Bone/Tip"}) &&
+                         BuildStateRowController(*controller, {clip}, {"Walk", "Stop"}) &&
+                         writer.AddObject(1, ClassID_AnimationClip, *clip) && writer.AddObject(2, ClassID_Avatar, *avatar) &&
+                         writer.AddObject(3, ClassID_AnimatorController, *controller) && writer.Write(file);
+    for (Object* o : std::vector<Object*>{controller, avatar, clip})
+        DeleteObjectInternal(o);
+    return written ? std::vector<uint8_t>(file.begin(), file.end()) : std::vector<uint8_t>();
+}
+
+// An Animator on "Walker" > "Bone" playing the controller over the avatar.
+Animator* AddRowAnimator(GameObject*& root, Avatar* avatar, RuntimeAnimatorController* controller)
+{
+    root = NewGameObject("Walker");
+    GameObject* bone = NewGameObject("Bone");
+    GetTransform(*bone)->SetParent(GetTransform(*root));
+    Animator* animator = NewObject<Animator>();
+    animator->Reset();
+    root->AttachComponent(*animator);
+    animator->SetAvatar(avatar);
+    animator->SetRuntimeAnimatorController(controller);
+    return animator;
+}
+
+// The same controller with one stored count or index at a time made to name what is not there: the machine's
+// motion-set count (which used to fault in the first update), its default state, a layer's machine
+// and motion set, a transition's destination, a state's blend tree and leaf slots, and a parameter's
+// slot. Each is refused with an error, and an Animator given the controller updates without a fault
+// and without a constant.
+TEST_F(AnimatorControllerFileTest, CountsAndIndicesNamingWhatIsNotThereRefuseTheConstant)
+{
+    const std::vector<uint8_t> bytes = RowControllerFile();
+    ASSERT_FALSE(bytes.empty());
+
+    const uint32_t speed = BindingHash(std::string("Speed"));
+    const uint32_t one = 0x3F800000u, quarter = 0x3E800000u;
+    struct Case
+    {
+        const char* field;
+        std::vector<uint32_t> near; // the stored words around it
+        size_t word;                // its place among them
+        uint32_t value;
+        const char* why; // in the error
+    };
+    const Case cases[] = {
+        // The machine's tail (no any-state transitions, default state, motion sets), then the parameters.
+        {"m_MotionSetCount", {0, 0, 1, 1, speed}, 2, 0x40000000u, "more motion sets"},
+        {"m_MotionSetCount", {0, 0, 1, 1, speed}, 2, 0xFFFFFFFFu, "more motion sets"},
+        {"m_DefaultState", {0, 0, 1, 1, speed}, 1, 2, "default state"},
+        // The layer: its machine, its motion set, the body mask, no skeleton mask elements, binding,
+        // blending mode, weight 1.
+        {"m_StateMachineIndex", {1, 0, 0, 0, 0, 0, 0, 0, one}, 1, 1, "a layer names a state machine"},
+        {"m_StateMachineMotionSetIndex", {1, 0, 0, 0, 0, 0, 0, 0, one}, 2, 3, "a layer names a motion set"},
+        // The first state's transition: one exit-time condition, then its destination.
+        {"m_DestinationState", {1, kConditionExitTime, 0, 0, one, 1, 1, 0, quarter}, 5, 2, "leads to a state"},
+        // The first state's motion set: tree index 0, one leaf (clip 0) at slot 0.
+        {"m_BlendTreeConstantIndexArray", {1, 0, 1, 1, 0, 0}, 1, 4, "names a blend tree"},
+        {"m_IndexOffset", {1, 0, 1, 1, 0, 0}, 5, 0x7FFFFFFFu, "clip slots"},
+        // The parameter: one value, its name, kind and slot.
+        {"m_Index", {1, speed, 0, kFloatType, 0}, 4, 3, "has slot 3"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.field << " = " << c.value);
+        std::vector<uint8_t> damaged = bytes;
+        const size_t at = FindWords(damaged, c.near);
+        ASSERT_NE(std::string::npos, at);
+        memcpy(damaged.data() + at + 4 * c.word, &c.value, 4);
+        m_Paths.push_back(m_Data.Path("refused" + std::to_string(m_Paths.size()) + ".assets"));
+        WriteFileBytes(m_Paths.back(), damaged);
+
+        LogCapture log(LogCapture::kQuietConsole);
+        AnimatorController* loaded = ReadBack<AnimatorController>(m_Data, m_Paths.back(), 3);
+        ASSERT_NE(nullptr, loaded);
+        EXPECT_EQ(nullptr, loaded->GetAsset());
+        EXPECT_EQ(1, log.Count("Animator controller 'rows': constant dropped, its counts and indices do not agree"))
+            << log.Text();
+        EXPECT_TRUE(log.Contains(c.why)) << log.Text();
+        GameObject* root = nullptr;
+        Animator* animator = AddRowAnimator(root, ReadBack<Avatar>(m_Data, m_Paths.back(), 2), loaded);
+        for (int frame = 0; frame < 3; ++frame)
+            animator->Update(0.25f);
+        EXPECT_FALSE(animator->IsInitialized());
+        DeleteGameObjectTree(root);
+    }
+
+    // The file as written plays.
+    m_Paths.push_back(m_Data.Path("sound.assets"));
+    WriteFileBytes(m_Paths.back(), bytes);
+    AnimatorController* sound = ReadBack<AnimatorController>(m_Data, m_Paths.back(), 3);
+    ASSERT_NE(nullptr, sound);
+    EXPECT_NE(nullptr, sound->GetAsset());
+}
+
+// A controller read again from its file while an Animator plays it keeps its constant record, and
+// the arrays read before stay with the allocator until the controller goes: the animator's
+// evaluation data still points into them, so it goes on playing the same states.
+TEST_F(AnimatorControllerFileTest, ReadingAPlayedControllerAgainKeepsWhatItsAnimatorUses)
+{
+    const std::vector<uint8_t> bytes = RowControllerFile();
+    ASSERT_FALSE(bytes.empty());
+    m_Paths.push_back(m_Data.Path("reread.assets"));
+    WriteFileBytes(m_Paths.back(), bytes);
+    AnimatorController* controller = ReadBack<AnimatorController>(m_Data, m_Paths.back(), 3);
+    Avatar* avatar = ReadBack<Avatar>(m_Data, m_Paths.back(), 2);
+    ASSERT_NE(nullptr, controller);
+    const ControllerConstant* constant = controller->GetAsset();
+    ASSERT_NE(nullptr, constant);
+    GameObject* root = nullptr;
+    GameObject* twinRoot = nullptr;
+    Animator* animator = AddRowAnimator(root, avatar, controller);
+    ASSERT_TRUE(animator->IsInitialized());
+    const float dt = 1.0f / 30.0f;
+    for (int reads = 0; reads < 20; ++reads)
+    {
+        animator->Update(dt);
+        ASSERT_TRUE(m_Data.manager->ReloadFromDisk(controller));
+        EXPECT_EQ(constant, controller->GetAsset());
+    }
+    // A fresh animator over the controller as it now is reaches the same state time.
+    Animator* twin = AddRowAnimator(twinRoot, avatar, controller);
+    for (int frame = 0; frame < 20; ++frame)
+        twin->Update(dt);
+    animator->Update(0.0f);
+    twin->Update(0.0f);
+    auto stateTime = [](Animator& a) {
+        const StateMachineMemory& machine = *a.GetControllerMemory()->m_StateMachineMemory[0];
+        return machine.m_StateMemoryArray[machine.m_CurrentStateIndex]->m_PreviousTime;
+    };
+    EXPECT_FLOAT_EQ(stateTime(*twin), stateTime(*animator));
+    DeleteGameObjectTree(root);
+    DeleteGameObjectTree(twinRoot);
 }
 } // namespace
 
@@ -426,8 +604,8 @@ TEST_F(AnimatorControllerFileTest, DamagedCopiesOfAFileReadWithoutFaults)
     EXPECT_GT(kept, 0);
 }
 
-// The fuzz target's seeds keep both constants and the animator; cut and damaged copies read without
-// a fault.
+// The fuzz target's seeds keep both constants and the animator, and the controller plays; cut and
+// damaged copies read and play without a fault.
 TEST(AnimatorConstantsFuzzCorpusTest, SeedsKeepTheirConstantsAndCutOrDamagedCopiesDoNoHarm)
 {
     const CorpusReplay files = [](const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -436,10 +614,11 @@ TEST(AnimatorConstantsFuzzCorpusTest, SeedsKeepTheirConstantsAndCutOrDamagedCopi
         AnimatorConstantsFuzz::RunFileInput(bytes.data(), bytes.size(), &outcome);
         EXPECT_EQ(1, outcome.avatarConstants) << name << log.Text();
         EXPECT_EQ(1, outcome.controllerConstants) << name;
+        EXPECT_EQ(1, outcome.playedControllers) << name; // the constant reaches the evaluation
         EXPECT_EQ(1, outcome.animators) << name;
         ForEachCut(bytes, {0, 41, 64}, [](const uint8_t* data, size_t size) { AnimatorConstantsFuzz::RunFileInput(data, size); });
         ForEachFlippedByte(bytes, {0, 13, 0}, [](const uint8_t* data, size_t size) { AnimatorConstantsFuzz::RunFileInput(data, size); });
     };
-    EXPECT_GE(ReplayCorpus(KAVRA_ANIMATOR_CONSTANTS_SEED_CORPUS, files), 3u);
+    EXPECT_GE(ReplayCorpus(KAVRA_ANIMATOR_CONSTANTS_SEED_CORPUS, files), 4u);
 }
 } // namespace

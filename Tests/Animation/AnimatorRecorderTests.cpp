@@ -166,6 +166,32 @@ TEST_F(AnimatorRecorderTest, FrameCountsBeyondTheLimitAndUnboundedRecording)
     }
 }
 
+// A recording asked for no frame count grows frame by frame, but keeps no more than the limit:
+// 10,050 updates leave the newest 10,000 frames, and playback finds them across the row's end.
+TEST_F(AnimatorRecorderTest, ARecordingWithoutAFrameCountKeepsTheNewestTenThousandFrames)
+{
+    animator->StartRecording(0);
+    std::vector<float> times;
+    float time = 0.0f;
+    for (int f = 0; f < 10050; ++f)
+    {
+        animator->Update(kDt);
+        times.push_back(time); // the recorder's own sum of the deltas
+        time += kDt;
+    }
+    const AnimatorRecorder& recorder = animator->GetRecorder();
+    ASSERT_EQ(10000, recorder.GetFrameCount());
+    EXPECT_EQ(times[50], animator->GetRecorderStartTime());
+    EXPECT_EQ(times.back(), animator->GetRecorderStopTime());
+    for (int i : {0, 9949, 9950, 9999})
+        EXPECT_EQ(times[size_t(50 + i)], recorder.GetFrame(i)->time) << i;
+    animator->StopRecording();
+    animator->StartPlayback();
+    animator->SetPlaybackTime(times[9990] + 0.25f * kDt);
+    EXPECT_EQ(times[9990], recorder.GetCurrentFrameTime());
+    animator->StopPlayback();
+}
+
 TEST_F(AnimatorRecorderTest, PlaybackBetweenFramesRestoresTheEarlierAndEvaluatesTheRest)
 {
     animator->StartRecording(0);

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
+
+#include "Runtime/Foundation/LogAssert.h"
 
 namespace
 {
@@ -82,6 +85,78 @@ void DestroyControllerConstant(ControllerConstant* controller, AnimationAllocato
     Free(controller->m_LayerArray.Get(), allocator);
     Free(controller->m_StateMachineArray.Get(), allocator);
     allocator.Deallocate(controller);
+}
+
+namespace
+{
+bool ControllerFails(const char* objectName, int32_t instanceID, const char* what)
+{
+    ErrorStringObjectFormat(instanceID, "The controller constant of '%s' is damaged: %s.",
+                            objectName != nullptr ? objectName : "", what);
+    return false;
+}
+
+// Slots are laid out per motion set in state order: each state's leaves start where the states
+// before it end, so every leaf must lie inside the motion set's total.
+bool LeavesInsideSlots(const StateMachineConstant& machine, uint32_t motionSet)
+{
+    uint64_t total = 0;
+    for (uint32_t s = 0; s < machine.m_StateConstantCount; ++s)
+        total += machine.m_StateConstantArray[s]->m_LeafInfoArray[motionSet].m_Count;
+    for (uint32_t s = 0; s < machine.m_StateConstantCount; ++s)
+    {
+        const LeafInfoConstant& leaves = machine.m_StateConstantArray[s]->m_LeafInfoArray[motionSet];
+        if (uint64_t(leaves.m_IndexOffset) + leaves.m_Count > total)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+bool ValidateControllerConstant(const ControllerConstant& controller, const char* objectName, int32_t instanceID)
+{
+    const uint32_t layers = controller.m_LayerCount, machines = controller.m_StateMachineCount;
+    if ((layers != 0 && controller.m_LayerArray.IsNull()) || (machines != 0 && controller.m_StateMachineArray.IsNull()))
+        return ControllerFails(objectName, instanceID, "its layers or state machines are missing");
+    if (const ValueArrayConstant* parameters = controller.m_Values.Get())
+        if (!ValidateValueArrayConstant(*parameters, objectName, instanceID))
+            return false;
+    for (uint32_t i = 0; i < machines; ++i)
+    {
+        const StateMachineConstant* machine = controller.m_StateMachineArray[i].Get();
+        if (machine == nullptr)
+            return ControllerFails(objectName, instanceID, "a state machine is missing");
+        if (!ValidateStateMachine(*machine, objectName, instanceID))
+            return false;
+    }
+    // A machine is advanced by the layers that play its first motion set; one played by none would
+    // run without its goto request.
+    std::vector<uint8_t> played(machines, 0);
+    for (uint32_t j = 0; j < layers; ++j)
+    {
+        const LayerConstant* layer = controller.m_LayerArray[j].Get();
+        if (layer == nullptr)
+            return ControllerFails(objectName, instanceID, "a layer is missing");
+        const SkeletonMask* mask = layer->m_SkeletonMask.Get();
+        if (mask != nullptr && mask->m_Count != 0 && mask->m_Data.IsNull())
+            return ControllerFails(objectName, instanceID, "a layer's skeleton mask is missing");
+        if (layer->m_StateMachineIndex == kNoStateMachine)
+            continue;
+        if (layer->m_StateMachineIndex >= machines)
+            return ControllerFails(objectName, instanceID, "a layer names a state machine the controller does not have");
+        const StateMachineConstant& machine = *controller.m_StateMachineArray[layer->m_StateMachineIndex];
+        const uint32_t motionSet = layer->m_StateMachineMotionSetIndex;
+        if (motionSet != 0 && motionSet >= machine.m_MotionSetCount)
+            return ControllerFails(objectName, instanceID, "a layer names a motion set its state machine does not have");
+        if (motionSet < machine.m_MotionSetCount && !LeavesInsideSlots(machine, motionSet))
+            return ControllerFails(objectName, instanceID, "a state's leaves lie outside its layer's clip slots");
+        if (motionSet == 0)
+            played[layer->m_StateMachineIndex] = 1;
+    }
+    for (uint32_t i = 0; i < machines; ++i)
+        if (!played[i])
+            return ControllerFails(objectName, instanceID, "a state machine is played by no layer");
+    return true;
 }
 
 LayerConstant* CreateLayerConstant(uint32_t stateMachineIndex, uint32_t motionSetIndex, AnimationAllocator& allocator)
@@ -247,6 +322,8 @@ ControllerMemory* CreateControllerMemory(const ControllerConstant& controller, c
             ValueArrayCopy(*defaults, *values);
         memory->m_Values = values;
     }
+    else // older data may store no parameters: the machines then test an empty set
+        memory->m_Values = NewRecord<ValueArray>(allocator);
 
     const bool human = AvatarIsHuman(avatar);
     const bool bone = AvatarHasRootMotionBone(avatar);
@@ -365,10 +442,11 @@ ControllerScratch* CreateControllerScratch(const ControllerConstant& controller,
         scratch->m_LayerHumanPose = NewHumanPose(allocator);
     scratch->m_BlendValues0 = CreateValueArray(animatedValues, allocator);
     scratch->m_BlendValues1 = CreateValueArray(animatedValues, allocator);
-    const uint32_t infoCount = controller.m_LayerCount * slots;
-    scratch->m_ClipInfoCapacity = infoCount;
-    scratch->m_ClipInfos = AllocateAnimationArray<ClipInfo>(allocator, infoCount);
-    for (uint32_t i = 0; i < infoCount; ++i)
+    // Without room for every layer's slots the evaluation keeps no clip infos rather than too few.
+    const uint64_t infoCount = uint64_t(controller.m_LayerCount) * slots;
+    scratch->m_ClipInfos = infoCount <= UINT32_MAX ? AllocateAnimationArray<ClipInfo>(allocator, uint32_t(infoCount)) : nullptr;
+    scratch->m_ClipInfoCapacity = scratch->m_ClipInfos != nullptr ? uint32_t(infoCount) : 0;
+    for (uint32_t i = 0; i < scratch->m_ClipInfoCapacity; ++i)
         new (&scratch->m_ClipInfos[i]) ClipInfo();
     scratch->m_BlendMask0 = CreateValueArrayMask(animatedValues, allocator);
     scratch->m_BlendMask1 = CreateValueArrayMask(animatedValues, allocator);

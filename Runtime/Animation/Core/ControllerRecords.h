@@ -286,6 +286,12 @@ ControllerConstant* CreateControllerConstant(uint32_t layerCount, LayerConstant*
                                              StateMachineConstant* const* stateMachines, ValueArrayConstant* values,
                                              ValueArray* defaultValues, AnimationAllocator& allocator);
 void DestroyControllerConstant(ControllerConstant* controller, AnimationAllocator& allocator);
+// Checks a constant read from a file before anything uses it: its layers, masks, parameters and
+// state machines (each through ValidateStateMachine) are present, every layer names a machine and
+// one of its motion sets, every machine is played by a layer from its first motion set, and every
+// motion set's leaves lie inside its layer's clip slots. A failing constant is reported as an
+// error naming the object and must not be used.
+bool ValidateControllerConstant(const ControllerConstant& controller, const char* objectName, int32_t instanceID);
 // The binding slot 0 and default weight 0 are set too, so the memory built from it has a defined weight.
 LayerConstant* CreateLayerConstant(uint32_t stateMachineIndex, uint32_t motionSetIndex, AnimationAllocator& allocator);
 void DestroyLayerConstant(LayerConstant* layer, AnimationAllocator& allocator);

@@ -2,19 +2,23 @@
 #include <cstring>
 // The controller and avatar fuzz body: arbitrary bytes opened as a serialized file of avatars,
 // animator controllers, override controllers and animators (read by whichever reader the file
-// asks for), every constant kept walked to its leaves through its counts and indices, the override
-// controllers' lists and bindings and each animator's stored fields and references taken. Nothing
-// may crash or read outside a block.
+// asks for), every constant kept walked to its leaves through its counts and indices and every
+// controller kept played by an Animator (with the file's first avatar) for a few updates, the
+// override controllers' lists and bindings and each animator's stored fields and references taken.
+// Nothing may crash or read outside a block.
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Core/BlendTree.h"
 #include "Runtime/Animation/Core/StateMachine.h"
+#include "Runtime/Objects/EngineInitialization.h"
 #include "Support/FuzzSerializedObjects.h"
+#include "Support/TestGameObjects.h"
 
 namespace AnimatorConstantsFuzz
 {
@@ -24,6 +28,7 @@ struct Outcome
     int controllers = 0, controllerConstants = 0;
     int overrideControllers = 0, overrideEntries = 0;
     int animators = 0;
+    int playedControllers = 0; // controllers kept and played by an animator that came up
     uint64_t checksum = 0; // every value visited, so that nothing is optimised away
 };
 
@@ -151,23 +156,73 @@ inline void UseAnimator(Animator& animator, Outcome& o)
                   (animator.GetRuntimeAnimatorController() != nullptr) + animator.IsInitialized();
 }
 
+// A kept controller in an Animator on a small hierarchy (the seeds' bone paths), over the avatar
+// when one is given: the evaluation set is built from the constant and a few updates run it,
+// through the state machines, the transitions and the clip slots.
+inline void PlayController(AnimatorController& controller, Avatar* avatar, Outcome& o)
+{
+    GameObject* root = NewGameObject("Fuzz");
+    GameObject* bone = NewGameObject("Bone");
+    GameObject* tip = NewGameObject("Tip");
+    GetTransform(*bone)->SetParent(GetTransform(*root));
+    GetTransform(*tip)->SetParent(GetTransform(*bone));
+    Animator* animator = NewObject<Animator>();
+    animator->Reset();
+    root->AttachComponent(*animator);
+    animator->SetAvatar(avatar);
+    animator->SetRuntimeAnimatorController(&controller);
+    for (float dt : {1.0f / 60.0f, 1.0f / 60.0f, 0.75f, 0.0f})
+        animator->Update(dt);
+    if (animator->IsInitialized())
+        ++o.playedControllers;
+    o.checksum += uint32_t(animator->GetLayerCount());
+    DeleteGameObjectTree(root);
+}
+
+// Once per fuzz process: the animation classes and the object model (test programs have them).
 inline void Initialize()
 {
-    AnimatorController::InitializeClass();
-    AnimatorOverrideController::InitializeClass();
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    RegisterModule_Animation();
+    InitializeObjectModel();
+    FinishObjectModelInitialization();
 }
 
 inline int RunFileInput(const uint8_t* data, size_t size, Outcome* out = nullptr)
 {
     Outcome outcome;
     FuzzSerializedFile file(data, size);
-    file.ReadEach<Avatar>(ClassID_Avatar, "Avatar", [&](Avatar& avatar) { UseAvatar(avatar, outcome); });
-    file.ReadEach<AnimatorController>(ClassID_AnimatorController, "AnimatorController",
-                                      [&](AnimatorController& controller) { UseController(controller, outcome); });
+    // Avatars and controllers are objects with IDs, so that an animator can hold them.
+    std::vector<Avatar*> avatars;
+    std::vector<AnimatorController*> controllers;
+    file.ForEachObject([&](const ObjectInfo& info) {
+        if (info.classID != ClassID_Avatar)
+            return;
+        avatars.push_back(NewObject<Avatar>());
+        file.Read(info, *avatars.back(), "Avatar");
+        UseAvatar(*avatars.back(), outcome);
+    });
+    file.ForEachObject([&](const ObjectInfo& info) {
+        if (info.classID != ClassID_AnimatorController)
+            return;
+        controllers.push_back(NewObject<AnimatorController>());
+        file.Read(info, *controllers.back(), "AnimatorController");
+        UseController(*controllers.back(), outcome);
+    });
+    for (AnimatorController* controller : controllers)
+        if (controller->GetAsset() != nullptr)
+            PlayController(*controller, avatars.empty() ? nullptr : avatars.front(), outcome);
     file.ReadEach<AnimatorOverrideController>(
         ClassID_AnimatorOverrideController, "AnimatorOverrideController",
         [&](AnimatorOverrideController& controller) { UseOverrideController(controller, outcome); });
     file.ReadEach<Animator>(ClassID_Animator, "Animator", [&](Animator& animator) { UseAnimator(animator, outcome); });
+    for (AnimatorController* controller : controllers)
+        DeleteObjectInternal(controller);
+    for (Avatar* avatar : avatars)
+        DeleteObjectInternal(avatar);
     if (out != nullptr)
         *out = outcome;
     return 0;
