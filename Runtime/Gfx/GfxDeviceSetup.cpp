@@ -126,6 +126,9 @@ void DestroyGfxDevice()
 {
     if (s_Device == nullptr)
         return;
+    // A worker still playing queued commands reads the main device (program support checks):
+    // let it finish them before that pointer goes.
+    s_Device->FinishRendering();
     SetGfxDevice(nullptr);
     SetRealGfxDevice(nullptr);
     KAVRA_DELETE(s_Device, kMemGfxDevice);
