@@ -1,5 +1,7 @@
 #include "Runtime/Serialization/AssetFileManager.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "Runtime/Foundation/FileSystem.h"
@@ -48,6 +50,20 @@ bool ListObjectsInFile(const std::string& path, dynamic_array<GlobalManagerEntry
     }
     manager->Unlock();
     return file != nullptr;
+}
+
+// The file's (absolute path's) length and last write in nanoseconds; false, with both 0, when it
+// does not exist.
+bool GetFileStamp(const std::string& path, int64_t& length, int64_t& writeTime)
+{
+    length = 0;
+    writeTime = 0;
+    struct stat info;
+    if (!IsFileCreated(path) || stat(path.c_str(), &info) != 0)
+        return false;
+    length = (int64_t)info.st_size;
+    writeTime = (int64_t)info.st_mtim.tv_sec * 1000000000 + (int64_t)info.st_mtim.tv_nsec;
+    return true;
 }
 
 void FreeResourceImages(ResourceImageGroup& group)
@@ -206,8 +222,18 @@ AssetFileManager::StreamEntry& AssetFileManager::GetStream(int32_t stream)
     if (path.empty())
         return entry;
     const std::string resolved = RemapToAbsolutePath(path);
-    if (!IsFileCreated(resolved))
+    // A file that failed stays failed until it changes: every object it holds asks for it again.
+    const std::string absolute = PathToAbsolutePath(resolved);
+    int64_t length = 0;
+    int64_t writeTime = 0;
+    const bool exists = GetFileStamp(absolute, length, writeTime);
+    if (!entry.openFailure.empty() && length == entry.failedLength && writeTime == entry.failedWriteTime)
         return entry;
+    if (!exists)
+    {
+        NoteOpenFailure(entry, absolute, "the file does not exist", length, writeTime);
+        return entry;
+    }
     const bool builtin = IsBuiltinResourceFile(path);
 
     // The images belong to the stream: read once per opening and freed when it closes.
@@ -225,13 +251,33 @@ AssetFileManager::StreamEntry& AssetFileManager::GetStream(int32_t stream)
     if (!file->InitializeRead(resolved, entry.resourceImages, kFileCacheBlockSize, m_CacheBlockCount,
                               builtin ? (uint32_t)SerializedFileOptions::kBuiltinResources : 0u, 0))
     {
+        const std::string reason = file->GetOpenError().empty() ? "it is not a serialized file" : file->GetOpenError();
         KAVRA_DELETE(file, kMemSerialization);
         entry.file = nullptr;
         FreeResourceImages(entry.resourceImages);
+        NoteOpenFailure(entry, absolute, reason, length, writeTime);
         return entry;
     }
+    entry.openFailure.clear();
     BuildStreamFileTables(stream);
     return entry;
+}
+
+// Logged before whatever needed the file reports what it is missing.
+void AssetFileManager::NoteOpenFailure(StreamEntry& entry, const std::string& absolute, const std::string& reason,
+                                       int64_t length, int64_t writeTime)
+{
+    entry.openFailure = reason;
+    entry.failedLength = length;
+    entry.failedWriteTime = writeTime;
+    ErrorStringFormat("The serialized file '%s' could not be read: %s.", absolute.c_str(), reason.c_str());
+}
+
+std::string AssetFileManager::GetOpenFailure(const std::string& path)
+{
+    MutexAutoLock lock(m_MainMutex);
+    const int32_t stream = InsertPathName(path, false);
+    return stream != -1 ? m_Streams[(size_t)stream].openFailure : std::string();
 }
 
 SerializedFile* AssetFileManager::GetSerializedFile(const std::string& path)
@@ -274,6 +320,7 @@ bool AssetFileManager::FinishExplicitOpen(int32_t stream, SerializedFile* file, 
                                           bool explicitlyLoaded)
 {
     m_Streams[(size_t)stream].file = file;
+    m_Streams[(size_t)stream].openFailure.clear();
     if (explicitlyLoaded)
         file->SetExplicitlyLoaded(true);
     BuildStreamFileTables(stream);

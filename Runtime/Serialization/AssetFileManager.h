@@ -57,6 +57,11 @@ public:
     {
         SerializedFile* file = nullptr; // owned; null while closed
         ResourceImageGroup resourceImages; // owned; freed when the stream closes
+        // Why the file last failed to open (empty after it opened) and the file as it was then: it
+        // is tried again only once it changed, and each failure is logged once.
+        std::string openFailure;
+        int64_t failedLength = 0;
+        int64_t failedWriteTime = 0;
     };
 
     explicit AssetFileManager(uint32_t cacheBlockCount);
@@ -94,6 +99,9 @@ public:
     SerializedFile* GetSerializedFile(const std::string& path);
     SerializedFile* GetSerializedFileAtIndex(int32_t stream);
     bool IsStreamLoaded(const std::string& path);
+    // Why the path's file could not be opened (it is missing, or what is wrong with its data); empty
+    // when it opened or was never tried.
+    std::string GetOpenFailure(const std::string& path);
     bool IsExplicitlyLoadedStream(const std::string& path);
     bool LoadExternalStream(const std::string& path, const std::string& fileSystemPath);
     bool LoadExternalStreamAt(const std::string& path, const std::string& fileSystemPath, uint32_t options,
@@ -184,6 +192,8 @@ private:
 
     void CloseStream(int32_t stream);
     void BuildStreamFileTables(int32_t stream);
+    void NoteOpenFailure(StreamEntry& entry, const std::string& absolute, const std::string& reason, int64_t length,
+                         int64_t writeTime);
     bool OpenExternalStream(const std::string& path, const std::string& fileSystemPath, uint32_t options,
                             uint32_t byteOffset, bool logWhenOpen);
     bool FinishExplicitOpen(int32_t stream, SerializedFile* file, const std::string& path, bool explicitlyLoaded);
