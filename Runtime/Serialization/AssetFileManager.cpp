@@ -1,7 +1,5 @@
 #include "Runtime/Serialization/AssetFileManager.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "Runtime/Foundation/FileSystem.h"
@@ -50,20 +48,6 @@ bool ListObjectsInFile(const std::string& path, dynamic_array<GlobalManagerEntry
     }
     manager->Unlock();
     return file != nullptr;
-}
-
-// The file's (absolute path's) length and last write in nanoseconds; false, with both 0, when it
-// does not exist.
-bool GetFileStamp(const std::string& path, int64_t& length, int64_t& writeTime)
-{
-    length = 0;
-    writeTime = 0;
-    struct stat info;
-    if (!IsFileCreated(path) || stat(path.c_str(), &info) != 0)
-        return false;
-    length = (int64_t)info.st_size;
-    writeTime = (int64_t)info.st_mtim.tv_sec * 1000000000 + (int64_t)info.st_mtim.tv_nsec;
-    return true;
 }
 
 void FreeResourceImages(ResourceImageGroup& group)
@@ -222,16 +206,9 @@ AssetFileManager::StreamEntry& AssetFileManager::GetStream(int32_t stream)
     if (path.empty())
         return entry;
     const std::string resolved = RemapToAbsolutePath(path);
-    // A file that failed stays failed until it changes: every object it holds asks for it again.
-    const std::string absolute = PathToAbsolutePath(resolved);
-    int64_t length = 0;
-    int64_t writeTime = 0;
-    const bool exists = GetFileStamp(absolute, length, writeTime);
-    if (!entry.openFailure.empty() && length == entry.failedLength && writeTime == entry.failedWriteTime)
-        return entry;
-    if (!exists)
+    if (!IsFileCreated(resolved))
     {
-        NoteOpenFailure(entry, absolute, "the file does not exist", length, writeTime);
+        NoteOpenFailure(entry, resolved, "the file does not exist");
         return entry;
     }
     const bool builtin = IsBuiltinResourceFile(path);
@@ -255,7 +232,7 @@ AssetFileManager::StreamEntry& AssetFileManager::GetStream(int32_t stream)
         KAVRA_DELETE(file, kMemSerialization);
         entry.file = nullptr;
         FreeResourceImages(entry.resourceImages);
-        NoteOpenFailure(entry, absolute, reason, length, writeTime);
+        NoteOpenFailure(entry, resolved, reason);
         return entry;
     }
     entry.openFailure.clear();
@@ -263,14 +240,15 @@ AssetFileManager::StreamEntry& AssetFileManager::GetStream(int32_t stream)
     return entry;
 }
 
-// Logged before whatever needed the file reports what it is missing.
-void AssetFileManager::NoteOpenFailure(StreamEntry& entry, const std::string& absolute, const std::string& reason,
-                                       int64_t length, int64_t writeTime)
+// Every object of the file asks for it again: each reason is logged once, before whatever needed the
+// file reports what it lacks.
+void AssetFileManager::NoteOpenFailure(StreamEntry& entry, const std::string& resolved, const std::string& reason)
 {
+    if (entry.openFailure == reason)
+        return;
     entry.openFailure = reason;
-    entry.failedLength = length;
-    entry.failedWriteTime = writeTime;
-    ErrorStringFormat("The serialized file '%s' could not be read: %s.", absolute.c_str(), reason.c_str());
+    ErrorStringFormat("The serialized file '%s' could not be read: %s.", PathToAbsolutePath(resolved).c_str(),
+                      reason.c_str());
 }
 
 std::string AssetFileManager::GetOpenFailure(const std::string& path)

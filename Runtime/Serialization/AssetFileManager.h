@@ -57,11 +57,8 @@ public:
     {
         SerializedFile* file = nullptr; // owned; null while closed
         ResourceImageGroup resourceImages; // owned; freed when the stream closes
-        // Why the file last failed to open (empty after it opened) and the file as it was then: it
-        // is tried again only once it changed, and each failure is logged once.
+        // Why the file last failed to open; empty once it opened.
         std::string openFailure;
-        int64_t failedLength = 0;
-        int64_t failedWriteTime = 0;
     };
 
     explicit AssetFileManager(uint32_t cacheBlockCount);
@@ -192,8 +189,7 @@ private:
 
     void CloseStream(int32_t stream);
     void BuildStreamFileTables(int32_t stream);
-    void NoteOpenFailure(StreamEntry& entry, const std::string& absolute, const std::string& reason, int64_t length,
-                         int64_t writeTime);
+    void NoteOpenFailure(StreamEntry& entry, const std::string& resolved, const std::string& reason);
     bool OpenExternalStream(const std::string& path, const std::string& fileSystemPath, uint32_t options,
                             uint32_t byteOffset, bool logWhenOpen);
     bool FinishExplicitOpen(int32_t stream, SerializedFile* file, const std::string& path, bool explicitlyLoaded);

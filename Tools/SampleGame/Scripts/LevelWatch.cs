@@ -11,7 +11,7 @@ namespace KavraSample
     {
         // Both must pass: frames for a slow machine, seconds for a fast one.
         const int kFramesToWait = 30;
-        const float kSecondsToWait = 5.0f;
+        const float kSecondsToWait = 2.0f;
 
         static LevelWatch s_Watch;
 
