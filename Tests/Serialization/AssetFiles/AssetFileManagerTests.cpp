@@ -254,7 +254,7 @@ TEST_F(AssetFileManagerTest, AvailabilityClassesAndUnpersisting)
 
 // A file that objects reference but that cannot be read is reported once, with its path and why,
 // however many of its objects are asked for; once it is written again it opens.
-TEST_F(AssetFileManagerTest, AnUnreadableFileIsReportedOnceWithWhyUntilItChanges)
+TEST_F(AssetFileManagerTest, AnUnreadableFileIsReportedOnceWithWhyAndOpensOnceWrittenAgain)
 {
     struct Case
     {
