@@ -197,7 +197,7 @@ void AssetFileManager::BuildStreamFileTables(int32_t stream)
 
 // --- Streams ---
 
-AssetFileManager::StreamEntry& AssetFileManager::GetStream(int32_t stream)
+AssetFileManager::StreamEntry& AssetFileManager::GetStream(int32_t stream, bool reportFailure)
 {
     StreamEntry& entry = m_Streams[(size_t)stream];
     if (entry.file != nullptr)
@@ -208,7 +208,8 @@ AssetFileManager::StreamEntry& AssetFileManager::GetStream(int32_t stream)
     const std::string resolved = RemapToAbsolutePath(path);
     if (!IsFileCreated(resolved))
     {
-        NoteOpenFailure(entry, resolved, "the file does not exist");
+        if (reportFailure)
+            NoteOpenFailure(entry, resolved, "the file does not exist");
         return entry;
     }
     const bool builtin = IsBuiltinResourceFile(path);
@@ -232,7 +233,8 @@ AssetFileManager::StreamEntry& AssetFileManager::GetStream(int32_t stream)
         KAVRA_DELETE(file, kMemSerialization);
         entry.file = nullptr;
         FreeResourceImages(entry.resourceImages);
-        NoteOpenFailure(entry, resolved, reason);
+        if (reportFailure)
+            NoteOpenFailure(entry, resolved, reason);
         return entry;
     }
     entry.openFailure.clear();
@@ -263,11 +265,11 @@ SerializedFile* AssetFileManager::GetSerializedFile(const std::string& path)
     return GetSerializedFileAtIndex(InsertPathName(path, true));
 }
 
-SerializedFile* AssetFileManager::GetSerializedFileAtIndex(int32_t stream)
+SerializedFile* AssetFileManager::GetSerializedFileAtIndex(int32_t stream, bool reportFailure)
 {
     if (stream < 0 || (size_t)stream >= m_Streams.size())
         return nullptr;
-    return GetStream(stream).file;
+    return GetStream(stream, reportFailure).file;
 }
 
 bool AssetFileManager::IsStreamLoaded(const std::string& path)
@@ -639,7 +641,8 @@ void AssetFileManager::MakeObjectUnpersistent(int32_t instanceID, int32_t mode)
         SerializedObjectIdentifier identifier;
         if (m_Remapper.InstanceIDToIdentifier(instanceID, identifier))
         {
-            SerializedFile* file = GetSerializedFileAtIndex(identifier.serializedFileIndex);
+            // Only marks the object gone in its file: a file that is not there has nothing to mark.
+            SerializedFile* file = GetSerializedFileAtIndex(identifier.serializedFileIndex, false);
             if (file != nullptr)
                 file->DestroyObject(identifier.fileID);
         }

@@ -92,9 +92,11 @@ public:
     std::string RemapToAbsolutePath(const std::string& path) const;
 
     // --- Streams (GetStream and the GetSerializedFile forms need the main mutex held) ---
-    StreamEntry& GetStream(int32_t stream);
+    // A file that cannot be opened is reported once per reason, unless reportFailure is false (the
+    // caller only looks at a file that may be gone, and nothing depends on it).
+    StreamEntry& GetStream(int32_t stream, bool reportFailure = true);
     SerializedFile* GetSerializedFile(const std::string& path);
-    SerializedFile* GetSerializedFileAtIndex(int32_t stream);
+    SerializedFile* GetSerializedFileAtIndex(int32_t stream, bool reportFailure = true);
     bool IsStreamLoaded(const std::string& path);
     // Why the path's file could not be opened (it is missing, or what is wrong with its data); empty
     // when it opened or was never tried.

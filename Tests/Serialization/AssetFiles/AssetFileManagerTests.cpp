@@ -305,6 +305,24 @@ TEST_F(AssetFileManagerTest, AnUnreadableFileIsReportedOnceWithWhyAndOpensOnceWr
     }
 }
 
+// Destroying an object whose file has gone since it was read only drops it from the file's table:
+// nothing needs the file, so nothing is reported.
+TEST_F(AssetFileManagerTest, DestroyingAnObjectWhoseFileIsGoneReportsNothing)
+{
+    const std::string path = folder.Path("gone.assets");
+    ASSERT_TRUE(WriteThingFile(path, {{3, 30, 0, 0}}, {}));
+    const int32_t id = manager->GetInstanceIDFromPathAndFileID(path, 3);
+    StoredThing* thing = dynamic_cast<StoredThing*>(Object::IDToPointer(id));
+    ASSERT_NE(thing, nullptr);
+    manager->UnloadStream(path);
+    std::remove(path.c_str());
+    LogCapture log(LogCapture::kQuietConsole);
+    DeleteObjectInternal(thing);
+    EXPECT_EQ(Object::IDToPointerNoLoad(id), nullptr);
+    EXPECT_EQ(log.Count("could not be read"), 0) << log.Text();
+    EXPECT_EQ(manager->GetOpenFailure(path), "");
+}
+
 TEST_F(AssetFileManagerTest, RaisePersistentIDFloor)
 {
     manager->GetInstanceIDFromPathAndFileID("x", 1);
