@@ -357,7 +357,9 @@ bool LoadStartupScene()
     RegisterLoadedLevelManagers(managers);
     LevelLoadOperation* operation = LoadLevelAsync("mainData", "sharedassets0.assets", 0, kLoadMainData, true);
     GetPreloadManager().FinishAllOperations();
-    const bool loaded = operation->Succeeded();
+    // Without the shared assets its objects use, the first scene has none of its scripts, and in
+    // batch mode nothing would ever end the run.
+    const bool loaded = operation->Succeeded() && !operation->SharedAssetsFailed();
     operation->Release();
     if (TimeManager* time = GetTimeManagerPtr())
         time->ResetTime();

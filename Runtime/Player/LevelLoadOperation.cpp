@@ -3,7 +3,10 @@
 #include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryManager.h"
+#include "Runtime/Foundation/StringFormat.h"
+#include "Runtime/Foundation/StringUtilities.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Player/PreloadData.h"
 #include "Runtime/Serialization/AssetFileManager.h"
@@ -56,6 +59,30 @@ void ReadPreloadData(AssetFileManager& files, const std::string& sharedAssetsPat
         list.push_back(asset.GetInstanceID());
 }
 
+// Whether the level file refers to the shared-assets file: then its objects need it.
+bool NamesExternal(const SerializedFile& file, const std::string& path)
+{
+    for (const FileIdentifier& external : file.GetExternals())
+        if (StrICmp(external.pathName.c_str(), path.c_str()) == 0)
+            return true;
+    return false;
+}
+
+// "Level 1 ('Level1')" for a level of the build settings, else the level's file.
+std::string DescribeLevel(int32_t levelIndex, const std::string& levelPath)
+{
+    BuildSettings* build = GetBuildSettingsPtr();
+    if (levelIndex >= 0 && build != nullptr)
+        return FormatString("Level %d ('%s')", (int)levelIndex, build->GetLevelName(levelIndex).c_str());
+    return FormatString("Level '%s'", levelPath.c_str());
+}
+
+std::string FailureOrUnreadable(AssetFileManager& files, const std::string& path)
+{
+    const std::string failure = files.GetOpenFailure(path);
+    return failure.empty() ? std::string("it could not be opened") : failure;
+}
+
 // The level file's objects in file order, without the global managers (they come from "mainData"
 // once); an additive load keeps of the level managers only the lightmaps, which it merges.
 void CollectLevelObjects(SerializedFile& file, LevelLoadMode mode, std::vector<int32_t>& fileIDs)
@@ -95,9 +122,19 @@ void LevelLoadOperation::RunOnPreloadThread()
     {
         AssetFilesLock lock(files);
         if (SerializedFile* file = files.GetSerializedFile(m_LevelPath))
+        {
             CollectLevelObjects(*file, m_Mode, levelFileIDs);
+            // The load goes on without shared assets it cannot read; the failure is noted, once the
+            // level file says its objects use them.
+            if (!m_SharedAssetsPath.empty() && NamesExternal(*file, m_SharedAssetsPath) &&
+                files.GetSerializedFile(m_SharedAssetsPath) == nullptr)
+                m_SharedAssetsFailure = FailureOrUnreadable(files, m_SharedAssetsPath);
+        }
         else
+        {
             m_LevelReadFailed = true;
+            m_LevelFailure = FailureOrUnreadable(files, m_LevelPath);
+        }
     }
 
     // Progress reaches 0.9 at most here; the completion on the main thread takes it to 1.
@@ -127,7 +164,10 @@ void LevelLoadOperation::RunOnPreloadThread()
         std::vector<int32_t> instanceIDs(levelFileIDs.size(), 0);
         if (files.LoadFileCompletelyThreaded(m_LevelPath, levelFileIDs.data(), instanceIDs.data(),
                                              (int32_t)levelFileIDs.size(), false, &steps) != 0)
+        {
             m_LevelReadFailed = true;
+            m_LevelFailure = FailureOrUnreadable(files, m_LevelPath);
+        }
         files.ExtractThreadLoadedObjects(m_AwakeQueue);
         // The unmapping touches only the file's mapping and objects no one else can see yet: here
         // it leaves the frame that completes the level.
@@ -143,13 +183,19 @@ void LevelLoadOperation::FinishOnMainThread()
         GetAssetFileManager().IntegrateAllThreadedObjects();
     else if (m_LevelReadFailed)
     {
-        ErrorStringFormat("Level '%s' could not be read; the current level stays loaded.", m_LevelPath.c_str());
+        ErrorStringFormat("%s could not be read from '%s': %s; the current level stays loaded.",
+                          DescribeLevel(m_LevelIndex, m_LevelPath).c_str(), m_LevelPath.c_str(),
+                          m_LevelFailure.c_str());
         // Whatever was read still becomes live.
         m_AwakeQueue.RegisterObjects();
         m_AwakeQueue.AwakeAll(kPostLoadThreadedIntegration);
     }
     else
     {
+        if (!m_SharedAssetsFailure.empty())
+            ErrorStringFormat("%s needs '%s', which could not be read: %s; its objects are loaded without it.",
+                              DescribeLevel(m_LevelIndex, m_LevelPath).c_str(), m_SharedAssetsPath.c_str(),
+                              m_SharedAssetsFailure.c_str());
         switch (m_Mode)
         {
         case kLoadLevelSingle:

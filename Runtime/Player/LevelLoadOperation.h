@@ -39,6 +39,9 @@ public:
     std::vector<int32_t>& GetPreloadList() { return m_PreloadList; }
     // Valid once done: false when the level file could not be read (the current level stays).
     bool Succeeded() const { return !m_LevelReadFailed; }
+    // Valid once done: the level's objects use shared assets that could not be read (the level
+    // loaded without them).
+    bool SharedAssetsFailed() const { return !m_SharedAssetsFailure.empty(); }
     const std::string& GetLevelPath() const { return m_LevelPath; }
     const std::string& GetSharedAssetsPath() const { return m_SharedAssetsPath; }
     int32_t GetLevelIndex() const { return m_LevelIndex; }
@@ -53,6 +56,10 @@ private:
     LevelLoadMode m_Mode;
     bool m_MustCompleteNextFrame;
     bool m_LevelReadFailed = false;
+    // Why the level file or the shared assets it uses could not be read (written on the loading
+    // thread, read on the main thread after the hand-off).
+    std::string m_LevelFailure;
+    std::string m_SharedAssetsFailure;
     // Filled on the loading thread, taken on the main thread after the hand-off (so not in either
     // thread's temporary memory).
     PostLoadAwakeQueue m_AwakeQueue;

@@ -199,9 +199,15 @@ bool ResolveLevelToLoad(const std::string& name, int32_t index, std::string& lev
         sharedAssetsPath = FormatString("sharedassets%d.assets", (int)index);
         return true;
     }
+    // A level asked for by index is named by the build settings; one that is there but whose file is
+    // gone says so first (the data folder is damaged, the build is not).
+    const std::string levelName = name.empty() && build != nullptr ? build->GetLevelName(index) : name;
+    if (!path.empty())
+        ErrorStringFormat("Level %d ('%s') couldn't be loaded: its file '%s' is missing from the data folder.",
+                          (int)index, levelName.c_str(), path.c_str());
     ErrorStringFormat("Level '%s' (%d) couldn't be loaded because it has not been added to the build settings.\n"
                       "To add a level to the build settings use the menu File->Build Settings...",
-                      name.c_str(), (int)index);
+                      levelName.c_str(), (int)index);
     return false;
 }
 

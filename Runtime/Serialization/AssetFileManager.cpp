@@ -197,7 +197,7 @@ void AssetFileManager::BuildStreamFileTables(int32_t stream)
 
 // --- Streams ---
 
-AssetFileManager::StreamEntry& AssetFileManager::GetStream(int32_t stream)
+AssetFileManager::StreamEntry& AssetFileManager::GetStream(int32_t stream, bool reportFailure)
 {
     StreamEntry& entry = m_Streams[(size_t)stream];
     if (entry.file != nullptr)
@@ -207,7 +207,11 @@ AssetFileManager::StreamEntry& AssetFileManager::GetStream(int32_t stream)
         return entry;
     const std::string resolved = RemapToAbsolutePath(path);
     if (!IsFileCreated(resolved))
+    {
+        if (reportFailure)
+            NoteOpenFailure(entry, resolved, "the file does not exist");
         return entry;
+    }
     const bool builtin = IsBuiltinResourceFile(path);
 
     // The images belong to the stream: read once per opening and freed when it closes.
@@ -225,13 +229,35 @@ AssetFileManager::StreamEntry& AssetFileManager::GetStream(int32_t stream)
     if (!file->InitializeRead(resolved, entry.resourceImages, kFileCacheBlockSize, m_CacheBlockCount,
                               builtin ? (uint32_t)SerializedFileOptions::kBuiltinResources : 0u, 0))
     {
+        const std::string reason = file->GetOpenError().empty() ? "it is not a serialized file" : file->GetOpenError();
         KAVRA_DELETE(file, kMemSerialization);
         entry.file = nullptr;
         FreeResourceImages(entry.resourceImages);
+        if (reportFailure)
+            NoteOpenFailure(entry, resolved, reason);
         return entry;
     }
+    entry.openFailure.clear();
     BuildStreamFileTables(stream);
     return entry;
+}
+
+// Every object of the file asks for it again: each reason is logged once, before whatever needed the
+// file reports what it lacks.
+void AssetFileManager::NoteOpenFailure(StreamEntry& entry, const std::string& resolved, const std::string& reason)
+{
+    if (entry.openFailure == reason)
+        return;
+    entry.openFailure = reason;
+    ErrorStringFormat("The serialized file '%s' could not be read: %s.", PathToAbsolutePath(resolved).c_str(),
+                      reason.c_str());
+}
+
+std::string AssetFileManager::GetOpenFailure(const std::string& path)
+{
+    MutexAutoLock lock(m_MainMutex);
+    const int32_t stream = InsertPathName(path, false);
+    return stream != -1 ? m_Streams[(size_t)stream].openFailure : std::string();
 }
 
 SerializedFile* AssetFileManager::GetSerializedFile(const std::string& path)
@@ -239,11 +265,11 @@ SerializedFile* AssetFileManager::GetSerializedFile(const std::string& path)
     return GetSerializedFileAtIndex(InsertPathName(path, true));
 }
 
-SerializedFile* AssetFileManager::GetSerializedFileAtIndex(int32_t stream)
+SerializedFile* AssetFileManager::GetSerializedFileAtIndex(int32_t stream, bool reportFailure)
 {
     if (stream < 0 || (size_t)stream >= m_Streams.size())
         return nullptr;
-    return GetStream(stream).file;
+    return GetStream(stream, reportFailure).file;
 }
 
 bool AssetFileManager::IsStreamLoaded(const std::string& path)
@@ -274,6 +300,7 @@ bool AssetFileManager::FinishExplicitOpen(int32_t stream, SerializedFile* file, 
                                           bool explicitlyLoaded)
 {
     m_Streams[(size_t)stream].file = file;
+    m_Streams[(size_t)stream].openFailure.clear();
     if (explicitlyLoaded)
         file->SetExplicitlyLoaded(true);
     BuildStreamFileTables(stream);
@@ -614,7 +641,8 @@ void AssetFileManager::MakeObjectUnpersistent(int32_t instanceID, int32_t mode)
         SerializedObjectIdentifier identifier;
         if (m_Remapper.InstanceIDToIdentifier(instanceID, identifier))
         {
-            SerializedFile* file = GetSerializedFileAtIndex(identifier.serializedFileIndex);
+            // Only marks the object gone in its file: a file that is not there has nothing to mark.
+            SerializedFile* file = GetSerializedFileAtIndex(identifier.serializedFileIndex, false);
             if (file != nullptr)
                 file->DestroyObject(identifier.fileID);
         }

@@ -57,6 +57,8 @@ public:
     {
         SerializedFile* file = nullptr; // owned; null while closed
         ResourceImageGroup resourceImages; // owned; freed when the stream closes
+        // Why the file last failed to open; empty once it opened.
+        std::string openFailure;
     };
 
     explicit AssetFileManager(uint32_t cacheBlockCount);
@@ -90,10 +92,15 @@ public:
     std::string RemapToAbsolutePath(const std::string& path) const;
 
     // --- Streams (GetStream and the GetSerializedFile forms need the main mutex held) ---
-    StreamEntry& GetStream(int32_t stream);
+    // A file that cannot be opened is reported once per reason, unless reportFailure is false (the
+    // caller only looks at a file that may be gone, and nothing depends on it).
+    StreamEntry& GetStream(int32_t stream, bool reportFailure = true);
     SerializedFile* GetSerializedFile(const std::string& path);
-    SerializedFile* GetSerializedFileAtIndex(int32_t stream);
+    SerializedFile* GetSerializedFileAtIndex(int32_t stream, bool reportFailure = true);
     bool IsStreamLoaded(const std::string& path);
+    // Why the path's file could not be opened (it is missing, or what is wrong with its data); empty
+    // when it opened or was never tried.
+    std::string GetOpenFailure(const std::string& path);
     bool IsExplicitlyLoadedStream(const std::string& path);
     bool LoadExternalStream(const std::string& path, const std::string& fileSystemPath);
     bool LoadExternalStreamAt(const std::string& path, const std::string& fileSystemPath, uint32_t options,
@@ -184,6 +191,7 @@ private:
 
     void CloseStream(int32_t stream);
     void BuildStreamFileTables(int32_t stream);
+    void NoteOpenFailure(StreamEntry& entry, const std::string& resolved, const std::string& reason);
     bool OpenExternalStream(const std::string& path, const std::string& fileSystemPath, uint32_t options,
                             uint32_t byteOffset, bool logWhenOpen);
     bool FinishExplicitOpen(int32_t stream, SerializedFile* file, const std::string& path, bool explicitlyLoaded);

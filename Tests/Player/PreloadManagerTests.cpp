@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
@@ -677,8 +678,88 @@ TEST_F(PreloadTest, ALevelFileThatCannotBeOpenedLeavesTheLevelAndStillCompletes)
     preload.RunFrameStep();
     EXPECT_TRUE(operation->IsDone());
     EXPECT_FALSE(operation->Succeeded());
-    EXPECT_EQ(log.Count("could not be read; the current level stays loaded"), 1);
+    EXPECT_EQ(log.Count("; the current level stays loaded."), 1) << log.Text();
+    // It says which file and why.
+    EXPECT_EQ(log.Count("could not be read from '" + folder.Path("level9") + "': the file does not exist;"), 1)
+        << log.Text();
     operation->Release();
+}
+
+// A level whose objects use shared assets that cannot be read still loads, without them, and says
+// which file and why (the file's own report comes first); shared assets the level does not use are
+// never asked for.
+TEST_F(PreloadTest, ALevelWhoseSharedAssetsCannotBeReadLoadsWithoutThemAndSaysSo)
+{
+    const struct
+    {
+        const char* name;
+        bool levelUsesThem;
+        bool written;
+        bool zeroed;
+        const char* reason; // empty: the load has its shared assets
+    } cases[] = {
+        {"missing", true, false, false, "the file does not exist"},
+        {"zeroed", true, true, true, "the metadata size is 0"},
+        {"sound", true, true, false, ""},
+        {"missing but unused", false, false, false, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string shared = folder.Path(std::string("sharedassets ") + c.name);
+        const std::string level = folder.Path(std::string("level ") + c.name);
+        ASSERT_TRUE(!c.written || WriteThingFile(shared, {{2, 22, 0, 0}}, {}));
+        if (c.zeroed)
+            std::ofstream(shared, std::ios::binary | std::ios::trunc) << std::string(256, '\0');
+        const std::vector<std::string> externals =
+            c.levelUsesThem ? std::vector<std::string>{shared} : std::vector<std::string>{};
+        ASSERT_TRUE(WriteThingFile(level, {{1, 101, c.levelUsesThem ? 1 : 0, c.levelUsesThem ? 2 : 0}}, externals));
+        manager->RaisePersistentIDFloor();
+        LogCapture log(LogCapture::kQuietConsole);
+        LevelLoadOperation* operation = LoadLevelAsync(level, shared, 1, kLoadLevelAdditive, true);
+        preload.RunFrameStep();
+        EXPECT_TRUE(operation->IsDone());
+        EXPECT_TRUE(operation->Succeeded());
+        EXPECT_EQ(operation->SharedAssetsFailed(), c.reason[0] != 0);
+        operation->Release();
+
+        const std::string fileReport = "The serialized file '" + shared + "' could not be read: " + c.reason;
+        const std::string levelReport = "Level '" + level + "' needs '" + shared +
+                                        "', which could not be read: " + c.reason +
+                                        "; its objects are loaded without it.";
+        if (c.reason[0] != 0)
+        {
+            EXPECT_EQ(log.Count(fileReport), 1) << log.Text();
+            EXPECT_EQ(log.Count(levelReport), 1) << log.Text();
+            EXPECT_LT(log.Text().find(fileReport), log.Text().find(levelReport)) << log.Text();
+        }
+        else
+        {
+            EXPECT_EQ(log.Count("could not be read"), 0) << log.Text();
+        }
+
+        dynamic_array<Object*> live;
+        Object::FindObjectsOfType(kStoredThingClassID, &live, false);
+        StoredThing* loaded = nullptr;
+        for (Object* object : live)
+            if (static_cast<StoredThing*>(object)->m_Value == 101)
+                loaded = static_cast<StoredThing*>(object);
+        ASSERT_NE(loaded, nullptr);
+        StoredThing* other = loaded->m_Other;
+        if (c.levelUsesThem && c.reason[0] == 0)
+        {
+            ASSERT_NE(other, nullptr);
+            EXPECT_EQ(other->m_Value, 22);
+        }
+        else
+        {
+            EXPECT_EQ(other, nullptr);
+        }
+        EXPECT_EQ(log.Count("could not be read: "), c.reason[0] != 0 ? 2 : 0) << log.Text();
+        // The next case's level starts from no level things.
+        for (Object* object : live)
+            DeleteObjectInternal(object);
+    }
 }
 
 TEST_F(PreloadTest, UnusedAssetUnloadRunsItsSweepOnTheMainThreadInQueueOrder)

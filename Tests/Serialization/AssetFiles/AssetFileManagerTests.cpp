@@ -252,6 +252,77 @@ TEST_F(AssetFileManagerTest, AvailabilityClassesAndUnpersisting)
     EXPECT_TRUE(log.Contains("Trying to reload asset from disk that is not stored on disk"));
 }
 
+// A file that objects reference but that cannot be read is reported once, with its path and why,
+// however many of its objects are asked for; once it is written again it opens.
+TEST_F(AssetFileManagerTest, AnUnreadableFileIsReportedOnceWithWhyAndOpensOnceWrittenAgain)
+{
+    struct Case
+    {
+        const char* name;
+        void (*damage)(const std::string& path);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"removed", [](const std::string& path) { std::remove(path.c_str()); }, "the file does not exist"},
+        {"truncated", [](const std::string& path) { std::filesystem::resize_file(path, 12); },
+         "fewer than the 20 of a header"},
+        {"zeroed",
+         [](const std::string& path) {
+             const uintmax_t size = std::filesystem::file_size(path);
+             std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string((size_t)size, '\0');
+         },
+         "the metadata size is 0"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string pathA = folder.Path(std::string("a-") + c.name + ".assets");
+        const std::string pathB = folder.Path(std::string("b-") + c.name + ".assets");
+        ASSERT_TRUE(WriteThingFile(pathA, {{5, 1, 1, 3}, {6, 2, 1, 4}}, {pathB}));
+        ASSERT_TRUE(WriteThingFile(pathB, {{3, 30, 0, 0}, {4, 40, 0, 0}}, {}));
+        c.damage(pathB);
+        LogCapture log(LogCapture::kQuietConsole);
+        StoredThing* a5 =
+            dynamic_cast<StoredThing*>(Object::IDToPointer(manager->GetInstanceIDFromPathAndFileID(pathA, 5)));
+        StoredThing* a6 =
+            dynamic_cast<StoredThing*>(Object::IDToPointer(manager->GetInstanceIDFromPathAndFileID(pathA, 6)));
+        ASSERT_NE(a5, nullptr);
+        ASSERT_NE(a6, nullptr);
+        EXPECT_EQ((StoredThing*)a5->m_Other, nullptr);
+        EXPECT_EQ((StoredThing*)a6->m_Other, nullptr);
+        EXPECT_EQ((StoredThing*)a5->m_Other, nullptr);
+        EXPECT_EQ(log.Count("could not be read"), 1) << log.Text();
+        EXPECT_EQ(log.Count("The serialized file '" + pathB + "' could not be read: "), 1) << log.Text();
+        EXPECT_TRUE(log.Contains(c.reason)) << log.Text();
+        EXPECT_NE(manager->GetOpenFailure(pathB).find(c.reason), std::string::npos) << manager->GetOpenFailure(pathB);
+
+        ASSERT_TRUE(WriteThingFile(pathB, {{3, 30, 0, 0}, {4, 41, 0, 0}}, {}));
+        StoredThing* b4 = a6->m_Other;
+        ASSERT_NE(b4, nullptr);
+        EXPECT_EQ(b4->m_Value, 41);
+        EXPECT_EQ(manager->GetOpenFailure(pathB), "");
+        EXPECT_EQ(log.Count("could not be read"), 1) << log.Text();
+    }
+}
+
+// Destroying an object whose file has gone since it was read only drops it from the file's table:
+// nothing needs the file, so nothing is reported.
+TEST_F(AssetFileManagerTest, DestroyingAnObjectWhoseFileIsGoneReportsNothing)
+{
+    const std::string path = folder.Path("gone.assets");
+    ASSERT_TRUE(WriteThingFile(path, {{3, 30, 0, 0}}, {}));
+    const int32_t id = manager->GetInstanceIDFromPathAndFileID(path, 3);
+    StoredThing* thing = dynamic_cast<StoredThing*>(Object::IDToPointer(id));
+    ASSERT_NE(thing, nullptr);
+    manager->UnloadStream(path);
+    std::remove(path.c_str());
+    LogCapture log(LogCapture::kQuietConsole);
+    DeleteObjectInternal(thing);
+    EXPECT_EQ(Object::IDToPointerNoLoad(id), nullptr);
+    EXPECT_EQ(log.Count("could not be read"), 0) << log.Text();
+    EXPECT_EQ(manager->GetOpenFailure(path), "");
+}
+
 TEST_F(AssetFileManagerTest, RaisePersistentIDFloor)
 {
     manager->GetInstanceIDFromPathAndFileID("x", 1);

@@ -26,6 +26,12 @@ namespace KavraSample
         float m_Start;
         bool m_Quitting;
 
+        // The level watch hears that this level's script runs.
+        void OnLevelWasLoaded(int level)
+        {
+            LevelWatch.Arrived(level);
+        }
+
         void Start()
         {
             m_Start = Time.realtimeSinceStartup;
@@ -67,13 +73,13 @@ namespace KavraSample
             {
                 ++s_Reloaded;
                 Debug.Log("Audio level: loading level " + Application.loadedLevel + " again after " + m_Frames + " frames");
-                Application.LoadLevel(Application.loadedLevel);
+                LevelWatch.LoadLevel(Application.loadedLevel);
                 return;
             }
             if (nextLevel >= 0)
             {
                 Debug.Log("Loading level " + nextLevel + " after " + m_Frames + " frames in level " + Application.loadedLevel);
-                Application.LoadLevel(nextLevel);
+                LevelWatch.LoadLevel(nextLevel);
                 return;
             }
             Debug.Log("Quitting after " + m_Frames + " frames in level " + Application.loadedLevel);

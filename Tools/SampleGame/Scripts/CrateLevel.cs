@@ -25,6 +25,12 @@ namespace KavraSample
                    v.z.ToString("0.0", invariant) + ")";
         }
 
+        // The level watch hears that this level's script runs.
+        void OnLevelWasLoaded(int level)
+        {
+            LevelWatch.Arrived(level);
+        }
+
         void Start()
         {
             m_Started = Time.time;
@@ -78,7 +84,7 @@ namespace KavraSample
             // The particle level counts frames of 1/30 s from its first one; set here, that frame's
             // length is already fixed, not whatever the frame of the load took on a slow machine.
             Time.captureFramerate = 30;
-            Application.LoadLevel(3);
+            LevelWatch.LoadLevel(3);
         }
 
         void OnApplicationQuit()

@@ -14,6 +14,12 @@ namespace KavraSample
         int m_Events;
         bool m_Quitting;
 
+        // The level watch hears that this level's script runs.
+        void OnLevelWasLoaded(int level)
+        {
+            LevelWatch.Arrived(level);
+        }
+
         void Start()
         {
             Debug.Log("Door level: " + name + " is animated");
@@ -34,7 +40,7 @@ namespace KavraSample
             if (nextLevel >= 0)
             {
                 Debug.Log("Loading level " + nextLevel + " after " + m_Events + " door events in level " + Application.loadedLevel);
-                Application.LoadLevel(nextLevel);
+                LevelWatch.LoadLevel(nextLevel);
                 return;
             }
             Debug.Log("Quitting after " + m_Events + " door events in level " + Application.loadedLevel);

@@ -17,6 +17,7 @@ namespace KavraSample
         void OnLevelWasLoaded(int level)
         {
             Debug.Log("OnLevelWasLoaded " + level + " (" + Application.loadedLevelName + ")");
+            LevelWatch.Arrived(level);
         }
 
         void Start()
@@ -76,7 +77,7 @@ namespace KavraSample
             if (nextLevel >= 0)
             {
                 Debug.Log("Loading level " + nextLevel + " after " + m_Frames + " frames in level 1");
-                Application.LoadLevel(nextLevel);
+                LevelWatch.LoadLevel(nextLevel);
                 return;
             }
             Debug.Log("Quitting after " + m_Frames + " frames in level 1");

@@ -92,7 +92,7 @@ namespace KavraSample
             yield return new WaitForSeconds(waitSeconds);
             Debug.Log("Waited " + waitSeconds + " s (at least " + (Time.time - start >= waitSeconds) + ")");
             Debug.Log("Loading level 1");
-            Application.LoadLevel(1);
+            LevelWatch.LoadLevel(1);
         }
     }
 }

@@ -25,6 +25,12 @@ namespace KavraSample
             return value.ToString("0.00", CultureInfo.InvariantCulture);
         }
 
+        // The level watch hears that this level's script runs.
+        void OnLevelWasLoaded(int level)
+        {
+            LevelWatch.Arrived(level);
+        }
+
         void Start()
         {
             m_Movie = GetComponent<Renderer>().sharedMaterial.mainTexture as MovieTexture;
@@ -77,7 +83,7 @@ namespace KavraSample
             if (nextLevel >= 0)
             {
                 Debug.Log("Loading level " + nextLevel + " after the movie in level " + Application.loadedLevel);
-                Application.LoadLevel(nextLevel);
+                LevelWatch.LoadLevel(nextLevel);
                 return;
             }
             Debug.Log("Quitting after the movie in level " + Application.loadedLevel);

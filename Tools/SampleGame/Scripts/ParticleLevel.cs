@@ -24,6 +24,12 @@ namespace KavraSample
 
         // Frames of a fixed length from the level's start make the count and the position the same
         // on every machine.
+        // The level watch hears that this level's script runs.
+        void OnLevelWasLoaded(int level)
+        {
+            LevelWatch.Arrived(level);
+        }
+
         void Awake()
         {
             Time.captureFramerate = 30;
@@ -47,7 +53,7 @@ namespace KavraSample
                     return;
                 m_Quitting = true;
                 Debug.Log("Loading level 4 after " + m_Frames + " frames in level 3");
-                Application.LoadLevel(4);
+                LevelWatch.LoadLevel(4);
                 return;
             }
             m_Logged = true;

@@ -14,6 +14,12 @@ namespace KavraSample
 
         static string Bytes(Color32 c) { return c.r + "," + c.g + "," + c.b + "," + c.a; }
 
+        // The level watch hears that this level's script runs.
+        void OnLevelWasLoaded(int level)
+        {
+            LevelWatch.Arrived(level);
+        }
+
         void Start()
         {
             ProceduralMaterial material = GetComponent<Renderer>().sharedMaterial as ProceduralMaterial;
@@ -49,7 +55,7 @@ namespace KavraSample
                 if (nextLevel >= 0)
                 {
                     Debug.Log("Loading level " + nextLevel + " after " + m_Frames + " frames in level 4");
-                    Application.LoadLevel(nextLevel);
+                    LevelWatch.LoadLevel(nextLevel);
                     return;
                 }
                 Debug.Log("Quitting after " + m_Frames + " frames in level 4");

@@ -32,6 +32,12 @@ namespace KavraSample
             return m_Terrain.SampleHeight(position) + m_Terrain.GetPosition().y;
         }
 
+        // The level watch hears that this level's script runs.
+        void OnLevelWasLoaded(int level)
+        {
+            LevelWatch.Arrived(level);
+        }
+
         void Start()
         {
             m_Start = Time.time;
@@ -133,7 +139,7 @@ namespace KavraSample
             if (nextLevel >= 0)
             {
                 Debug.Log("Loading level " + nextLevel + " after " + m_Frames + " frames in level " + Application.loadedLevel);
-                Application.LoadLevel(nextLevel);
+                LevelWatch.LoadLevel(nextLevel);
                 return;
             }
             Debug.Log("Quitting after " + m_Frames + " frames in level " + Application.loadedLevel);
