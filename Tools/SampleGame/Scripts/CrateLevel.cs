@@ -8,7 +8,7 @@ namespace KavraSample
     // logged (the collider it hit and the contact's normal) and the particle level is loaded. A crate
     // that has not landed after the stored time quits the game. When the game was asked for a screenshot,
     // the level's first frame is written beside it (the file name of KAVRA_SAMPLE_SCREENSHOT with
-    // "-level2" before its extension), showing the flag on its pole.
+    // "-level2" before its extension), showing the crate above its floor beside the flag on its pole.
     public class CrateLevel : MonoBehaviour
     {
         public float secondsBeforeGivingUp = 5.0f;
