@@ -355,11 +355,13 @@ static void MarkObject(MonoKavraLivenessState* state, MonoObject* object)
         state->failed = 1;
 }
 
-static void MarkValueFields(MonoKavraLivenessState* state, const char* base, const LivenessLayout* layout)
+// Takes the layout's offsets, not the layout: marking meets new classes, and adding their layouts
+// can move the table the layout lives in (the offsets stay where they are).
+static void MarkValueFields(MonoKavraLivenessState* state, const char* base, const int* offsets, int count)
 {
-    for (int i = 0; i < layout->count; ++i)
+    for (int i = 0; i < count; ++i)
     {
-        MonoObject* reference = *(MonoObject* const*)(base + layout->offsets[i]);
+        MonoObject* reference = *(MonoObject* const*)(base + offsets[i]);
         MarkObject(state, reference);
     }
 }
@@ -388,9 +390,11 @@ static void WalkObject(MonoKavraLivenessState* state, MonoObject* object)
         }
         if (layout->count == 0)
             return;
+        const int* offsets = layout->offsets;
+        const int count = layout->count;
         const int size = mono_array_element_size(klass);
         for (uintptr_t i = 0; i < length && !state->failed; ++i)
-            MarkValueFields(state, mono_array_addr_with_size(array, size, i), layout);
+            MarkValueFields(state, mono_array_addr_with_size(array, size, i), offsets, count);
         return;
     }
     const LivenessLayout* layout = GetLayout(state, klass);
@@ -402,7 +406,7 @@ static void WalkObject(MonoKavraLivenessState* state, MonoObject* object)
     const char* base = (const char*)object;
     if (mono_class_is_valuetype(klass))
         base += sizeof(MonoObject);
-    MarkValueFields(state, base, layout);
+    MarkValueFields(state, base, layout->offsets, layout->count);
 }
 
 static void Drain(MonoKavraLivenessState* state)
@@ -485,7 +489,7 @@ static void WalkClassStatics(MonoKavraLivenessState* state, MonoDomain* domain, 
             continue;
         char buffer[kLivenessStructStaticLimit] __attribute__((aligned(16)));
         mono_field_static_get_value(vtable, field, buffer);
-        MarkValueFields(state, buffer, layout);
+        MarkValueFields(state, buffer, layout->offsets, layout->count);
     }
 }
 

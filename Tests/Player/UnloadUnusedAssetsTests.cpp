@@ -181,6 +181,9 @@ TEST_F(UnloadUnusedAssetsTest, ManagedReferencesKeepAssetsWhenIncluded)
         {"static", true, false},      {"struct", true, false},           {"boxed", true, false},
         {"list", true, false},        {"dictionary", true, false},       {"chain", true, false},
         {"instance field", true, false}, {"coroutine", true, false},     {"serialized field", true, true},
+        // Classes the walk meets for the first time while it goes through one object's fields or
+        // one array's structs (its table of layouts grows under it).
+        {"many classes in fields", true, false}, {"many classes in structs", true, false},
         {"nowhere", false, false},
     };
     for (const ManagedHolderCase& c : cases)
