@@ -22,14 +22,14 @@ namespace KavraSample
                    v.z.ToString("0.00", invariant) + ")";
         }
 
-        // Frames of a fixed length from the level's start make the count and the position the same
-        // on every machine.
         // The level watch hears that this level's script runs.
         void OnLevelWasLoaded(int level)
         {
             LevelWatch.Arrived(level);
         }
 
+        // Frames of a fixed length from the level's start make the count and the position the same
+        // on every machine.
         void Awake()
         {
             Time.captureFramerate = 30;
