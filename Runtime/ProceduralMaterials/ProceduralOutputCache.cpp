@@ -1,5 +1,7 @@
 // The on-disk output cache of procedural materials (one folder per material in the download
 // cache, one "%u.cache" file per output) and the preset text of a material's input values.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -121,8 +123,12 @@ bool ProceduralMaterial::ReadCacheFile(std::string& path, std::map<ProceduralTex
     {
         DecodeRecord(header, record);
         const uint32_t n = ReadLE32(header + 12);
+        // The pixels must really be in the file before their size is allocated: a damaged header
+        // can ask for gigabytes that a few bytes of file do not hold.
+        struct stat info;
         ok = record.level0Width != 0 && record.level0Height != 0 &&
-             (uint64_t)n == ResultByteSize(record, texture.GetTextureFormat());
+             (uint64_t)n == ResultByteSize(record, texture.GetTextureFormat()) && fstat(fileno(file), &info) == 0 &&
+             info.st_size >= 0 && (uint64_t)info.st_size == sizeof(header) + (uint64_t)n;
         if (ok)
         {
             record.buffer = static_cast<uint8_t*>(SubstanceSystem::OnMalloc(n, 16));

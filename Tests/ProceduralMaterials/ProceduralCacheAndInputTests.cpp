@@ -502,6 +502,11 @@ TEST_F(ProceduralDiskTest, TheFuzzBodyTakesDamagedFilesCacheBytesAndPresets)
     cache.resize(cache.size() + 20, 0x7F);
     for (size_t cut : {cache.size(), cache.size() - 1, (size_t)12, (size_t)2})
         EXPECT_EQ(0, ProceduralDataFuzz::RunInput(cache.data(), cut, scratch));
+    // A header whose sizes agree with each other and ask for 4 GiB of pixels that its file of 19
+    // bytes does not hold (found by the fuzzer: the pixels were allocated before the file was measured).
+    const std::vector<uint8_t> hugeCache = {0x6a, 0xff, 0xba, 0xff, 0x6a, 0xff, 0xba, 0xff, 0x01, 0x87,
+                                            0xfe, 0xff, 0x01, 0x87, 0xfe, 0xff, 0xff, 0xff, 0xff};
+    EXPECT_EQ(0, ProceduralDataFuzz::RunInput(hugeCache.data(), hugeCache.size(), scratch));
     const std::string preset = std::string(1, '\2') +
                                "<sbspresets formatversion=\"1.0\">\n <presetinput identifier=\"f2\" type=\"1\" value=\"1e39,nan\"/>\n"
                                " <presetinput identifier=\"i4\" type=\"10\" value=\"-1e30,3,,9\"/>\n <presetinput identifier=\"";
