@@ -89,6 +89,7 @@ Peer::~Peer()
         delete packet;
     for (Plugin* plugin : m_Plugins)
         plugin->m_Peer = nullptr;
+    m_Plugins.clear();
 }
 
 bool Peer::Startup(uint16_t maxConnections, uint32_t, uint16_t port)
@@ -799,10 +800,19 @@ void Peer::QueueInDatagram(const Connection& connection, uint8_t* payload, size_
     m_Queue.push_back(packet);
 }
 
+Plugin::~Plugin()
+{
+    if (m_Peer != nullptr)
+        m_Peer->DetachPlugin(this);
+}
+
 void Peer::AttachPlugin(Plugin* plugin)
 {
     if (plugin == nullptr || IsPluginAttached(plugin))
         return;
+    // A plugin serves one peer: the one it leaves must not keep it listed.
+    if (plugin->m_Peer != nullptr)
+        plugin->m_Peer->DetachPlugin(plugin);
     m_Plugins.push_back(plugin);
     plugin->m_Peer = this;
 }

@@ -9,11 +9,16 @@ namespace NetKit
 class Peer;
 
 // A peer's extension: it names the first bytes of the plugin frames it takes, and sends through
-// the peer it is attached to.
+// the peer it is attached to. The link goes both ways: whichever of the two dies first detaches
+// the other, so owners may destroy them in either order.
 class Plugin
 {
 public:
-    virtual ~Plugin() = default;
+    Plugin() = default;
+    // A copy would name a peer that does not list it.
+    Plugin(const Plugin&) = delete;
+    Plugin& operator=(const Plugin&) = delete;
+    virtual ~Plugin();
     virtual bool OwnsMessage(uint8_t id) const = 0;
     Peer* GetPeer() const { return m_Peer; }
     // A received frame the plugin owns; true when the plugin consumed it, false to hand it to the

@@ -802,6 +802,76 @@ TEST_F(NetKitPeers, PluginMessagesReachOnlyAPeerWithTheirPluginAndDataCannotForg
     EXPECT_FALSE(client.IsPluginAttached(&clientTables));
 }
 
+// Owners destroy a peer and its plugins in either order (a member declared after the peer dies
+// first): whichever goes first must leave the other nothing that points at it.
+TEST(NetKitPlugins, APeerAndItsPluginDetachEachOtherWhicheverIsDestroyedFirst)
+{
+    enum Order
+    {
+        kPluginFirst,
+        kPeerFirst,
+        kPluginMovedThenDestroyed,
+    };
+    const uint8_t version[3] = {2, 0, 0};
+    const uint8_t tableRequest[1] = {ID_DATABASE_QUERY_REQUEST};
+    for (Order order : {kPluginFirst, kPeerFirst, kPluginMovedThenDestroyed})
+    {
+        Peer* peer = new Peer();
+        Peer* second = new Peer();
+        TableClient* tables = new TableClient();
+        NatPunchthroughClient nat;
+        peer->AttachPlugin(tables);
+        peer->AttachPlugin(&nat);
+        ASSERT_EQ(peer, tables->GetPeer()) << order;
+        switch (order)
+        {
+        case kPluginFirst:
+        {
+            const Plugin* gone = tables;
+            delete tables;
+            tables = nullptr;
+            // The peer forgot the dead plugin and kept the other one.
+            EXPECT_FALSE(peer->IsPluginAttached(gone)) << order;
+            EXPECT_TRUE(peer->IsPluginAttached(&nat)) << order;
+            EXPECT_EQ(peer, nat.GetPeer()) << order;
+            EXPECT_FALSE(peer->SendPluginMessage(tableRequest, sizeof(tableRequest), RELIABLE_ORDERED, 0, SystemAddress()))
+                << order;
+            delete peer;
+            peer = nullptr;
+            EXPECT_EQ(nullptr, nat.GetPeer()) << order;
+            break;
+        }
+        case kPeerFirst:
+            delete peer;
+            peer = nullptr;
+            EXPECT_EQ(nullptr, tables->GetPeer()) << order;
+            EXPECT_EQ(nullptr, nat.GetPeer()) << order;
+            EXPECT_FALSE(tables->QueryTable(version, "T", SystemAddress())) << order;
+            delete tables;
+            tables = nullptr;
+            break;
+        case kPluginMovedThenDestroyed:
+            // Attached elsewhere, the plugin leaves its first peer.
+            second->AttachPlugin(tables);
+            EXPECT_EQ(second, tables->GetPeer()) << order;
+            EXPECT_FALSE(peer->IsPluginAttached(tables)) << order;
+            EXPECT_TRUE(second->IsPluginAttached(tables)) << order;
+            delete tables;
+            tables = nullptr;
+            EXPECT_FALSE(second->SendPluginMessage(tableRequest, sizeof(tableRequest), RELIABLE_ORDERED, 0, SystemAddress()))
+                << order;
+            delete peer;
+            peer = nullptr;
+            break;
+        }
+        delete second;
+        // What is left of the plugins still works without a peer.
+        EXPECT_EQ(nullptr, nat.GetPeer()) << order;
+        EXPECT_FALSE(nat.OpenNAT(1, SystemAddress())) << order;
+        EXPECT_TRUE(nat.OwnsMessage(ID_NAT_PUNCHTHROUGH_REQUEST)) << order;
+    }
+}
+
 TEST(NetKitSecurity, ASealedFrameOpensOnlyUnchangedAndWithItsKey)
 {
     KeyPair server, client;
