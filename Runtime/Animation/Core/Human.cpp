@@ -236,10 +236,10 @@ Axes DefaultAxes()
 const Axes* HumanNodeAxes(const Human& human, int32_t node)
 {
     const Skeleton* skeleton = human.m_Skeleton.Get();
-    if (skeleton == nullptr || node < 0)
+    if (skeleton == nullptr || node < 0 || static_cast<uint32_t>(node) >= skeleton->m_Count)
         return nullptr;
     const int32_t axesId = skeleton->m_Node[node].m_AxesId;
-    return axesId >= 0 ? &skeleton->m_AxesArray[axesId] : nullptr;
+    return axesId >= 0 && static_cast<uint32_t>(axesId) < skeleton->m_AxesCount ? &skeleton->m_AxesArray[axesId] : nullptr;
 }
 
 float HumanFootBottomHeight(const Human& human, bool left)

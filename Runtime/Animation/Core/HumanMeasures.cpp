@@ -4,16 +4,78 @@
 
 namespace
 {
-float4 BonePosition(const Human& human, const SkeletonPose& global, int32_t bone)
+// A bone counts only when its node is one of the pose's: an index of -1 (unmapped) or one past the
+// pose is never read.
+bool BonePresent(const Human& human, const SkeletonPose& global, int32_t bone)
 {
+    const int32_t node = human.m_HumanBoneIndex[bone];
+    return node >= 0 && static_cast<uint32_t>(node) < global.m_Count;
+}
+
+// The bone's position; a bone not present reads nothing, gives zero and clears whole, so a measure
+// built from several bones knows it lacks one.
+float4 BonePosition(const Human& human, const SkeletonPose& global, int32_t bone, bool& whole)
+{
+    if (!BonePresent(human, global, bone))
+    {
+        whole = false;
+        return float4(0.0f);
+    }
     return global.m_X[human.m_HumanBoneIndex[bone]].t;
 }
 
-bool BonePresent(const Human& human, int32_t bone) { return human.m_HumanBoneIndex[bone] >= 0; }
-
-float4 Mid(const Human& human, const SkeletonPose& global, int32_t a, int32_t b)
+float4 Mid(const Human& human, const SkeletonPose& global, int32_t a, int32_t b, bool& whole)
 {
-    return (BonePosition(human, global, a) + BonePosition(human, global, b)) * 0.5f;
+    return (BonePosition(human, global, a, whole) + BonePosition(human, global, b, whole)) * 0.5f;
+}
+
+// The segment centre of a present bone; false (and zero) when the bone or a bone its centre is made
+// of is not present.
+bool BoneCenter(const Human& human, const SkeletonPose& global, int32_t bone, float4& centre)
+{
+    bool whole = bone >= 0 && bone < kHumanBoneCount && BonePresent(human, global, bone);
+    if (!whole)
+    {
+        centre = float4(0.0f);
+        return false;
+    }
+    switch (bone)
+    {
+    case kHips:
+        centre = (BonePosition(human, global, kLeftUpperLeg, whole) + BonePosition(human, global, kRightUpperLeg, whole) +
+                  BonePosition(human, global, kSpine, whole)) * 0.333333343f;
+        break;
+    case kLeftUpperLeg: centre = Mid(human, global, kLeftUpperLeg, kLeftLowerLeg, whole); break;
+    case kRightUpperLeg: centre = Mid(human, global, kRightUpperLeg, kRightLowerLeg, whole); break;
+    case kLeftLowerLeg: centre = Mid(human, global, kLeftLowerLeg, kLeftFoot, whole); break;
+    case kRightLowerLeg: centre = Mid(human, global, kRightLowerLeg, kRightFoot, whole); break;
+    case kSpine:
+        if (BonePresent(human, global, kChest))
+            centre = Mid(human, global, kSpine, kChest, whole);
+        else
+            centre = (BonePosition(human, global, kLeftUpperArm, whole) + BonePosition(human, global, kRightUpperArm, whole)) * 0.45f +
+                     BonePosition(human, global, kSpine, whole) * 0.1f;
+        break;
+    case kChest:
+        if (BonePresent(human, global, kNeck) && BonePresent(human, global, kLeftShoulder) && BonePresent(human, global, kRightShoulder))
+            centre = (BonePosition(human, global, kChest, whole) + BonePosition(human, global, kNeck, whole) +
+                      BonePosition(human, global, kLeftShoulder, whole) + BonePosition(human, global, kRightShoulder, whole)) * 0.25f;
+        else
+            centre = (BonePosition(human, global, kChest, whole) + BonePosition(human, global, kLeftUpperArm, whole) +
+                      BonePosition(human, global, kRightUpperArm, whole)) * 0.333333343f;
+        break;
+    case kNeck: centre = Mid(human, global, kNeck, kHead, whole); break;
+    case kLeftShoulder: centre = Mid(human, global, kLeftShoulder, kLeftUpperArm, whole); break;
+    case kRightShoulder: centre = Mid(human, global, kRightShoulder, kRightUpperArm, whole); break;
+    case kLeftUpperArm: centre = Mid(human, global, kLeftUpperArm, kLeftLowerArm, whole); break;
+    case kRightUpperArm: centre = Mid(human, global, kRightUpperArm, kRightLowerArm, whole); break;
+    case kLeftLowerArm: centre = Mid(human, global, kLeftLowerArm, kLeftHand, whole); break;
+    case kRightLowerArm: centre = Mid(human, global, kRightLowerArm, kRightHand, whole); break;
+    default: centre = BonePosition(human, global, bone, whole); break;
+    }
+    if (!whole)
+        centre = float4(0.0f);
+    return whole;
 }
 
 // The reciprocal square root estimate with one Newton step, as NormalizeQuat uses, over three lanes.
@@ -78,35 +140,9 @@ void HumanFoldMissingBoneMass(Human& human)
 
 float4 HumanBoneCenter(const Human& human, const SkeletonPose& global, int32_t bone)
 {
-    switch (bone)
-    {
-    case kHips:
-        return (BonePosition(human, global, kLeftUpperLeg) + BonePosition(human, global, kRightUpperLeg) +
-                BonePosition(human, global, kSpine)) * 0.333333343f;
-    case kLeftUpperLeg: return Mid(human, global, kLeftUpperLeg, kLeftLowerLeg);
-    case kRightUpperLeg: return Mid(human, global, kRightUpperLeg, kRightLowerLeg);
-    case kLeftLowerLeg: return Mid(human, global, kLeftLowerLeg, kLeftFoot);
-    case kRightLowerLeg: return Mid(human, global, kRightLowerLeg, kRightFoot);
-    case kSpine:
-        if (BonePresent(human, kChest))
-            return Mid(human, global, kSpine, kChest);
-        return (BonePosition(human, global, kLeftUpperArm) + BonePosition(human, global, kRightUpperArm)) * 0.45f +
-               BonePosition(human, global, kSpine) * 0.1f;
-    case kChest:
-        if (BonePresent(human, kNeck) && BonePresent(human, kLeftShoulder) && BonePresent(human, kRightShoulder))
-            return (BonePosition(human, global, kChest) + BonePosition(human, global, kNeck) +
-                    BonePosition(human, global, kLeftShoulder) + BonePosition(human, global, kRightShoulder)) * 0.25f;
-        return (BonePosition(human, global, kChest) + BonePosition(human, global, kLeftUpperArm) +
-                BonePosition(human, global, kRightUpperArm)) * 0.333333343f;
-    case kNeck: return Mid(human, global, kNeck, kHead);
-    case kLeftShoulder: return Mid(human, global, kLeftShoulder, kLeftUpperArm);
-    case kRightShoulder: return Mid(human, global, kRightShoulder, kRightUpperArm);
-    case kLeftUpperArm: return Mid(human, global, kLeftUpperArm, kLeftLowerArm);
-    case kRightUpperArm: return Mid(human, global, kRightUpperArm, kRightLowerArm);
-    case kLeftLowerArm: return Mid(human, global, kLeftLowerArm, kLeftHand);
-    case kRightLowerArm: return Mid(human, global, kRightLowerArm, kRightHand);
-    default: return BonePosition(human, global, bone);
-    }
+    float4 centre;
+    BoneCenter(human, global, bone, centre);
+    return centre;
 }
 
 float4 HumanCenterOfMass(const Human& human, const SkeletonPose& global)
@@ -115,9 +151,10 @@ float4 HumanCenterOfMass(const Human& human, const SkeletonPose& global)
     float mass = 0.0f;
     for (int32_t bone = 0; bone < kHumanBoneCount; ++bone)
     {
-        if (!BonePresent(human, bone))
+        float4 centre;
+        if (!BoneCenter(human, global, bone, centre))
             continue;
-        weighted += HumanBoneCenter(human, global, bone) * human.m_HumanBoneMass[bone];
+        weighted += centre * human.m_HumanBoneMass[bone];
         mass += human.m_HumanBoneMass[bone];
     }
     return weighted / float4(mass);
@@ -129,9 +166,10 @@ float HumanMomentOfInertia(const Human& human, const SkeletonPose& global)
     float inertia = 0.0f;
     for (int32_t bone = 0; bone < kHumanBoneCount; ++bone)
     {
-        if (!BonePresent(human, bone))
+        float4 centre;
+        if (!BoneCenter(human, global, bone, centre))
             continue;
-        const float d = Length4(HumanBoneCenter(human, global, bone) - c);
+        const float d = Length4(centre - c);
         inertia += human.m_HumanBoneMass[bone] * d * d;
     }
     return inertia;
@@ -139,9 +177,16 @@ float HumanMomentOfInertia(const Human& human, const SkeletonPose& global)
 
 float4 HumanBodyOrientation(const Human& human, const SkeletonPose& global)
 {
-    const float4 x = NormalizeEstimate((BonePosition(human, global, kRightUpperLeg) - BonePosition(human, global, kLeftUpperLeg)) +
-                                       (BonePosition(human, global, kRightUpperArm) - BonePosition(human, global, kLeftUpperArm)));
-    const float4 y = NormalizeEstimate(Mid(human, global, kLeftUpperArm, kRightUpperArm) - Mid(human, global, kLeftUpperLeg, kRightUpperLeg));
+    bool whole = true;
+    const float4 leftLeg = BonePosition(human, global, kLeftUpperLeg, whole);
+    const float4 rightLeg = BonePosition(human, global, kRightUpperLeg, whole);
+    const float4 leftArm = BonePosition(human, global, kLeftUpperArm, whole);
+    const float4 rightArm = BonePosition(human, global, kRightUpperArm, whole);
+    // Without both hips and both shoulders the body has no frame of its own.
+    if (!whole)
+        return QuatIdentity();
+    const float4 x = NormalizeEstimate((rightLeg - leftLeg) + (rightArm - leftArm));
+    const float4 y = NormalizeEstimate((leftArm + rightArm) * 0.5f - (leftLeg + rightLeg) * 0.5f);
     const float4 z = Cross(x, y);
     const float4 xPrime = Cross(y, z);
     const float4 body = QuatFromAxes(xPrime, y, z);
@@ -155,12 +200,16 @@ xform HumanBodyXform(const Human& human, const SkeletonPose& global)
 
 void HumanSetupColliders(Human& human, const SkeletonPose& global)
 {
-    const float w = Length4(BonePosition(human, global, kLeftUpperArm) - BonePosition(human, global, kRightUpperArm));
-    const float h = Length4(BonePosition(human, global, kLeftUpperLeg) - BonePosition(human, global, kRightUpperLeg));
+    // A width whose two bones are not both present is 0.
+    bool shoulders = true, hips = true;
+    const float4 shoulderSpan = BonePosition(human, global, kLeftUpperArm, shoulders) - BonePosition(human, global, kRightUpperArm, shoulders);
+    const float4 hipSpan = BonePosition(human, global, kLeftUpperLeg, hips) - BonePosition(human, global, kRightUpperLeg, hips);
+    const float w = shoulders ? Length4(shoulderSpan) : 0.0f;
+    const float h = hips ? Length4(hipSpan) : 0.0f;
     uint32_t index = 0;
     for (int32_t bone = 0; bone < kHumanBoneCount; ++bone)
     {
-        if (!BonePresent(human, bone) || index >= human.m_ColliderCount)
+        if (!BonePresent(human, global, bone) || index >= human.m_ColliderCount)
             continue;
         human.m_ColliderIndex[bone] = static_cast<int32_t>(index);
         animation::Collider& c = human.m_ColliderArray[index++];

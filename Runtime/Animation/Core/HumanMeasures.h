@@ -9,14 +9,18 @@
 float HumanSubtreeMass(int32_t bone, float* out);
 // Neck and shoulders into the chest, the chest into the spine, toes into the feet, where missing.
 void HumanFoldMissingBoneMass(Human& human);
+// A bone is present when its node is one of the pose's; nothing here reads a bone that is not.
+// The centre of a segment; zero when the bone, or a bone the centre is made of, is not present.
 float4 HumanBoneCenter(const Human& human, const SkeletonPose& global, int32_t bone);
+// Over the bones whose centre is whole.
 float4 HumanCenterOfMass(const Human& human, const SkeletonPose& global);
 float HumanMomentOfInertia(const Human& human, const SkeletonPose& global);
 // Hips and shoulders give the left-to-right axis, hips to shoulders the up axis; relative to the
-// rotation of m_RootX.
+// rotation of m_RootX. The identity when a hip or shoulder is not present.
 float4 HumanBodyOrientation(const Human& human, const SkeletonPose& global);
 xform HumanBodyXform(const Human& human, const SkeletonPose& global);
-// One collider per present bone, in bone order; the collider array holds at least that many.
+// One collider per present bone, in bone order; the collider array holds at least that many. A
+// shoulder or hip width whose bones are not both present is 0.
 void HumanSetupColliders(Human& human, const SkeletonPose& global);
 // The rotation about pivot p that turns the point o + q (|t - o| v) toward t, by weight w.
 float4 LookAtRotation(const float4& p, const float4& o, const float4& q, const float4& v, const float4& t, float w);

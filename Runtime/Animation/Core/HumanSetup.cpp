@@ -38,68 +38,75 @@ Human* CreateHumanWithSkeleton(Skeleton* skeleton, SkeletonPose* pose, uint32_t 
 
 namespace
 {
-int32_t NodeOf(const Human& human, int32_t bone) { return human.m_HumanBoneIndex[bone]; }
+// The bone's node when it is one of the pose's, else -1: an unmapped bone or one naming a node past
+// the pose is missing to the set-up.
+int32_t NodeOf(const Human& human, const SkeletonPose& global, int32_t bone)
+{
+    const int32_t node = human.m_HumanBoneIndex[bone];
+    return node >= 0 && static_cast<uint32_t>(node) < global.m_Count ? node : -1;
+}
 
 // The first present bone of a list, or -1.
-int32_t FirstPresent(const Human& human, std::initializer_list<int32_t> bones, int32_t& which)
+int32_t FirstPresent(const Human& human, const SkeletonPose& global, std::initializer_list<int32_t> bones, int32_t& which)
 {
     which = 0;
     for (int32_t bone : bones)
     {
-        if (NodeOf(human, bone) >= 0)
-            return NodeOf(human, bone);
+        const int32_t node = NodeOf(human, global, bone);
+        if (node >= 0)
+            return node;
         ++which;
     }
     return -1;
 }
 
-// The neighbour node and length factor of each body bone's axes.
+// The neighbour node and length factor of each body bone's axes; the bone itself is present.
 void AxesNeighbour(const Human& human, const SkeletonPose& global, int32_t bone, int32_t& child, float& factor)
 {
     factor = 1.0f;
     int32_t which = 0;
     switch (bone)
     {
-    case kHips: child = NodeOf(human, kSpine); break;
-    case kLeftUpperLeg: child = NodeOf(human, kLeftLowerLeg); break;
-    case kRightUpperLeg: child = NodeOf(human, kRightLowerLeg); break;
-    case kLeftLowerLeg: child = NodeOf(human, kLeftFoot); break;
-    case kRightLowerLeg: child = NodeOf(human, kRightFoot); break;
+    case kHips: child = NodeOf(human, global, kSpine); break;
+    case kLeftUpperLeg: child = NodeOf(human, global, kLeftLowerLeg); break;
+    case kRightUpperLeg: child = NodeOf(human, global, kRightLowerLeg); break;
+    case kLeftLowerLeg: child = NodeOf(human, global, kLeftFoot); break;
+    case kRightLowerLeg: child = NodeOf(human, global, kRightFoot); break;
     case kLeftFoot:
     case kRightFoot:
         child = -1;
-        factor = -global.m_X[NodeOf(human, bone)].t.y();
+        factor = -global.m_X[NodeOf(human, global, bone)].t.y();
         break;
-    case kSpine: child = FirstPresent(human, {kChest, kNeck, kHead}, which); break;
-    case kChest: child = FirstPresent(human, {kNeck, kHead}, which); break;
-    case kNeck: child = NodeOf(human, kHead); break;
+    case kSpine: child = FirstPresent(human, global, {kChest, kNeck, kHead}, which); break;
+    case kChest: child = FirstPresent(human, global, {kNeck, kHead}, which); break;
+    case kNeck: child = NodeOf(human, global, kHead); break;
     case kHead:
     {
-        child = FirstPresent(human, {kNeck, kChest, kSpine}, which);
+        child = FirstPresent(human, global, {kNeck, kChest, kSpine}, which);
         const float factors[3] = {-1.0f, -0.5f, -0.25f};
         factor = which < 3 ? factors[which] : 1.0f;
         break;
     }
-    case kLeftShoulder: child = NodeOf(human, kLeftUpperArm); break;
-    case kRightShoulder: child = NodeOf(human, kRightUpperArm); break;
-    case kLeftUpperArm: child = NodeOf(human, kLeftLowerArm); break;
-    case kRightUpperArm: child = NodeOf(human, kRightLowerArm); break;
-    case kLeftLowerArm: child = NodeOf(human, kLeftHand); break;
-    case kRightLowerArm: child = NodeOf(human, kRightHand); break;
+    case kLeftShoulder: child = NodeOf(human, global, kLeftUpperArm); break;
+    case kRightShoulder: child = NodeOf(human, global, kRightUpperArm); break;
+    case kLeftUpperArm: child = NodeOf(human, global, kLeftLowerArm); break;
+    case kRightUpperArm: child = NodeOf(human, global, kRightLowerArm); break;
+    case kLeftLowerArm: child = NodeOf(human, global, kLeftHand); break;
+    case kRightLowerArm: child = NodeOf(human, global, kRightHand); break;
     case kLeftHand:
-        child = NodeOf(human, kLeftLowerArm);
+        child = NodeOf(human, global, kLeftLowerArm);
         factor = -0.5f;
         break;
     case kRightHand:
-        child = NodeOf(human, kRightLowerArm);
+        child = NodeOf(human, global, kRightLowerArm);
         factor = -0.5f;
         break;
     case kLeftToes:
-        child = NodeOf(human, kLeftFoot);
+        child = NodeOf(human, global, kLeftFoot);
         factor = 0.5f;
         break;
     case kRightToes:
-        child = NodeOf(human, kRightFoot);
+        child = NodeOf(human, global, kRightFoot);
         factor = 0.5f;
         break;
     default:
@@ -110,33 +117,42 @@ void AxesNeighbour(const Human& human, const SkeletonPose& global, int32_t bone,
 }
 } // namespace
 
-void HumanSetup(Human& human, const SkeletonPose& global)
+bool HumanSetup(Human& human, const SkeletonPose& global)
 {
+    Skeleton* skeleton = human.m_Skeleton.Get();
+    SkeletonPose* local = human.m_SkeletonPose.Get();
+    if (skeleton == nullptr || local == nullptr)
+    {
+        ErrorString("Human setup: the human has no skeleton or no reference pose.");
+        return false;
+    }
+    // The local pose is computed node by node from the global one: both must be the skeleton's.
+    const bool poseMissing = skeleton->m_Count != 0 && (global.m_X.IsNull() || local->m_X.IsNull());
+    if (global.m_Count != skeleton->m_Count || local->m_Count != skeleton->m_Count || poseMissing)
+    {
+        ErrorStringFormat("Human setup: the global pose holds %u nodes and the reference pose %u, not the %u of the skeleton.",
+                          global.m_Count, local->m_Count, skeleton->m_Count);
+        return false;
+    }
     human.m_RootX = XformIdentity();
     const float4 r = HumanBodyOrientation(human, global);
-    float mass = 0.0f;
-    float4 c(0.0f);
+    // The mass-weighted mean of the segment centres over the present bones, summed in bone order;
+    // a bone whose centre needs a missing one drops out of both sums.
+    const float4 c = HumanCenterOfMass(human, global);
+    human.m_RootX = xform(WithW(c, 0.0f), r, float4(1.0f));
+    human.m_Scale = c.y();
+    SkeletonPoseComputeLocal(*skeleton, global, *local);
     for (int32_t bone = 0; bone < kHumanBoneCount; ++bone)
     {
-        if (NodeOf(human, bone) < 0)
-            continue;
-        mass += human.m_HumanBoneMass[bone];
-        c += HumanBoneCenter(human, global, bone) * human.m_HumanBoneMass[bone];
-    }
-    human.m_RootX = xform(WithW(c / float4(mass), 0.0f), r, float4(1.0f));
-    human.m_Scale = c.y() / mass;
-    Skeleton& skeleton = *human.m_Skeleton;
-    SkeletonPoseComputeLocal(skeleton, global, *human.m_SkeletonPose);
-    for (int32_t bone = 0; bone < kHumanBoneCount; ++bone)
-    {
-        const int32_t node = NodeOf(human, bone);
+        const int32_t node = NodeOf(human, global, bone);
         if (node < 0)
             continue;
         int32_t child = -1;
         float factor = 1.0f;
         AxesNeighbour(human, global, bone, child, factor);
-        SkeletonSetupAxes(skeleton, global, *HumanAxesDescription(bone), node, child, true, factor);
+        SkeletonSetupAxes(*skeleton, global, *HumanAxesDescription(bone), node, child, true, factor);
     }
+    return true;
 }
 
 xform XformInverseEstimate(const xform& x)
@@ -151,10 +167,10 @@ xform HumanBoneXformFromCollider(const Human& human, const xform& colliderX, int
 {
     if (bone < 0 || bone >= kHumanBoneCount)
         return XformIdentity();
-    const int32_t node = NodeOf(human, bone);
-    const Axes* axes = node >= 0 ? HumanNodeAxes(human, node) : nullptr;
+    // HumanNodeAxes refuses a node the skeleton does not have.
+    const Axes* axes = HumanNodeAxes(human, human.m_HumanBoneIndex[bone]);
     const int32_t collider = human.m_ColliderIndex[bone];
-    if (axes == nullptr || collider < 0 || human.m_ColliderArray.IsNull())
+    if (axes == nullptr || collider < 0 || static_cast<uint32_t>(collider) >= human.m_ColliderCount || human.m_ColliderArray.IsNull())
         return XformIdentity();
     xform x = ComposeXform(colliderX, XformInverseEstimate(human.m_ColliderArray[collider].m_X));
     x.q = NormalizeQuat(QuatProduct(x.q, QuatConjugate(axes->m_PostQ)));

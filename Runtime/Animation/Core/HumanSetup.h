@@ -10,8 +10,10 @@ Human* CreateHuman(AnimationAllocator& allocator, size_t alignment = 16);
 Human* CreateHumanWithSkeleton(Skeleton* skeleton, SkeletonPose* pose, uint32_t handleCount, uint32_t colliderCount,
                                AnimationAllocator& allocator);
 // From the global reference pose: m_RootX (centre of mass and body orientation), m_Scale (the centre
-// of mass's height), the local reference pose and the body bones' Axes.
-void HumanSetup(Human& human, const SkeletonPose& global);
+// of mass's height), the local reference pose and the body bones' Axes. Bones that are unmapped or
+// name a node past the pose are left out; a pose that is not the skeleton's is refused (false,
+// reported) before anything changes.
+bool HumanSetup(Human& human, const SkeletonPose& global);
 // The bone's global xform that puts its collider at colliderX; identity when the bone has no node,
 // no Axes or no collider.
 xform HumanBoneXformFromCollider(const Human& human, const xform& colliderX, int32_t bone);

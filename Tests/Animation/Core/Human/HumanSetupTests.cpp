@@ -2,7 +2,9 @@
 // body bones' Axes, the collider inverse, and ValidateHuman on damaged records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Runtime/Animation/Core/HumanMeasures.h"
 #include "Runtime/Animation/Core/HumanSetup.h"
@@ -87,6 +89,124 @@ TEST(HumanSetup, WithoutNeckTheHeadIsHalfTheChestToHeadLength)
     HumanSetup(*bare.human, *bare.global);
     EXPECT_NEAR(HumanGetBoneAxes(*bare.human, kSpine).m_Length, Length4(bare.Position(kHead) - bare.Position(kSpine)), 1e-5f);
     EXPECT_NEAR(HumanGetBoneAxes(*bare.human, kHead).m_Length, 0.25f * Length4(bare.Position(kHead) - bare.Position(kSpine)), 1e-5f);
+}
+
+// A bone left unmapped (-1, or any negative index) or naming a node past the pose is never read:
+// each measure leaves out what needs it, and the set-up builds the rest as for the whole human.
+TEST(HumanSetup, UnmappedOrStrayBonesAreLeftOutAndNeverRead)
+{
+    const float4 turn = NormalizeQuat(float4(0.1f, 0.5f, -0.2f, 1.0f));
+    auto turnPose = [&](TestHuman& t) {
+        for (uint32_t n = 0; n < t.global->m_Count; ++n)
+            t.global->m_X[n].t = RotateVector(turn, t.global->m_X[n].t);
+    };
+    TestHuman intact;
+    turnPose(intact);
+    HumanSetup(*intact.human, *intact.global);
+    // The first node past the pose, or a far one.
+    const int32_t justPast = static_cast<int32_t>(intact.global->m_Count);
+    struct Case
+    {
+        const char* name;
+        int32_t bone;
+        int32_t node;
+        std::vector<int32_t> centresLost; // the bones whose segment centre needs it
+        bool orientationLost;             // a hip or shoulder: the body has no frame
+    };
+    const Case cases[] = {
+        {"left upper leg unmapped", kLeftUpperLeg, -1, {kHips, kLeftUpperLeg}, true},
+        {"left lower leg unmapped", kLeftLowerLeg, -1, {kLeftUpperLeg, kLeftLowerLeg}, false},
+        {"spine unmapped", kSpine, -1, {kHips, kSpine}, false},
+        {"head unmapped", kHead, -1, {kNeck, kHead}, false},
+        {"right upper arm just past the pose", kRightUpperArm, justPast, {kRightShoulder, kRightUpperArm}, true},
+        {"right hand far past the pose", kRightHand, 5000, {kRightLowerArm, kRightHand}, false},
+        {"left toes negative", kLeftToes, -7, {kLeftToes}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TestHuman h;
+        turnPose(h);
+        h.human->m_HumanBoneIndex[c.bone] = c.node;
+        // The whole human's centres of the bones that keep theirs.
+        auto lost = [&](int32_t b) { return std::find(c.centresLost.begin(), c.centresLost.end(), b) != c.centresLost.end(); };
+        float4 weighted(0.0f);
+        float mass = 0.0f;
+        for (int32_t b = 0; b < kHumanBoneCount; ++b)
+        {
+            if (lost(b))
+                continue;
+            weighted += HumanBoneCenter(*intact.human, *intact.global, b) * h.human->m_HumanBoneMass[b];
+            mass += h.human->m_HumanBoneMass[b];
+        }
+        const float4 centre = weighted / float4(mass);
+        const float4 orientation = c.orientationLost ? QuatIdentity() : turn;
+
+        ASSERT_TRUE(HumanSetup(*h.human, *h.global));
+        EXPECT_TRUE(AnimTestNear(h.human->m_RootX.t, WithW(centre, 0.0f), 1e-5f));
+        EXPECT_TRUE(AnimTestSameRotation(h.human->m_RootX.q, orientation, 1e-4f));
+        EXPECT_NEAR(h.human->m_Scale, centre.y(), 1e-5f);
+        // The bone has no axes of its own; one far from it has the whole human's.
+        EXPECT_EQ(HumanGetBoneAxes(*h.human, c.bone).m_Type, 3u);
+        EXPECT_NEAR(HumanGetBoneAxes(*h.human, kLeftHand).m_Length, HumanGetBoneAxes(*intact.human, kLeftHand).m_Length, 1e-6f);
+        HumanSetupColliders(*h.human, *h.global);
+        EXPECT_EQ(h.human->m_ColliderIndex[c.bone], -1);
+
+        // The measures on their own, with the root frame taken back to the identity.
+        h.human->m_RootX = XformIdentity();
+        for (int32_t b = 0; b < kHumanBoneCount; ++b)
+        {
+            const float4 whole = HumanBoneCenter(*intact.human, *intact.global, b);
+            EXPECT_TRUE(AnimTestNear(HumanBoneCenter(*h.human, *h.global, b), lost(b) ? float4(0.0f) : whole, 1e-6f)) << b;
+        }
+        EXPECT_TRUE(AnimTestNear(HumanCenterOfMass(*h.human, *h.global), centre, 1e-5f));
+        EXPECT_TRUE(AnimTestSameRotation(HumanBodyOrientation(*h.human, *h.global), orientation, 1e-4f));
+        EXPECT_TRUE(std::isfinite(HumanMomentOfInertia(*h.human, *h.global)));
+    }
+    EXPECT_TRUE(AnimTestNear(HumanBoneCenter(*intact.human, *intact.global, kHumanBoneCount), float4(0.0f), 0.0f));
+    EXPECT_TRUE(AnimTestNear(HumanBoneCenter(*intact.human, *intact.global, -1), float4(0.0f), 0.0f));
+}
+
+// A pose that is not the skeleton's, or a human without one, is refused before anything reads it.
+TEST(HumanSetup, APoseOfAnotherSkeletonIsRefused)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t globalCount; // 0: the skeleton's own count
+        uint32_t localCount;
+        bool skeleton;
+    };
+    const Case cases[] = {
+        {"a global pose of three nodes", 3, 0, true},
+        {"a reference pose of three nodes", 0, 3, true},
+        {"no skeleton", 0, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TestHuman h;
+        Skeleton* small = CreateSkeleton(3, 2, h.heap);
+        SkeletonPose* smallPose = CreateSkeletonPose(*small, h.heap);
+        for (uint32_t n = 0; n < smallPose->m_Count; ++n)
+            smallPose->m_X[n] = XformIdentity();
+        if (c.localCount != 0)
+            h.human->m_SkeletonPose = smallPose;
+        if (!c.skeleton)
+            h.human->m_Skeleton = nullptr;
+        h.human->m_Scale = 2.0f;
+        {
+            LogCapture log(LogCapture::kQuietConsole);
+            EXPECT_FALSE(HumanSetup(*h.human, c.globalCount != 0 ? *smallPose : *h.global));
+            ASSERT_EQ(log.Texts().size(), 1u);
+            EXPECT_NE(log.Texts()[0].find("Human setup"), std::string::npos) << log.Texts()[0];
+        }
+        EXPECT_EQ(h.human->m_Scale, 2.0f);
+        h.human->m_SkeletonPose = h.local;
+        h.human->m_Skeleton = h.skeleton;
+        DestroySkeletonPose(smallPose, h.heap);
+        DestroySkeleton(small, h.heap);
+    }
 }
 
 TEST(HumanSetup, ColliderXformAndItsInverseAgree)
