@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <xmmintrin.h>
 
 #include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/Animation/CurveBinding.h"
@@ -74,22 +75,23 @@ private:
     T* m_Data = nullptr;
 };
 
-// Layer weights over states in state order; eligible says which count for the property.
+// Layer weights over states in state order; eligible says which count for the property. groupOf
+// holds count entries, groupSums and factors count + 1.
 template<class Eligible>
-void LayerWeights(AnimationState* const* states, int32_t count, Eligible&& eligible, float* weights)
+void LayerWeightsInto(AnimationState* const* states, int32_t count, Eligible&& eligible, float* weights,
+                      int32_t* groupOf, float* groupSums, float* factors)
 {
     if (count == 0)
         return;
-    ScratchArray<int32_t> groupOf(count);
-    ScratchArray<float> groupSums(count + 1);
     int32_t group = 0;
+    groupSums[0] = 0.0f;
     int32_t previousLayer = states[0]->GetLayer();
     for (int32_t i = 0; i < count; ++i)
     {
         if (eligible(i))
         {
             if (states[i]->GetLayer() != previousLayer)
-                ++group;
+                groupSums[++group] = 0.0f;
             weights[i] = states[i]->GetWeight();
             groupOf[i] = group;
             groupSums[group] += weights[i];
@@ -98,7 +100,6 @@ void LayerWeights(AnimationState* const* states, int32_t count, Eligible&& eligi
             weights[i] = 0.0f;
         previousLayer = states[i]->GetLayer();
     }
-    ScratchArray<float> factors(group + 1);
     float remaining = 1.0f;
     for (int32_t g = 0; g <= group; ++g)
     {
@@ -121,12 +122,26 @@ void LayerWeights(AnimationState* const* states, int32_t count, Eligible&& eligi
             weights[i] = 0.0f;
 }
 
+template<class Eligible>
+void LayerWeights(AnimationState* const* states, int32_t count, Eligible&& eligible, float* weights)
+{
+    if (count == 0)
+        return;
+    ScratchArray<int32_t> groupOf(count);
+    ScratchArray<float> groupSums(count + 1);
+    ScratchArray<float> factors(count + 1);
+    LayerWeightsInto(states, count, eligible, weights, groupOf.data(), groupSums.data(), factors.data());
+}
+
 Quaternionf NormalizedOrIdentity(const Quaternionf& q)
 {
     const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
     if (length < 0.00001f)
         return Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
-    return Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length);
+    // The four quotients in one division: lane by lane the same bits as four scalar ones.
+    Quaternionf result;
+    _mm_storeu_ps(&result.x, _mm_div_ps(_mm_loadu_ps(&q.x), _mm_set1_ps(length)));
+    return result;
 }
 
 Quaternionf QuatProduct(const Quaternionf& a, const Quaternionf& b)
@@ -722,6 +737,7 @@ void Animation::RebuildBindings()
     m_BoundCurves.clear();
     m_ScriptFieldGuards.clear();
     m_AffectedTransforms.clear();
+    m_TargetsCheckedAt = kTargetsUnchecked;
     if (root != nullptr)
     {
         BindCurves(GetCurveBinder(), set, *root, m_BoundCurves, m_AffectedTransforms, m_TransformChangeMask);
@@ -901,7 +917,12 @@ void Animation::BlendCached()
             continue;
         if (mask != previousMask)
         {
-            LayerWeights(m_ActiveStates, count, [mask](int32_t i) { return (mask >> i) & 1u; }, weights);
+            int32_t groupOf[kMaxCachedStates];
+            float groupSums[kMaxCachedStates + 1];
+            float factors[kMaxCachedStates + 1];
+            LayerWeightsInto(
+                m_ActiveStates, count, [mask](int32_t i) { return (mask >> i) & 1u; }, weights, groupOf, groupSums,
+                factors);
             n = 0;
             for (int32_t i = 0; i < count; ++i)
                 if ((mask >> i) & 1u)
@@ -973,11 +994,18 @@ void Animation::BlendAdditive()
     }
 }
 
-bool Animation::BoundTargetsAreCurrent() const
+bool Animation::BoundTargetsAreCurrent()
 {
-    for (const BoundCurve& bound : m_BoundCurves)
-        if (bound.targetType != 0 && Object::IDToPointerNoLoad(bound.targetInstanceID) != bound.targetObject)
-            return false;
+    // While no object has left the instance-ID map since the last full check, every target found
+    // then is still there under its ID.
+    const uint64_t unregistered = Object::GetUnregisterCount();
+    if (m_TargetsCheckedAt != unregistered)
+    {
+        for (const BoundCurve& bound : m_BoundCurves)
+            if (bound.targetType != 0 && Object::IDToPointerNoLoad(bound.targetInstanceID) != bound.targetObject)
+                return false;
+        m_TargetsCheckedAt = unregistered;
+    }
     // A behaviour that changed its script or rebuilt its instance left the bound addresses behind.
     for (const ScriptFieldGuard& guard : m_ScriptFieldGuards)
     {
@@ -994,6 +1022,7 @@ void Animation::SampleInternal()
     {
         m_BoundCurves.clear();
         m_ScriptFieldGuards.clear();
+        m_TargetsCheckedAt = kTargetsUnchecked;
         m_Flags |= kRebind;
     }
     if ((m_Flags & kRebind) != 0)
@@ -1025,7 +1054,10 @@ void Animation::SampleInternal()
         BlendGeneral();
     else
     {
-        if (count != m_ActiveStateCount || !std::equal(collected, collected + count, m_ActiveStates))
+        bool same = count == m_ActiveStateCount;
+        for (int32_t i = 0; same && i < count; ++i)
+            same = collected[i] == m_ActiveStates[i];
+        if (!same)
         {
             std::copy(collected, collected + count, m_ActiveStates);
             m_ActiveStateCount = count;
@@ -1068,6 +1100,7 @@ void Animation::Deactivate(int32_t mode)
     Stop();
     m_BoundCurves.clear();
     m_ScriptFieldGuards.clear();
+    m_TargetsCheckedAt = kTargetsUnchecked;
     m_Flags |= kRebind;
 }
 

@@ -155,7 +155,7 @@ private:
     void DeleteState(size_t index);
     void ClearRendererList();
     bool AnyRendererVisible() const;
-    bool BoundTargetsAreCurrent() const;
+    bool BoundTargetsAreCurrent();
     static void RendererEvent(void* userData, Object* sender, int32_t kind);
     int32_t InitialWrapMode(AnimationClip& clip) const { return clip.GetWrapMode() != 0 ? clip.GetWrapMode() : m_WrapMode; }
     void SyncLayers();
@@ -175,6 +175,9 @@ private:
     uint32_t m_TransformChangeMask = 0;
     std::vector<Renderer*> m_Renderers;
     std::vector<BoundCurve> m_BoundCurves;
+    // The unregister count at the last full check of the bound targets (none since the binding).
+    static constexpr uint64_t kTargetsUnchecked = ~uint64_t(0);
+    uint64_t m_TargetsCheckedAt = kTargetsUnchecked;
     // Script fields are bound at their address in the script's managed instance: the binding holds
     // only while the behaviour keeps that instance of that script.
     struct ScriptFieldGuard
