@@ -97,7 +97,10 @@ void LayerWeightsInto(AnimationState* const* states, int32_t count, Eligible&& e
             groupSums[group] += weights[i];
         }
         else
+        {
             weights[i] = 0.0f;
+            groupOf[i] = 0;
+        }
         previousLayer = states[i]->GetLayer();
     }
     float remaining = 1.0f;
@@ -685,6 +688,19 @@ void Animation::UpdateAnimation(double now)
         state->RestoreAfterFinalSample();
 }
 
+void Animation::PrefetchForUpdate() const
+{
+    for (const AnimationState* state : m_States)
+    {
+        __builtin_prefetch(state);
+        __builtin_prefetch(reinterpret_cast<const char*>(state) + 64);
+    }
+    __builtin_prefetch(m_BoundCurves.data());
+    __builtin_prefetch(reinterpret_cast<const char*>(m_BoundCurves.data()) + 64);
+    if (!m_AffectedTransforms.empty())
+        __builtin_prefetch(m_AffectedTransforms.data());
+}
+
 void Animation::Sample()
 {
     bool counts = false;
@@ -915,7 +931,17 @@ void Animation::BlendCached()
         const uint32_t mask = m_BoundCurves[k].userWord;
         if (mask == 0 || m_BoundCurves[k].targetType == 0)
             continue;
-        if (mask != previousMask)
+        if (mask != previousMask && (mask & (mask - 1)) == 0)
+        {
+            // One state alone: its weight normalises to exactly 1 whatever its size (x / x), to 0
+            // for an infinite one (the general pass meets inf * 0), as the general pass gives.
+            AnimationState* state = m_ActiveStates[__builtin_ctz(mask)];
+            contributing[0] = state;
+            contributingWeights[0] = std::isfinite(state->GetWeight()) ? 1.0f : 0.0f;
+            n = 1;
+            previousMask = mask;
+        }
+        else if (mask != previousMask)
         {
             int32_t groupOf[kMaxCachedStates];
             float groupSums[kMaxCachedStates + 1];

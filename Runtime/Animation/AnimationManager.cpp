@@ -93,6 +93,15 @@ void AnimationManager::Update()
     while (pending.next != &pending)
     {
         Animation::ListNode* node = pending.previous;
+        // The walk is memory-bound: the next member's buffers are asked for now, and the one
+        // after it (its link and first lines) too.
+        Animation::ListNode* ahead = node->previous;
+        if (ahead != &pending)
+        {
+            ahead->owner->PrefetchForUpdate();
+            if (ahead->previous != &pending)
+                ahead->previous->owner->PrefetchObject();
+        }
         node->InsertAfter(chosen);
         node->owner->UpdateAnimation(now);
     }
