@@ -688,6 +688,14 @@ void Animation::UpdateAnimation(double now)
         state->RestoreAfterFinalSample();
 }
 
+void Animation::PrefetchBuffers() const
+{
+    __builtin_prefetch(m_States.data());
+    __builtin_prefetch(m_BoundCurves.data());
+    __builtin_prefetch(reinterpret_cast<const char*>(m_BoundCurves.data()) + 64);
+    __builtin_prefetch(m_AffectedTransforms.data());
+}
+
 void Animation::PrefetchForUpdate() const
 {
     for (const AnimationState* state : m_States)
@@ -695,10 +703,11 @@ void Animation::PrefetchForUpdate() const
         __builtin_prefetch(state);
         __builtin_prefetch(reinterpret_cast<const char*>(state) + 64);
     }
-    __builtin_prefetch(m_BoundCurves.data());
-    __builtin_prefetch(reinterpret_cast<const char*>(m_BoundCurves.data()) + 64);
-    if (!m_AffectedTransforms.empty())
-        __builtin_prefetch(m_AffectedTransforms.data());
+    for (const Transform* transform : m_AffectedTransforms)
+    {
+        __builtin_prefetch(transform);
+        __builtin_prefetch(&transform->GetLocalRotation());
+    }
 }
 
 void Animation::Sample()

@@ -134,10 +134,9 @@ public:
     void SetVisible(bool visible);
     void RebuildRendererList();
     ListNode& GetListNode() { return m_Node; }
-    // Asks for the memory the next update reads (the component, its states and bindings) while the
-    // manager still updates the one before.
-    void PrefetchForUpdate() const;
-    // The component's own lines that the update reads.
+    // Asks for the memory an update reads, a few members ahead of the manager's walk, in three
+    // steps that each read only what the step before asked for: the component's own lines, then its
+    // buffers, then its states and animated transforms.
     void PrefetchObject() const
     {
         __builtin_prefetch(this);
@@ -145,7 +144,8 @@ public:
         for (const char* line = hot; line < reinterpret_cast<const char*>(m_ActiveStates + 4); line += 64)
             __builtin_prefetch(line);
     }
-
+    void PrefetchBuffers() const;
+    void PrefetchForUpdate() const;
     // Sampling internals, visible to tests.
     const std::vector<BoundCurve>& GetBoundCurves() const { return m_BoundCurves; }
     const std::vector<Transform*>& GetAffectedTransforms() const { return m_AffectedTransforms; }
