@@ -136,7 +136,18 @@ void LayerWeights(AnimationState* const* states, int32_t count, Eligible&& eligi
     LayerWeightsInto(states, count, eligible, weights, groupOf.data(), groupSums.data(), factors.data());
 }
 
-Quaternionf NormalizedOrIdentity(const Quaternionf& q)
+// A curve's clamped value: a time inside the segment its clamp cache holds is answered here, in
+// line, as EvaluateClamp first does; any other goes to EvaluateClamp.
+template<class Curve>
+inline auto EvaluateClampInline(Curve& curve, float t)
+{
+    const auto& cache = curve.GetClampCache();
+    if (cache.time <= t && t < cache.timeEnd)
+        return cache.Evaluate(t);
+    return curve.EvaluateClamp(t);
+}
+
+inline __attribute__((always_inline)) Quaternionf NormalizedOrIdentity(const Quaternionf& q)
 {
     const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
     if (length < 0.00001f)
@@ -847,7 +858,7 @@ void Animation::WriteBlended(size_t property, AnimationState* const* states, con
         for (int32_t i = 0; i < count; ++i)
         {
             AnimationCurveVec3* curve = static_cast<AnimationCurveVec3*>(states[i]->GetCurveTable()[property]);
-            sum += curve->EvaluateClamp(states[i]->GetWrappedTime()) * weights[i];
+            sum += EvaluateClampInline(*curve, states[i]->GetWrappedTime()) * weights[i];
         }
         Transform* transform = static_cast<Transform*>(bound.targetObject);
         if (type == kBindTransformPosition)
@@ -865,7 +876,7 @@ void Animation::WriteBlended(size_t property, AnimationState* const* states, con
         for (int32_t i = 0; i < count; ++i)
         {
             AnimationCurveQuat* curve = static_cast<AnimationCurveQuat*>(states[i]->GetCurveTable()[property]);
-            const Quaternionf r = curve->EvaluateClamp(states[i]->GetWrappedTime());
+            const Quaternionf r = EvaluateClampInline(*curve, states[i]->GetWrappedTime());
             float w = weights[i];
             if (q.x * r.x + q.y * r.y + q.z * r.z + q.w * r.w < 0.0f)
                 w = -w;
@@ -880,7 +891,7 @@ void Animation::WriteBlended(size_t property, AnimationState* const* states, con
         for (int32_t i = 0; i < count; ++i)
         {
             AnimationCurve* curve = static_cast<AnimationCurve*>(states[i]->GetCurveTable()[property]);
-            sum += curve->EvaluateClamp(states[i]->GetWrappedTime()) * weights[i];
+            sum += EvaluateClampInline(*curve, states[i]->GetWrappedTime()) * weights[i];
         }
         if (type == kBindFloat || type == kBindBool)
         {
