@@ -3,19 +3,27 @@
 // advanced and sampled by the animation manager, against Godot 3.2's AnimationPlayer blending two
 // animations of 20 tracks on 1,000 nodes (the peer runs first and alone; goal: at least as fast per
 // frame). And the sampling pass alone against a plain C++ loop of the same Hermite evaluations,
-// blend and writes (goal: at most 1.5 times), in turns inside one benchmark (time_ratio):
+// blend and writes (goal: at most 1.5 times), in turns inside one benchmark (time_ratio). And the
+// slot workload: 1,000 slots, each a root and a child "Body" with one looping 2 s clip of a position
+// and a rotation curve (61 keys), played by the Animation component in batch frames as the player
+// loop calls them, against Godot 3.2's 1,000 AnimationPlayers of one transform track
+// (GodotPeer/LegacyPeer.tscn), by wall time, main-thread and all-thread CPU per frame, in turns
+// (goal: at most half of Godot's all-thread CPU):
 //   build/Benchmarks/BenchAnimation --benchmark_filter='Legacy'
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Benchmarks/Animation/BenchFrameClock.h"
 #include "Benchmarks/Animation/GodotAnimationPeer.h"
+#include "Benchmarks/ProcessCPU.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationManager.h"
+#include "Runtime/Foundation/PlayerLoopHooks.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectDefines.h"
@@ -214,4 +222,172 @@ void BM_LegacySampleOverPlainLoop(benchmark::State& state)
     state.counters["time_ratio"] = plain > 0.0 ? engine / plain : 0.0;
 }
 BENCHMARK(BM_LegacySampleOverPlainLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
+// --- 1,000 slots of one clip against Godot's AnimationPlayer ---
+
+constexpr int kSlots = 1000;
+constexpr int kSlotKeys = 61;
+constexpr int kSlotFrames = 2000;
+constexpr int kSlotTurns = 3;
+
+// One looping 2 s clip: the child's position and rotation, keyed as the peer keys its transform track.
+AnimationClip* MakeSlotClip()
+{
+    AnimationClip* clip =
+        static_cast<AnimationClip*>(Object::Produce(ClassID_AnimationClip, 0, kMemBaseObject, kCreateObjectDefault));
+    clip->SetName("Move");
+    clip->SetWrapMode(kWrapLoop);
+    AnimationCurveVec3 position;
+    AnimationCurveQuat rotation;
+    const float pi = 3.14159265f;
+    for (int k = 0; k < kSlotKeys; ++k)
+    {
+        const float t = 2.0f * (float)k / (float)(kSlotKeys - 1);
+        const float angle = pi * t;
+        KeyframeVec3 p(t, Vector3f(std::sin(angle), 0.5f * std::cos(angle), 0.25f * t));
+        p.inSlope = p.outSlope = Vector3f(pi * std::cos(angle), -0.5f * pi * std::sin(angle), 0.25f);
+        position.AddKey(p);
+        KeyframeQuat q(t, Quaternionf(0.0f, std::sin(0.5f * angle), 0.0f, std::cos(0.5f * angle)));
+        q.inSlope = q.outSlope =
+            Quaternionf(0.0f, 0.5f * pi * std::cos(0.5f * angle), 0.0f, -0.5f * pi * std::sin(0.5f * angle));
+        rotation.AddKey(q);
+    }
+    clip->AddPositionCurve(position, "Body");
+    clip->AddRotationCurve(rotation, "Body");
+    clip->PostLoad(0);
+    return clip;
+}
+
+struct SlotScene
+{
+    BenchFrameClock clock{1.0 / 60.0};
+    AnimationClip* clip = nullptr;
+    std::vector<GameObject*> roots;
+    Transform* probe = nullptr;
+
+    SlotScene()
+    {
+        clip = MakeSlotClip();
+        for (int i = 0; i < kSlots; ++i)
+        {
+            GameObject* root = NewGameObject("Slot");
+            GameObject* body = NewGameObject("Body");
+            GetTransform(*body)->SetParent(GetTransform(*root));
+            probe = GetTransform(*body);
+            Animation* animation = NewObject<Animation>();
+            animation->Reset();
+            root->AttachComponent(*animation);
+            animation->AddClip(*clip);
+            animation->Play("Move", Animation::kStopSameLayer);
+            roots.push_back(root);
+        }
+        Frame();
+    }
+    ~SlotScene()
+    {
+        for (GameObject* root : roots)
+            DeleteGameObjectTree(root);
+        DeleteObjectInternal(clip);
+    }
+    // The animation section of a batch frame, as the player loop runs it.
+    void Frame()
+    {
+        clock.Advance(1.0 / 60.0);
+        PlayerLoopHooks& hooks = GetPlayerLoopHooks();
+        if (hooks.animatorFrameBegin != nullptr)
+            hooks.animatorFrameBegin();
+        hooks.legacyAnimationUpdate();
+        if (hooks.animatorFrameEnd != nullptr)
+            hooks.animatorFrameEnd();
+    }
+};
+
+struct SlotPeerResult
+{
+    bool ran = false;
+    double wallMs = 0.0, allCpuMs = 0.0, mainCpuMs = 0.0;
+    int threads = 0;
+};
+
+// The slot peer with its CPU columns (GodotAnimationPeer.h reads only the frame time).
+SlotPeerResult RunSlotPeer(bool bare)
+{
+    SlotPeerResult result;
+    const std::string command = std::string("'") + KAVRA_GODOT_ANIMATION_PEER_SCRIPT + "' " + std::to_string(kSlots) +
+                                " " + std::to_string(kSlotFrames) + " LegacyPeer.tscn" + (bare ? " --bare=1" : "");
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return result;
+    char line[512];
+    while (fgets(line, sizeof(line), pipe) != nullptr)
+    {
+        double probe = 0.0;
+        int nodes = 0, frames = 0;
+        if (sscanf(line, "godot_frame_ms=%lf nodes=%d frames=%d probe=%lf all_cpu_ms=%lf main_cpu_ms=%lf threads=%d",
+                   &result.wallMs, &nodes, &frames, &probe, &result.allCpuMs, &result.mainCpuMs, &result.threads) == 7)
+            result.ran = nodes == kSlots && frames == kSlotFrames;
+    }
+    pclose(pipe);
+    if (!result.ran)
+        fprintf(stderr, "The Godot slot peer gave no result: the Godot side is skipped\n");
+    return result;
+}
+
+void BM_Legacy1000SlotsAgainstGodotPlayer(benchmark::State& state)
+{
+    SlotScene scene;
+    double wall = 0.0, mainCpu = 0.0, allCpu = 0.0, godotWall = 0.0, godotAll = 0.0, godotMain = 0.0, godotBare = 0.0;
+    int threads = 0, godotThreads = 0, godotRuns = 0;
+    int64_t frames = 0;
+    for (auto _ : state)
+    {
+        for (int turn = 0; turn < kSlotTurns; ++turn)
+        {
+            const SlotPeerResult godot = RunSlotPeer(false);
+            const SlotPeerResult bare = RunSlotPeer(true);
+            if (godot.ran && bare.ran)
+            {
+                godotWall += godot.wallMs;
+                godotAll += godot.allCpuMs;
+                godotMain += godot.mainCpuMs;
+                godotBare += bare.allCpuMs;
+                godotThreads = godot.threads;
+                ++godotRuns;
+            }
+            const benchcpu::ProcessSample before = benchcpu::SampleProcess();
+            const double mainBefore = benchcpu::CallingThreadSeconds();
+            const auto start = std::chrono::steady_clock::now();
+            for (int f = 0; f < kSlotFrames; ++f)
+                scene.Frame();
+            const double run = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double mainRun = benchcpu::CallingThreadSeconds() - mainBefore;
+            const benchcpu::ProcessSample after = benchcpu::SampleProcess();
+            wall += run;
+            mainCpu += mainRun;
+            // The calling thread's own clock is exact; the others' run times come from the scheduler.
+            allCpu += mainRun + (after.allThreadsSeconds - after.mainThreadSeconds) -
+                      (before.allThreadsSeconds - before.mainThreadSeconds);
+            threads = after.threads;
+            frames += kSlotFrames;
+            state.SetIterationTime(run);
+        }
+    }
+    const double perFrame = 1e3 / (double)frames;
+    state.counters["wall_ms"] = wall * perFrame;
+    state.counters["main_cpu_ms"] = mainCpu * perFrame;
+    state.counters["all_cpu_ms"] = allCpu * perFrame;
+    state.counters["threads"] = threads;
+    state.counters["probe_x"] = scene.probe->GetLocalPosition().x;
+    if (godotRuns > 0)
+    {
+        const double n = (double)godotRuns;
+        state.counters["godot_wall_ms"] = godotWall / n;
+        state.counters["godot_all_cpu_ms"] = godotAll / n;
+        state.counters["godot_main_cpu_ms"] = godotMain / n;
+        state.counters["godot_bare_cpu_ms"] = godotBare / n;
+        state.counters["godot_threads"] = godotThreads;
+        // Above 1: the engine is ahead; the goal is 2 on Godot's whole frame.
+        state.counters["godot_over_engine_cpu"] = allCpu > 0.0 ? (godotAll / n) / (allCpu * perFrame) : 0.0;
+    }
+}
+BENCHMARK(BM_Legacy1000SlotsAgainstGodotPlayer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 } // namespace

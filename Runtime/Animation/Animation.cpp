@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <xmmintrin.h>
 
 #include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/Animation/CurveBinding.h"
@@ -74,31 +75,34 @@ private:
     T* m_Data = nullptr;
 };
 
-// Layer weights over states in state order; eligible says which count for the property.
+// Layer weights over states in state order; eligible says which count for the property. groupOf
+// holds count entries, groupSums and factors count + 1.
 template<class Eligible>
-void LayerWeights(AnimationState* const* states, int32_t count, Eligible&& eligible, float* weights)
+void LayerWeightsInto(AnimationState* const* states, int32_t count, Eligible&& eligible, float* weights,
+                      int32_t* groupOf, float* groupSums, float* factors)
 {
     if (count == 0)
         return;
-    ScratchArray<int32_t> groupOf(count);
-    ScratchArray<float> groupSums(count + 1);
     int32_t group = 0;
+    groupSums[0] = 0.0f;
     int32_t previousLayer = states[0]->GetLayer();
     for (int32_t i = 0; i < count; ++i)
     {
         if (eligible(i))
         {
             if (states[i]->GetLayer() != previousLayer)
-                ++group;
+                groupSums[++group] = 0.0f;
             weights[i] = states[i]->GetWeight();
             groupOf[i] = group;
             groupSums[group] += weights[i];
         }
         else
+        {
             weights[i] = 0.0f;
+            groupOf[i] = 0;
+        }
         previousLayer = states[i]->GetLayer();
     }
-    ScratchArray<float> factors(group + 1);
     float remaining = 1.0f;
     for (int32_t g = 0; g <= group; ++g)
     {
@@ -121,12 +125,37 @@ void LayerWeights(AnimationState* const* states, int32_t count, Eligible&& eligi
             weights[i] = 0.0f;
 }
 
-Quaternionf NormalizedOrIdentity(const Quaternionf& q)
+template<class Eligible>
+void LayerWeights(AnimationState* const* states, int32_t count, Eligible&& eligible, float* weights)
+{
+    if (count == 0)
+        return;
+    ScratchArray<int32_t> groupOf(count);
+    ScratchArray<float> groupSums(count + 1);
+    ScratchArray<float> factors(count + 1);
+    LayerWeightsInto(states, count, eligible, weights, groupOf.data(), groupSums.data(), factors.data());
+}
+
+// A curve's clamped value: a time inside the segment its clamp cache holds is answered here, in
+// line, as EvaluateClamp first does; any other goes to EvaluateClamp.
+template<class Curve>
+inline auto EvaluateClampInline(Curve& curve, float t)
+{
+    const auto& cache = curve.GetClampCache();
+    if (cache.time <= t && t < cache.timeEnd)
+        return cache.Evaluate(t);
+    return curve.EvaluateClamp(t);
+}
+
+inline __attribute__((always_inline)) Quaternionf NormalizedOrIdentity(const Quaternionf& q)
 {
     const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
     if (length < 0.00001f)
         return Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
-    return Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length);
+    // The four quotients in one division: lane by lane the same bits as four scalar ones.
+    Quaternionf result;
+    _mm_storeu_ps(&result.x, _mm_div_ps(_mm_loadu_ps(&q.x), _mm_set1_ps(length)));
+    return result;
 }
 
 Quaternionf QuatProduct(const Quaternionf& a, const Quaternionf& b)
@@ -670,6 +699,28 @@ void Animation::UpdateAnimation(double now)
         state->RestoreAfterFinalSample();
 }
 
+void Animation::PrefetchBuffers() const
+{
+    __builtin_prefetch(m_States.data());
+    __builtin_prefetch(m_BoundCurves.data());
+    __builtin_prefetch(reinterpret_cast<const char*>(m_BoundCurves.data()) + 64);
+    __builtin_prefetch(m_AffectedTransforms.data());
+}
+
+void Animation::PrefetchForUpdate() const
+{
+    for (const AnimationState* state : m_States)
+    {
+        __builtin_prefetch(state);
+        __builtin_prefetch(reinterpret_cast<const char*>(state) + 64);
+    }
+    for (const Transform* transform : m_AffectedTransforms)
+    {
+        __builtin_prefetch(transform);
+        __builtin_prefetch(&transform->GetLocalRotation());
+    }
+}
+
 void Animation::Sample()
 {
     bool counts = false;
@@ -722,6 +773,7 @@ void Animation::RebuildBindings()
     m_BoundCurves.clear();
     m_ScriptFieldGuards.clear();
     m_AffectedTransforms.clear();
+    m_TargetsCheckedAt = kTargetsUnchecked;
     if (root != nullptr)
     {
         BindCurves(GetCurveBinder(), set, *root, m_BoundCurves, m_AffectedTransforms, m_TransformChangeMask);
@@ -806,7 +858,7 @@ void Animation::WriteBlended(size_t property, AnimationState* const* states, con
         for (int32_t i = 0; i < count; ++i)
         {
             AnimationCurveVec3* curve = static_cast<AnimationCurveVec3*>(states[i]->GetCurveTable()[property]);
-            sum += curve->EvaluateClamp(states[i]->GetWrappedTime()) * weights[i];
+            sum += EvaluateClampInline(*curve, states[i]->GetWrappedTime()) * weights[i];
         }
         Transform* transform = static_cast<Transform*>(bound.targetObject);
         if (type == kBindTransformPosition)
@@ -824,7 +876,7 @@ void Animation::WriteBlended(size_t property, AnimationState* const* states, con
         for (int32_t i = 0; i < count; ++i)
         {
             AnimationCurveQuat* curve = static_cast<AnimationCurveQuat*>(states[i]->GetCurveTable()[property]);
-            const Quaternionf r = curve->EvaluateClamp(states[i]->GetWrappedTime());
+            const Quaternionf r = EvaluateClampInline(*curve, states[i]->GetWrappedTime());
             float w = weights[i];
             if (q.x * r.x + q.y * r.y + q.z * r.z + q.w * r.w < 0.0f)
                 w = -w;
@@ -839,7 +891,7 @@ void Animation::WriteBlended(size_t property, AnimationState* const* states, con
         for (int32_t i = 0; i < count; ++i)
         {
             AnimationCurve* curve = static_cast<AnimationCurve*>(states[i]->GetCurveTable()[property]);
-            sum += curve->EvaluateClamp(states[i]->GetWrappedTime()) * weights[i];
+            sum += EvaluateClampInline(*curve, states[i]->GetWrappedTime()) * weights[i];
         }
         if (type == kBindFloat || type == kBindBool)
         {
@@ -899,9 +951,24 @@ void Animation::BlendCached()
         const uint32_t mask = m_BoundCurves[k].userWord;
         if (mask == 0 || m_BoundCurves[k].targetType == 0)
             continue;
-        if (mask != previousMask)
+        if (mask != previousMask && (mask & (mask - 1)) == 0)
         {
-            LayerWeights(m_ActiveStates, count, [mask](int32_t i) { return (mask >> i) & 1u; }, weights);
+            // One state alone: its weight normalises to exactly 1 whatever its size (x / x), to 0
+            // for an infinite one (the general pass meets inf * 0), as the general pass gives.
+            AnimationState* state = m_ActiveStates[__builtin_ctz(mask)];
+            contributing[0] = state;
+            contributingWeights[0] = std::isfinite(state->GetWeight()) ? 1.0f : 0.0f;
+            n = 1;
+            previousMask = mask;
+        }
+        else if (mask != previousMask)
+        {
+            int32_t groupOf[kMaxCachedStates];
+            float groupSums[kMaxCachedStates + 1];
+            float factors[kMaxCachedStates + 1];
+            LayerWeightsInto(
+                m_ActiveStates, count, [mask](int32_t i) { return (mask >> i) & 1u; }, weights, groupOf, groupSums,
+                factors);
             n = 0;
             for (int32_t i = 0; i < count; ++i)
                 if ((mask >> i) & 1u)
@@ -973,11 +1040,18 @@ void Animation::BlendAdditive()
     }
 }
 
-bool Animation::BoundTargetsAreCurrent() const
+bool Animation::BoundTargetsAreCurrent()
 {
-    for (const BoundCurve& bound : m_BoundCurves)
-        if (bound.targetType != 0 && Object::IDToPointerNoLoad(bound.targetInstanceID) != bound.targetObject)
-            return false;
+    // While no object has left the instance-ID map since the last full check, every target found
+    // then is still there under its ID.
+    const uint64_t unregistered = Object::GetUnregisterCount();
+    if (m_TargetsCheckedAt != unregistered)
+    {
+        for (const BoundCurve& bound : m_BoundCurves)
+            if (bound.targetType != 0 && Object::IDToPointerNoLoad(bound.targetInstanceID) != bound.targetObject)
+                return false;
+        m_TargetsCheckedAt = unregistered;
+    }
     // A behaviour that changed its script or rebuilt its instance left the bound addresses behind.
     for (const ScriptFieldGuard& guard : m_ScriptFieldGuards)
     {
@@ -994,6 +1068,7 @@ void Animation::SampleInternal()
     {
         m_BoundCurves.clear();
         m_ScriptFieldGuards.clear();
+        m_TargetsCheckedAt = kTargetsUnchecked;
         m_Flags |= kRebind;
     }
     if ((m_Flags & kRebind) != 0)
@@ -1025,7 +1100,10 @@ void Animation::SampleInternal()
         BlendGeneral();
     else
     {
-        if (count != m_ActiveStateCount || !std::equal(collected, collected + count, m_ActiveStates))
+        bool same = count == m_ActiveStateCount;
+        for (int32_t i = 0; same && i < count; ++i)
+            same = collected[i] == m_ActiveStates[i];
+        if (!same)
         {
             std::copy(collected, collected + count, m_ActiveStates);
             m_ActiveStateCount = count;
@@ -1068,6 +1146,7 @@ void Animation::Deactivate(int32_t mode)
     Stop();
     m_BoundCurves.clear();
     m_ScriptFieldGuards.clear();
+    m_TargetsCheckedAt = kTargetsUnchecked;
     m_Flags |= kRebind;
 }
 

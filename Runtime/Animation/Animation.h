@@ -134,7 +134,18 @@ public:
     void SetVisible(bool visible);
     void RebuildRendererList();
     ListNode& GetListNode() { return m_Node; }
-
+    // Asks for the memory an update reads, a few members ahead of the manager's walk, in three
+    // steps that each read only what the step before asked for: the component's own lines, then its
+    // buffers, then its states and animated transforms.
+    void PrefetchObject() const
+    {
+        __builtin_prefetch(this);
+        const char* hot = reinterpret_cast<const char*>(&m_Node);
+        for (const char* line = hot; line < reinterpret_cast<const char*>(m_ActiveStates + 4); line += 64)
+            __builtin_prefetch(line);
+    }
+    void PrefetchBuffers() const;
+    void PrefetchForUpdate() const;
     // Sampling internals, visible to tests.
     const std::vector<BoundCurve>& GetBoundCurves() const { return m_BoundCurves; }
     const std::vector<Transform*>& GetAffectedTransforms() const { return m_AffectedTransforms; }
@@ -155,7 +166,7 @@ private:
     void DeleteState(size_t index);
     void ClearRendererList();
     bool AnyRendererVisible() const;
-    bool BoundTargetsAreCurrent() const;
+    bool BoundTargetsAreCurrent();
     static void RendererEvent(void* userData, Object* sender, int32_t kind);
     int32_t InitialWrapMode(AnimationClip& clip) const { return clip.GetWrapMode() != 0 ? clip.GetWrapMode() : m_WrapMode; }
     void SyncLayers();
@@ -166,15 +177,21 @@ private:
     void WriteBlended(size_t property, AnimationState* const* states, const float* weights, int32_t count,
                       Object*& lastNotified);
 
-    int32_t m_WrapMode = 0;
-    bool m_PlayAutomatically = true;
+    // What every frame reads first, together: the list link, the flags, the states, the bindings,
+    // the queue and synced layers, and the cached states last (only their first few are read).
+    ListNode m_Node;
+    uint32_t m_Flags = 0;
+    int32_t m_ActiveStateCount = 0;
+    uint32_t m_TransformChangeMask = 0;
     bool m_AnimatePhysics = false;
     bool m_Visible = false;
-    int32_t m_CullingType = 0;
-    std::vector<Transform*> m_AffectedTransforms;
-    uint32_t m_TransformChangeMask = 0;
-    std::vector<Renderer*> m_Renderers;
+    bool m_PlayAutomatically = true;
+    States m_States;
     std::vector<BoundCurve> m_BoundCurves;
+    std::vector<Transform*> m_AffectedTransforms;
+    // The unregister count at the last full check of the bound targets (none since the binding).
+    static constexpr uint64_t kTargetsUnchecked = ~uint64_t(0);
+    uint64_t m_TargetsCheckedAt = kTargetsUnchecked;
     // Script fields are bound at their address in the script's managed instance: the binding holds
     // only while the behaviour keeps that instance of that script.
     struct ScriptFieldGuard
@@ -184,15 +201,14 @@ private:
         const MonoScript* script;
     };
     std::vector<ScriptFieldGuard> m_ScriptFieldGuards;
-    States m_States;
-    AnimationState* m_ActiveStates[kMaxCachedStates] = {};
-    int32_t m_ActiveStateCount = 0;
-    uint32_t m_Flags = 0;
-    ListNode m_Node;
     std::vector<int32_t> m_SyncedLayers;
+    std::vector<QueuedAnimation> m_Queue;
+    AnimationState* m_ActiveStates[kMaxCachedStates] = {};
+    int32_t m_WrapMode = 0;
+    int32_t m_CullingType = 0;
+    std::vector<Renderer*> m_Renderers;
     PPtr<AnimationClip> m_Animation;
     std::vector<PPtr<AnimationClip>> m_Animations;
-    std::vector<QueuedAnimation> m_Queue;
 };
 
 template<class TransferFunction>

@@ -93,6 +93,22 @@ void AnimationManager::Update()
     while (pending.next != &pending)
     {
         Animation::ListNode* node = pending.previous;
+        // The walk is memory-bound: the members ahead are asked for in steps (see PrefetchObject).
+        // Handlers may unlink any member, so the look-ahead is walked again from here each time.
+        if (Animation::ListNode* ahead = node->previous; ahead != &pending)
+        {
+            ahead->owner->PrefetchForUpdate();
+            if (Animation::ListNode* second = ahead->previous; second != &pending)
+            {
+                second->owner->PrefetchBuffers();
+                if (Animation::ListNode* third = second->previous; third != &pending)
+                {
+                    third->owner->PrefetchObject();
+                    if (third->previous != &pending)
+                        __builtin_prefetch(third->previous);
+                }
+            }
+        }
         node->InsertAfter(chosen);
         node->owner->UpdateAnimation(now);
     }

@@ -205,6 +205,49 @@ TEST_F(LegacyAnimationTest, LayersAndWeightsShareAProperty)
     EXPECT_NEAR(1.0f, X(m_Root), 1e-5f);
 }
 
+// The blend's weights per property: a state between two layers that lacks the property takes no
+// share of it, and a state alone on a property drives it fully whatever its weight (0 for an infinite
+// one, as the layer sums then give).
+TEST_F(LegacyAnimationTest, WeightsPerPropertySkipStatesWithoutItAndNormaliseALoneState)
+{
+    PositionClip("a", "", 1.0f, kWrapClampForever);
+    PositionClip("b", "Panel", 2.0f, kWrapClampForever);
+    PositionClip("c", "", 3.0f, kWrapClampForever);
+    AnimationState* a = m_Animation->GetState("a");
+    AnimationState* b = m_Animation->GetState("b");
+    AnimationState* c = m_Animation->GetState("c");
+    for (AnimationState* state : {a, b, c})
+    {
+        state->SetEnabled(true);
+        state->SetTime(1.0f);
+        state->SetSpeed(0.0f);
+    }
+    a->SetLayer(2);
+    b->SetLayer(1);
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float a, b, c;
+        float rootX, panelX;
+    } cases[] = {
+        // Layer 2 takes a quarter, layer 0 the rest; "b" between them has no curve on the root.
+        {0.25f, 1.0f, 1.0f, 0.25f * 1.0f + 0.75f * 3.0f, 2.0f},
+        {0.25f, 3.0f, 1.0f, 0.25f * 1.0f + 0.75f * 3.0f, 2.0f},
+        {0.25f, 0.01f, 1.0f, 0.25f * 1.0f + 0.75f * 3.0f, 2.0f},
+        {0.25f, inf, 1.0f, 0.25f * 1.0f + 0.75f * 3.0f, 0.0f},
+        {1.0f, 0.5f, 1.0f, 1.0f, 2.0f},
+    };
+    for (const Case& k : cases)
+    {
+        a->SetWeight(k.a);
+        b->SetWeight(k.b);
+        c->SetWeight(k.c);
+        m_Animation->Sample();
+        EXPECT_NEAR(k.rootX, X(m_Root), 1e-5f) << k.a << " " << k.b << " " << k.c;
+        EXPECT_NEAR(k.panelX, X(m_Child), 1e-6f) << k.a << " " << k.b << " " << k.c;
+    }
+}
+
 TEST_F(LegacyAnimationTest, AdditiveStateAddsItsDifferenceToTheFirstKey)
 {
     PositionClip("base", "", 1.0f, kWrapClampForever);
