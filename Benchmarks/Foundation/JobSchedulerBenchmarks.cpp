@@ -342,10 +342,12 @@ int32_t FrameWork(void* userData)
 
 // A frame as a game makes it: a batch of jobs (args: count, microseconds each) waited on, then
 // 500 us of the main thread's own work in which the workers have nothing to do. The CPU columns
-// are per frame; what the process spends beyond the main thread is what idle workers cost.
+// are per frame; what the process spends beyond the main thread is what idle workers cost. The
+// third argument is the workers' spin before they sleep (rounds of the pause hint; -1 the default).
 void BM_Frame_JobScheduler(benchmark::State& state)
 {
     JobScheduler& s = Scheduler();
+    s.SetSpinBeforeSleep(state.range(2) >= 0 ? (int)state.range(2) : JobScheduler::kJobSpinBeforeSleep);
     const int jobCount = (int)state.range(0);
     std::vector<FrameJob> jobs(jobCount, FrameJob{(double)state.range(1), 0});
     const benchcpu::ProcessSample before = benchcpu::SampleProcess();
@@ -367,6 +369,17 @@ void BM_Frame_JobScheduler(benchmark::State& state)
     state.counters["cpu_main_ms"] = mainSeconds * perFrame;
     state.counters["workers"] = s.GetWorkerCount();
     state.counters["threads"] = after.threads;
+    s.SetSpinBeforeSleep(JobScheduler::kJobSpinBeforeSleep);
 }
-BENCHMARK(BM_Frame_JobScheduler)->Args({16, 20})->Args({64, 5})->Args({4, 100})->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Frame_JobScheduler)
+    ->Args({16, 20, -1})
+    ->Args({64, 5, -1})
+    ->Args({4, 100, -1})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+// The same frames at several spins, to choose the default.
+BENCHMARK(BM_Frame_JobScheduler)
+    ->ArgsProduct({{16, 64}, {5, 20}, {0, 30, 100, 300, 2000}})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 }
