@@ -240,7 +240,8 @@ struct MixCase
     bool loop;
     float volume;
     float pan;
-    // Frequency changes: at output frame atFrame the voice plays at frequency.
+    // Frequency changes: from the output frame on (where a render piece starts), the voice plays at
+    // the frequency.
     std::vector<std::pair<unsigned, float>> frequencyChanges;
 };
 
@@ -293,9 +294,9 @@ TEST_F(AudioKitTest, MixedVoicesMatchTheFrameByFrameArithmeticToTheBit)
         {"at another rate", 1, 4000, 44100, true, 0.6f, 0.4f, {}},
         {"ending mid-block at its own rate", 1, 1000, kRate, false, 0.9f, 0.2f, {}},
         {"ending mid-block at another rate", 1, 700, 22050, false, 0.8f, 0.0f, {}},
-        {"pitch changes mid-block", 1, 3000, kRate, true, 0.4f, -1.0f, {{333, 72000.0f}, {701, 48000.0f}, {1500, 30000.0f}}},
+        {"pitch changes mid-block", 1, 3000, kRate, true, 0.4f, -1.0f, {{257, 72000.0f}, {813, 48000.0f}, {1327, 30000.0f}}},
         {"stereo at its own rate, looping", 2, 450, kRate, true, 0.3f, 0.5f, {}},
-        {"stereo at another rate", 2, 2000, 32000, false, 0.75f, -0.5f, {{900, 48000.0f}}},
+        {"stereo at another rate", 2, 2000, 32000, false, 0.75f, -0.5f, {{513, 48000.0f}}},
     };
     constexpr unsigned kFrames = 2400;
     const unsigned pieces[] = {100, 157, 256, 300, 1, 513, 600, 473};
@@ -309,7 +310,7 @@ TEST_F(AudioKitTest, MixedVoicesMatchTheFrameByFrameArithmeticToTheBit)
         for (size_t i = 0; i < data.size(); ++i)
             data[i] = (float)(0.5 * std::sin(0.013 * (double)i * (double)(k + 1)) + 0.25 * std::cos(0.0071 * (double)i));
         clips.push_back(data);
-        FMOD::Sound* sound = MakeSound(clips.back(), c.channels, c.clipRate, c.loop ? FMOD_LOOP_NORMAL : 0);
+        FMOD::Sound* sound = MakeSound(clips.back(), c.channels, c.clipRate, c.loop ? (FMOD_MODE)FMOD_LOOP_NORMAL : (FMOD_MODE)0);
         ASSERT_NE(sound, nullptr) << c.name;
         FMOD::Channel* channel = nullptr;
         ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK) << c.name;
@@ -325,8 +326,12 @@ TEST_F(AudioKitTest, MixedVoicesMatchTheFrameByFrameArithmeticToTheBit)
     {
         for (size_t k = 0; k < cases.size(); ++k)
             for (const auto& change : cases[k].frequencyChanges)
+            {
                 if (change.first == done)
+                {
                     ASSERT_EQ(channels[k]->setFrequency(change.second), FMOD_OK) << cases[k].name;
+                }
+            }
         const std::vector<float> rendered = Render(piece);
         out.insert(out.end(), rendered.begin(), rendered.end());
         done += piece;
@@ -342,7 +347,7 @@ TEST_F(AudioKitTest, MixedVoicesMatchTheFrameByFrameArithmeticToTheBit)
         const MixCase& c = cases[k];
         std::vector<float> alone((size_t)kFrames * 2, 0.0f);
         ReferenceVoice(c, clips[k], kFrames, alone);
-        FMOD::Sound* sound = MakeSound(clips[k], c.channels, c.clipRate, c.loop ? FMOD_LOOP_NORMAL : 0);
+        FMOD::Sound* sound = MakeSound(clips[k], c.channels, c.clipRate, c.loop ? (FMOD_MODE)FMOD_LOOP_NORMAL : (FMOD_MODE)0);
         FMOD::Channel* channel = nullptr;
         ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
         ASSERT_EQ(channel->setVolume(c.volume), FMOD_OK);
@@ -353,8 +358,12 @@ TEST_F(AudioKitTest, MixedVoicesMatchTheFrameByFrameArithmeticToTheBit)
         for (unsigned piece : pieces)
         {
             for (const auto& change : c.frequencyChanges)
+            {
                 if (change.first == done)
+                {
                     ASSERT_EQ(channel->setFrequency(change.second), FMOD_OK);
+                }
+            }
             const std::vector<float> rendered = Render(piece);
             single.insert(single.end(), rendered.begin(), rendered.end());
             done += piece;
