@@ -397,7 +397,8 @@ struct FMOD::System::Impl
 
     // Mixes frames into out (interleaved outputChannels), advancing the clock; under the mutex.
     void Mix(float* out, unsigned frames);
-    void MixGroup(AudioKitDetail::GroupState& group, float* dest, unsigned frames, size_t depth);
+    // True when the group added to dest.
+    bool MixGroup(AudioKitDetail::GroupState& group, float* dest, unsigned frames, size_t depth);
     void MixVoice(AudioKitDetail::Voice& voice, int index, float* dest, unsigned frames);
     void MixDSPVoice(AudioKitDetail::Voice& voice, float* dest, unsigned first, unsigned last, float left, float right,
                      float gain);
