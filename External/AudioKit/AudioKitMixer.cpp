@@ -11,7 +11,7 @@ using FMOD::System;
 
 namespace
 {
-typedef std::lock_guard<std::recursive_mutex> MixLock;
+typedef std::lock_guard<KitMutex> MixLock;
 
 System::Impl* SystemOfHandle(const void* handle)
 {
@@ -600,7 +600,7 @@ void System::Impl::StartOutput()
 void System::Impl::PullFromDevice(void* context, float* frames, unsigned frameCount)
 {
     Impl* self = static_cast<Impl*>(context);
-    std::lock_guard<std::recursive_mutex> lock(self->mutex);
+    std::lock_guard<KitMutex> lock(self->mutex);
     if (!self->initialised)
     {
         std::fill(frames, frames + (size_t)frameCount * self->outputChannels, 0.0f);
@@ -627,7 +627,7 @@ void System::Impl::StopOutput()
         wake.notify_all();
         mixer.join();
     }
-    std::lock_guard<std::recursive_mutex> lock(mutex);
+    std::lock_guard<KitMutex> lock(mutex);
     if (wavFile != nullptr)
     {
         WriteWavHeader(wavFile, outputChannels, rate, wavFrames);
@@ -650,7 +650,7 @@ void System::Impl::RunMixerThread()
             if (wake.wait_until(lock, due, [this] { return stopMixer; }))
                 return;
         }
-        std::lock_guard<std::recursive_mutex> lock(mutex);
+        std::lock_guard<KitMutex> lock(mutex);
         block.resize((size_t)bufferLength * outputChannels);
         Mix(block.data(), bufferLength);
         Deliver(block.data(), bufferLength);
