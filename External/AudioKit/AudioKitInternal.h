@@ -331,6 +331,8 @@ struct GroupState : FMOD::ChannelGroup
     // The last kTapFrames frames the group sent on (after its units and volume), once asked for.
     std::vector<float> tap;
     size_t tapWrite = 0;
+    // The voices playing in the group for the block being mixed, in the voices' order.
+    std::vector<int> mixList;
 };
 
 struct Voice

@@ -469,33 +469,47 @@ bool System::Impl::MixStreamVoice(Voice& voice, float* dest, unsigned first, uns
 }
 
 // True when the group added to dest: a group that mixed no voice, heard no child and ran no unit
-// adds nothing, and its pass over dest is skipped.
+// adds nothing, and its pass over dest is skipped. A group at unit gain without a running unit or a
+// tap, whose one voice or one child is all it mixes, passes that one straight to dest: dest + x is
+// what dest + (0 + x) x 1 is, to the bit, and a source's own groups (dry and wet) cost no passes.
 bool System::Impl::MixGroup(GroupState& group, float* dest, unsigned frames, size_t depth)
 {
     if (group.paused)
         return false;
-    if (scratch.size() <= depth)
-        scratch.resize(depth + 1);
-    std::vector<float>& buffer = scratch[depth];
+    const float gain = group.mute ? 0.0f : group.volume;
+    bool units = false;
+    for (const DSPState* dsp : group.chain)
+        units = units || (!dsp->bypass && dsp->description.read != nullptr);
+    const bool direct = gain == 1.0f && !units && group.tap.empty() && group.mixList.size() + group.children.size() <= 1;
     const size_t count = (size_t)frames * outputChannels;
-    buffer.assign(count, 0.0f);
-    bool heard = false;
-    for (size_t i = 0; i < voices.size(); ++i)
+    float* mixed = dest;
+    if (!direct)
     {
-        Voice& voice = voices[i];
+        if (scratch.size() <= depth)
+            scratch.resize(depth + 1);
+        std::vector<float>& buffer = scratch[depth];
+        buffer.assign(count, 0.0f);
+        // Growing the scratch list moves the buffers' records, not their storage.
+        mixed = buffer.data();
+    }
+    bool heard = false;
+    for (const int i : group.mixList)
+    {
+        Voice& voice = voices[(size_t)i];
+        // A callback of an earlier voice may have changed it.
         if (!voice.active || voice.paused || voice.group != &group)
             continue;
         heard = true;
         if (!reverbMixing || voice.sound == nullptr)
         {
-            MixVoice(voice, (int)i, buffer.data(), frames);
+            MixVoice(voice, i, mixed, frames);
             continue;
         }
         // The channel's own signal also feeds the 3D reverb.
         voiceScratch.assign(count, 0.0f);
-        MixVoice(voice, (int)i, voiceScratch.data(), frames);
+        MixVoice(voice, i, voiceScratch.data(), frames);
         const float send = voice.reverb.Room <= -10000 ? 0.0f : std::pow(10.0f, (float)voice.reverb.Room / 2000.0f);
-        float* __restrict target = buffer.data();
+        float* __restrict target = mixed;
         float* __restrict sends = reverbSend.data();
         const float* __restrict own = voiceScratch.data();
         for (size_t k = 0; k < count; ++k)
@@ -504,10 +518,10 @@ bool System::Impl::MixGroup(GroupState& group, float* dest, unsigned frames, siz
             sends[k] += own[k] * send;
         }
     }
-    // Growing the scratch list moves the buffers' records, not their storage.
-    float* mixed = buffer.data();
     for (GroupState* child : group.children)
-        heard = MixGroup(*child, mixed, frames, depth + 1) || heard;
+        heard = MixGroup(*child, mixed, frames, direct ? depth : depth + 1) || heard;
+    if (direct)
+        return heard;
     for (DSPState* dsp : group.chain)
     {
         if (dsp->bypass || dsp->description.read == nullptr)
@@ -518,7 +532,6 @@ bool System::Impl::MixGroup(GroupState& group, float* dest, unsigned frames, siz
         if (dsp->description.read(&dsp->state, mixed, dspScratch.data(), frames, outputChannels, outputChannels) == FMOD_OK)
             std::memcpy(mixed, dspScratch.data(), count * sizeof(float));
     }
-    const float gain = group.mute ? 0.0f : group.volume;
     if (heard)
     {
         const float* __restrict from = mixed;
@@ -544,6 +557,12 @@ void System::Impl::Mix(float* out, unsigned frames)
     reverbMixing = Choose3DReverb();
     if (reverbMixing)
         reverbSend.assign(count, 0.0f);
+    // One pass over the voices lists each group's, in the voices' order.
+    for (GroupState* group : groups)
+        group->mixList.clear();
+    for (size_t i = 0; i < voices.size(); ++i)
+        if (voices[i].active && !voices[i].paused && voices[i].group != nullptr)
+            voices[i].group->mixList.push_back((int)i);
     if (master != nullptr)
         MixGroup(*master, out, frames, 0);
     if (reverbMixing)

@@ -375,6 +375,77 @@ TEST_F(AudioKitTest, MixedVoicesMatchTheFrameByFrameArithmeticToTheBit)
     }
 }
 
+// The engine's layout of groups: each source's voice in its own dry group under its own wet group,
+// under a shared group that has a voice of its own and a volume. Groups at unit gain that pass one
+// voice or one child on mix like that voice alone; the rest sums in the groups' order, to the bit.
+TEST_F(AudioKitTest, GroupsOfOneVoiceMixLikeTheVoiceAndTheTreeSumsInItsOrder)
+{
+    const std::vector<MixCase> cases = {
+        {"in the shared group", 1, 3000, kRate, true, 0.5f, 0.1f, {}},
+        {"in a dry and a wet group", 1, 2000, kRate, true, 0.6f, -0.2f, {}},
+        {"in a dry group at half volume", 1, 900, 44100, true, 0.7f, 0.3f, {}},
+        {"in a dry and a wet group, resampled", 2, 1000, 32000, false, 0.8f, 0.0f, {}},
+    };
+    FMOD::ChannelGroup* master = nullptr;
+    ASSERT_EQ(m_System->getMasterChannelGroup(&master), FMOD_OK);
+    FMOD::ChannelGroup* shared = nullptr;
+    ASSERT_EQ(m_System->createChannelGroup("Shared", &shared), FMOD_OK);
+    ASSERT_EQ(master->addGroup(shared), FMOD_OK);
+    ASSERT_EQ(shared->setVolume(0.8f), FMOD_OK);
+    constexpr unsigned kFrames = 1500;
+    std::vector<std::vector<float>> clips(cases.size());
+    std::vector<std::vector<float>> alone(cases.size(), std::vector<float>((size_t)kFrames * 2, 0.0f));
+    for (size_t k = 0; k < cases.size(); ++k)
+    {
+        const MixCase& c = cases[k];
+        clips[k].resize(c.frames * c.channels);
+        for (size_t i = 0; i < clips[k].size(); ++i)
+            clips[k][i] = (float)(0.4 * std::sin(0.021 * (double)i * (double)(k + 2)) + 0.3 * std::cos(0.0037 * (double)i));
+        FMOD::Sound* sound = MakeSound(clips[k], c.channels, c.clipRate, c.loop ? (FMOD_MODE)FMOD_LOOP_NORMAL : (FMOD_MODE)0);
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
+        ASSERT_EQ(channel->setVolume(c.volume), FMOD_OK);
+        ASSERT_EQ(channel->setPan(c.pan), FMOD_OK);
+        FMOD::ChannelGroup* target = shared;
+        if (k > 0)
+        {
+            FMOD::ChannelGroup *dry = nullptr, *wet = nullptr;
+            ASSERT_EQ(m_System->createChannelGroup("Dry Group", &dry), FMOD_OK);
+            ASSERT_EQ(m_System->createChannelGroup("Wet Group", &wet), FMOD_OK);
+            ASSERT_EQ(wet->addGroup(dry), FMOD_OK);
+            ASSERT_EQ(shared->addGroup(wet), FMOD_OK);
+            if (k == 2)
+            {
+                ASSERT_EQ(dry->setVolume(0.5f), FMOD_OK);
+            }
+            target = dry;
+        }
+        ASSERT_EQ(channel->setChannelGroup(target), FMOD_OK);
+        ASSERT_EQ(channel->setPaused(false), FMOD_OK);
+        ReferenceVoice(c, clips[k], kFrames, alone[k]);
+    }
+    // The shared group's buffer: its voice, then its children in order; the half-volume dry group
+    // is a buffer of its own, scaled on the way up.
+    std::vector<float> expected((size_t)kFrames * 2);
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        float sum = 0.0f;
+        sum += alone[0][i];
+        sum += alone[1][i];
+        sum += alone[2][i] * 0.5f;
+        sum += alone[3][i];
+        expected[i] = 0.0f + sum * 0.8f;
+    }
+    std::vector<float> out;
+    for (unsigned piece : {700u, 33u, 767u})
+    {
+        const std::vector<float> rendered = Render(piece);
+        out.insert(out.end(), rendered.begin(), rendered.end());
+    }
+    for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(out[i], expected[i]) << "frame " << i / 2 << " speaker " << i % 2;
+}
+
 TEST_F(AudioKitTest, HostileSettingsAreClampedOrRefusedKeepingTheOldValue)
 {
     const std::vector<float> samples(1000, 0.5f);
