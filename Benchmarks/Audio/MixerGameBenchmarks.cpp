@@ -1,21 +1,18 @@
-// The mixer as the real player runs it: the tones game (32 audio sources
-// looping a 2D clip of a 48 kHz mono tone, written by the data writer) run by
-// KavraPlayer -batchmode, whose audio manager opens the kit's "no sound"
-// output, mixed in real time by the kit's mixing thread. Its CPU per second of
-// sound is the CPU the process spends in a window of wall time beyond what the
-// same game without the sources (the silent game) spends in the same window.
-// Godot 3.2 runs its peer in turns (GodotPeer: 32 AudioStreamPlayers looping
-// the same tone, godot3-server with the dummy audio driver mixing at 48 kHz),
-// with and without its players, measured the same way. Each process is sampled
-// (Benchmarks/ProcessCPU.h) once its start is over (kSettleSeconds after the
-// spawn) and again kWindowSeconds later, then ended. Columns per side, in
-// milliseconds of CPU per second of wall time: *_all_ms_per_s (every thread)
-// and *_main_ms_per_s (the main thread), beyond the silent run;
-// *_silent_all_ms_per_s the silent run's own; *_threads the thread count with
-// sound; godot_over_kavra Godot's all-thread figure over the player's (above 1:
-// the player is ahead). KAVRA_BENCH_PLAYER names another player program to run
-// instead; KAVRA_BENCH_OTHER_PLAYER one to run as well, in the same turns
-// (other_* columns: a before-and-after in one run).
+// The mixer as the real player runs it: the tones game (32 audio sources looping a 2D clip of a
+// 48 kHz mono tone, written by the data writer) run by KavraPlayer -batchmode, whose audio manager
+// opens the kit's "no sound" output, mixed in real time by the kit's mixing thread. Its CPU per
+// second of sound is the CPU the process spends in a window of wall time beyond what the same game
+// without the sources (the silent game) spends in the same window. Godot 3.2 runs its peer in
+// turns (GodotPeer: 32 AudioStreamPlayers looping the same tone, godot3-server with the dummy audio
+// driver mixing at 48 kHz), with and without its players, measured the same way.
+// Each process is sampled (Benchmarks/ProcessCPU.h) once its start is over (kSettleSeconds after the
+// spawn) and again kWindowSeconds later, then ended. Columns per side, in milliseconds of CPU per
+// second of wall time, the median of the rounds (each round's sound run less its own silent run;
+// every round is printed on stderr): *_all_ms_per_s (every thread) and *_main_ms_per_s (the main
+// thread); *_silent_all_ms_per_s the silent run's own; *_threads the thread count with sound;
+// godot_over_kavra Godot's all-thread figure over the player's (above 1: the player is ahead).
+// KAVRA_BENCH_PLAYER names another player program to run instead; KAVRA_BENCH_OTHER_PLAYER one to
+// run as well, in the same turns (other_* columns: a before-and-after in one run).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -54,8 +51,7 @@ struct WindowSample
     int threads = 0;
 };
 
-// A scratch folder for preferences, logs and Godot's project copy and user
-// data; removed at exit.
+// A scratch folder for preferences, logs and Godot's project copy and user data; removed at exit.
 class ScratchFolder
 {
 public:
@@ -78,9 +74,9 @@ private:
     std::string m_Path;
 };
 
-// Spawns the program with its configuration, data and cache folders in the
-// scratch folder and its output in a file there, samples it over the window and
-// ends it. Not ok when it did not start or ended before the window was over.
+// Spawns the program with its configuration, data and cache folders in the scratch folder and its
+// output in a file there, samples it over the window and ends it. Not ok when it did not start or
+// ended before the window was over.
 WindowSample RunSampled(std::vector<std::string> arguments, const std::string& scratch)
 {
     WindowSample sample;
@@ -150,8 +146,7 @@ WindowSample RunPlayer(const char* player, const char* dataFolder, const std::st
     return RunSampled({player, "-batchmode", "-dataFolder", dataFolder, "-logFile", scratch + "/Player.log"}, scratch);
 }
 
-// The peer project copied into the scratch folder (Godot writes its cache
-// beside it).
+// The peer project copied into the scratch folder (Godot writes its cache beside it).
 bool CopyGodotProject(const std::string& to)
 {
     std::error_code error;
@@ -188,30 +183,38 @@ WindowSample RunGodot(const std::string& godot, const std::string& project, int 
                       scratch);
 }
 
-// Sums of the rounds of one side.
-struct SideTotals
+// The rounds of one side: each round's figures beyond its own silent run, and the medians of them
+// (a round whose machine was busier than the others' does not move the median).
+struct SideRounds
 {
-    double soundAll = 0.0, soundMain = 0.0, soundWall = 0.0;
-    double silentAll = 0.0, silentMain = 0.0, silentWall = 0.0;
+    std::vector<double> all, main, silentAll;
     int threads = 0;
     void Add(const WindowSample& sound, const WindowSample& silent)
     {
-        soundAll += sound.allSeconds;
-        soundMain += sound.mainSeconds;
-        soundWall += sound.wallSeconds;
-        silentAll += silent.allSeconds;
-        silentMain += silent.mainSeconds;
-        silentWall += silent.wallSeconds;
+        all.push_back(1000.0 * (sound.allSeconds / sound.wallSeconds - silent.allSeconds / silent.wallSeconds));
+        main.push_back(1000.0 * (sound.mainSeconds / sound.wallSeconds - silent.mainSeconds / silent.wallSeconds));
+        silentAll.push_back(1000.0 * silent.allSeconds / silent.wallSeconds);
         threads = sound.threads;
     }
-    double AllBeyond() const { return 1000.0 * (soundAll / soundWall - silentAll / silentWall); }
-    double MainBeyond() const { return 1000.0 * (soundMain / soundWall - silentMain / silentWall); }
+    static double Median(std::vector<double> values)
+    {
+        if (values.empty())
+            return 0.0;
+        std::sort(values.begin(), values.end());
+        const size_t n = values.size();
+        return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+    }
+    double AllBeyond() const { return Median(all); }
     void Report(benchmark::State& state, const std::string& side) const
     {
-        state.counters[side + "_all_ms_per_s"] = AllBeyond();
-        state.counters[side + "_main_ms_per_s"] = MainBeyond();
-        state.counters[side + "_silent_all_ms_per_s"] = 1000.0 * silentAll / silentWall;
+        state.counters[side + "_all_ms_per_s"] = Median(all);
+        state.counters[side + "_main_ms_per_s"] = Median(main);
+        state.counters[side + "_silent_all_ms_per_s"] = Median(silentAll);
         state.counters[side + "_threads"] = threads;
+        std::string rounds;
+        for (double value : all)
+            rounds += (rounds.empty() ? "" : " ") + std::to_string(value);
+        fprintf(stderr, "%s all-thread ms per second of sound, by round: %s\n", side.c_str(), rounds.c_str());
     }
 };
 
@@ -233,7 +236,7 @@ void BM_Mixer_32LoopingTones_PerSecondOfSound(benchmark::State& state)
     if (!withGodot)
         fprintf(stderr, "BM_Mixer_32LoopingTones_PerSecondOfSound: without the "
                         "Godot peer (install godot3-server)\n");
-    SideTotals kavra, before, peer;
+    SideRounds kavra, before, peer;
     double wall = 0.0;
     for (auto _ : state)
     {
@@ -280,5 +283,5 @@ void BM_Mixer_32LoopingTones_PerSecondOfSound(benchmark::State& state)
         state.counters["godot_over_kavra"] = peer.AllBeyond() / kavra.AllBeyond();
     }
 }
-BENCHMARK(BM_Mixer_32LoopingTones_PerSecondOfSound)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Mixer_32LoopingTones_PerSecondOfSound)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 } // namespace
