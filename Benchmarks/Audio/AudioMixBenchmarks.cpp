@@ -127,8 +127,8 @@ void KitPerFrameChannelCalls32Sources(benchmark::State& state)
     info.defaultfrequency = kOutputRate;
     info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
     FMOD::Sound* sound = nullptr;
-    system->createSound(reinterpret_cast<const char*>(samples.data()), FMOD_OPENMEMORY | FMOD_OPENRAW | FMOD_LOOP_NORMAL | FMOD_2D,
-                        &info, &sound);
+    system->createSound(reinterpret_cast<const char*>(samples.data()),
+                        FMOD_OPENMEMORY | FMOD_OPENRAW | FMOD_LOOP_NORMAL | FMOD_2D, &info, &sound);
     std::vector<FMOD::Channel*> channels(32, nullptr);
     for (FMOD::Channel*& channel : channels)
         system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel);

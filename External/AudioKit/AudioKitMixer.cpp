@@ -176,8 +176,7 @@ namespace
 // fraction is 0, so each frame is the clip's frame times the gains (the same arithmetic to the bit),
 // in runs up to the clip's end that the compiler vectorises. Stereo output; Channels 1 or 2.
 template<int Channels>
-bool CopyInto(Voice& voice, float* dest, unsigned first, unsigned last, float gain, float left, float right,
-              bool loop)
+bool CopyInto(Voice& voice, float* dest, unsigned first, unsigned last, float gain, float left, float right, bool loop)
 {
     const SoundState& sound = *voice.sound;
     const uint64_t length = sound.frames;

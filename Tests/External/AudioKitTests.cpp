@@ -310,7 +310,8 @@ TEST_F(AudioKitTest, MixedVoicesMatchTheFrameByFrameArithmeticToTheBit)
         for (size_t i = 0; i < data.size(); ++i)
             data[i] = (float)(0.5 * std::sin(0.013 * (double)i * (double)(k + 1)) + 0.25 * std::cos(0.0071 * (double)i));
         clips.push_back(data);
-        FMOD::Sound* sound = MakeSound(clips.back(), c.channels, c.clipRate, c.loop ? (FMOD_MODE)FMOD_LOOP_NORMAL : (FMOD_MODE)0);
+        FMOD::Sound* sound =
+            MakeSound(clips.back(), c.channels, c.clipRate, c.loop ? (FMOD_MODE)FMOD_LOOP_NORMAL : (FMOD_MODE)0);
         ASSERT_NE(sound, nullptr) << c.name;
         FMOD::Channel* channel = nullptr;
         ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK) << c.name;
@@ -347,7 +348,8 @@ TEST_F(AudioKitTest, MixedVoicesMatchTheFrameByFrameArithmeticToTheBit)
         const MixCase& c = cases[k];
         std::vector<float> alone((size_t)kFrames * 2, 0.0f);
         ReferenceVoice(c, clips[k], kFrames, alone);
-        FMOD::Sound* sound = MakeSound(clips[k], c.channels, c.clipRate, c.loop ? (FMOD_MODE)FMOD_LOOP_NORMAL : (FMOD_MODE)0);
+        FMOD::Sound* sound =
+            MakeSound(clips[k], c.channels, c.clipRate, c.loop ? (FMOD_MODE)FMOD_LOOP_NORMAL : (FMOD_MODE)0);
         FMOD::Channel* channel = nullptr;
         ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
         ASSERT_EQ(channel->setVolume(c.volume), FMOD_OK);
@@ -401,7 +403,8 @@ TEST_F(AudioKitTest, GroupsOfOneVoiceMixLikeTheVoiceAndTheTreeSumsInItsOrder)
         clips[k].resize(c.frames * c.channels);
         for (size_t i = 0; i < clips[k].size(); ++i)
             clips[k][i] = (float)(0.4 * std::sin(0.021 * (double)i * (double)(k + 2)) + 0.3 * std::cos(0.0037 * (double)i));
-        FMOD::Sound* sound = MakeSound(clips[k], c.channels, c.clipRate, c.loop ? (FMOD_MODE)FMOD_LOOP_NORMAL : (FMOD_MODE)0);
+        FMOD::Sound* sound =
+            MakeSound(clips[k], c.channels, c.clipRate, c.loop ? (FMOD_MODE)FMOD_LOOP_NORMAL : (FMOD_MODE)0);
         FMOD::Channel* channel = nullptr;
         ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
         ASSERT_EQ(channel->setVolume(c.volume), FMOD_OK);

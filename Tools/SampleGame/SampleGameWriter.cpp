@@ -1499,6 +1499,16 @@ bool WriteProceduralLevel(const std::string& folder)
     return scene.Write() && WriteFile(level, folder, "level3");
 }
 
+// One second of a 440 Hz cosine of amplitude 0.5 as a WAV image, 16-bit mono at 48 kHz
+// (sample i = round(16383.5 cos(2 pi 440 i / 48000))).
+void WriteToneWav(dynamic_array<uint8_t>& wav)
+{
+    std::vector<int16_t> pcm(48000);
+    for (size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = (int16_t)std::lround(0.5 * 32767.0 * std::cos(2.0 * 3.14159265358979323846 * 440.0 * (double)i / 48000.0));
+    AudioClip::WrapRawPCMAsWAV(48000, (uint32_t)(pcm.size() * 2), 1, 16, reinterpret_cast<const uint8_t*>(pcm.data()), wav);
+}
+
 // Level 6 (in "level5", its script in sharedassets6.assets): a "Speaker" whose script filters the
 // sound of its audio source, which plays a stored WAV clip "Tone" on awake: one second of a 440 Hz
 // cosine of amplitude 0.5, 16-bit mono at 48 kHz (sample i = round(16383.5 cos(2 pi 440 i / 48000))).
@@ -1511,11 +1521,8 @@ bool WriteAudioLevel(const std::string& folder)
     SerializedFileWriter level;
     level.AddExternal(External("sharedassets6.assets"));
     SceneWriter scene(level, 1);
-    std::vector<int16_t> pcm(48000);
-    for (size_t i = 0; i < pcm.size(); ++i)
-        pcm[i] = (int16_t)std::lround(0.5 * 32767.0 * std::cos(2.0 * 3.14159265358979323846 * 440.0 * (double)i / 48000.0));
     dynamic_array<uint8_t> wav(kMemTempAlloc);
-    AudioClip::WrapRawPCMAsWAV(48000, (uint32_t)(pcm.size() * 2), 1, 16, reinterpret_cast<const uint8_t*>(pcm.data()), wav);
+    WriteToneWav(wav);
     AudioClip* clip = scene.AddAsset<AudioClip>("Tone");
     // No audio system in the writer: the clip only keeps its stored settings and bytes.
     clip->InitFromData(wav.data(), (uint32_t)wav.size(), false, false, AudioClip::kDecompressOnLoad, false,
@@ -2193,11 +2200,8 @@ bool WriteTonesGame(const std::string& folder, bool sources)
     AudioClip* clip = nullptr;
     if (sources)
     {
-        std::vector<int16_t> pcm(48000);
-        for (size_t i = 0; i < pcm.size(); ++i)
-            pcm[i] = (int16_t)std::lround(0.5 * 32767.0 * std::cos(2.0 * 3.14159265358979323846 * 440.0 * (double)i / 48000.0));
         dynamic_array<uint8_t> wav(kMemTempAlloc);
-        AudioClip::WrapRawPCMAsWAV(48000, (uint32_t)(pcm.size() * 2), 1, 16, reinterpret_cast<const uint8_t*>(pcm.data()), wav);
+        WriteToneWav(wav);
         clip = scene.AddAsset<AudioClip>("Tone");
         clip->InitFromData(wav.data(), (uint32_t)wav.size(), false, false, AudioClip::kDecompressOnLoad, false,
                            FMOD_SOUND_TYPE_WAV, FMOD_SOUND_FORMAT_PCM16);
