@@ -109,6 +109,48 @@ void PlainLoop64Voices(benchmark::State& state)
 }
 BENCHMARK(PlainLoop64Voices)->Unit(benchmark::kMillisecond);
 
+// The kit calls an audio source makes for its channel every frame (paused? mode? cone, 3D
+// attributes, pan level, spread), for 32 2D channels, while the kit's real-time "no sound" output
+// mixes them on its own thread as the player's batch mode does: the time is one frame's calls.
+void KitPerFrameChannelCalls32Sources(benchmark::State& state)
+{
+    FMOD::System* system = nullptr;
+    FMOD_System_Create(&system);
+    system->setOutput(FMOD_OUTPUTTYPE_NOSOUND);
+    system->setSoftwareFormat(kOutputRate, FMOD_SOUND_FORMAT_PCMFLOAT, 0, 0, 0);
+    system->init(100, 0, nullptr);
+    const std::vector<float> samples = ClipSamples(kOutputRate);
+    FMOD_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof(info);
+    info.length = (unsigned)(samples.size() * 4);
+    info.numchannels = 1;
+    info.defaultfrequency = kOutputRate;
+    info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    FMOD::Sound* sound = nullptr;
+    system->createSound(reinterpret_cast<const char*>(samples.data()),
+                        FMOD_OPENMEMORY | FMOD_OPENRAW | FMOD_LOOP_NORMAL | FMOD_2D, &info, &sound);
+    std::vector<FMOD::Channel*> channels(32, nullptr);
+    for (FMOD::Channel*& channel : channels)
+        system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel);
+    const FMOD_VECTOR zero{0.0f, 0.0f, 0.0f};
+    for (auto _ : state)
+        for (FMOD::Channel* channel : channels)
+        {
+            bool paused = false;
+            FMOD_MODE mode = 0;
+            channel->getPaused(&paused);
+            channel->getMode(&mode);
+            channel->set3DConeOrientation(&zero);
+            channel->set3DAttributes(&zero, &zero);
+            channel->set3DPanLevel(1.0f);
+            channel->set3DSpread(0.0f);
+            benchmark::DoNotOptimize(mode);
+        }
+    state.counters["calls_per_frame"] = 32 * 6;
+    system->release();
+}
+BENCHMARK(KitPerFrameChannelCalls32Sources)->Unit(benchmark::kMicrosecond);
+
 const std::vector<uint8_t>& SixtySecondsOfVorbis()
 {
     static const std::vector<uint8_t> s_Ogg = [] {

@@ -11,7 +11,7 @@ using FMOD::System;
 
 namespace
 {
-typedef std::lock_guard<std::recursive_mutex> KitLock;
+typedef std::lock_guard<KitMutex> KitLock;
 constexpr double kPi = 3.14159265358979323846;
 
 struct Range

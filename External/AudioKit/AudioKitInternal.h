@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +24,71 @@ FMOD_DEVICESETUP CurrentSetup();
 const FMOD_OUTPUTDRIVER* OutputDriver();
 
 struct GroupState;
+
+// The system's lock: recursive, taken by every kit call of the game's threads and by the mixing
+// thread for a block. The game calls it for every channel setting every frame, so the free path is
+// a compare-exchange and the release an exchange; a thread that finds it taken sleeps on it (futex).
+class KitMutex
+{
+public:
+    void lock()
+    {
+        const pthread_t self = pthread_self();
+        if (m_Owner.load(std::memory_order_relaxed) == self)
+        {
+            ++m_Depth;
+            return;
+        }
+        uint32_t expected = kFree;
+        if (!m_State.compare_exchange_strong(expected, kTaken, std::memory_order_acquire, std::memory_order_relaxed))
+            WaitForIt();
+        m_Owner.store(self, std::memory_order_relaxed);
+        m_Depth = 1;
+    }
+    bool try_lock()
+    {
+        const pthread_t self = pthread_self();
+        if (m_Owner.load(std::memory_order_relaxed) == self)
+        {
+            ++m_Depth;
+            return true;
+        }
+        uint32_t expected = kFree;
+        if (!m_State.compare_exchange_strong(expected, kTaken, std::memory_order_acquire, std::memory_order_relaxed))
+            return false;
+        m_Owner.store(self, std::memory_order_relaxed);
+        m_Depth = 1;
+        return true;
+    }
+    void unlock()
+    {
+        if (--m_Depth > 0)
+            return;
+        m_Owner.store(pthread_t(), std::memory_order_relaxed);
+        if (m_State.exchange(kFree, std::memory_order_release) == kWaitedFor)
+            m_State.notify_one();
+    }
+
+private:
+    static constexpr uint32_t kFree = 0, kTaken = 1, kWaitedFor = 2;
+    void WaitForIt()
+    {
+        // A short spin first: the other side's hold is mostly a channel call.
+        for (int spin = 0; spin < 64; ++spin)
+        {
+            uint32_t expected = kFree;
+            if (m_State.load(std::memory_order_relaxed) == kFree &&
+                m_State.compare_exchange_weak(expected, kTaken, std::memory_order_acquire, std::memory_order_relaxed))
+                return;
+            __builtin_ia32_pause();
+        }
+        while (m_State.exchange(kWaitedFor, std::memory_order_acquire) != kFree)
+            m_State.wait(kWaitedFor, std::memory_order_relaxed);
+    }
+    std::atomic<uint32_t> m_State{kFree};
+    std::atomic<pthread_t> m_Owner{pthread_t()};
+    int m_Depth = 0;
+};
 
 // Bytes in memory read like a file by the decoders' callbacks.
 struct MemoryFile
@@ -265,6 +331,8 @@ struct GroupState : FMOD::ChannelGroup
     // The last kTapFrames frames the group sent on (after its units and volume), once asked for.
     std::vector<float> tap;
     size_t tapWrite = 0;
+    // The voices playing in the group for the block being mixed, in the voices' order.
+    std::vector<int> mixList;
 };
 
 struct Voice
@@ -308,7 +376,7 @@ struct FMOD::System::Impl
 {
     FMOD::System* owner = nullptr;
     int slot = 0;
-    std::recursive_mutex mutex;
+    AudioKitDetail::KitMutex mutex;
 
     FMOD_OUTPUTTYPE output = FMOD_OUTPUTTYPE_AUTODETECT;
     FMOD_OUTPUTTYPE openedOutput = FMOD_OUTPUTTYPE_AUTODETECT;
@@ -397,7 +465,8 @@ struct FMOD::System::Impl
 
     // Mixes frames into out (interleaved outputChannels), advancing the clock; under the mutex.
     void Mix(float* out, unsigned frames);
-    void MixGroup(AudioKitDetail::GroupState& group, float* dest, unsigned frames, size_t depth);
+    // True when the group added to dest.
+    bool MixGroup(AudioKitDetail::GroupState& group, float* dest, unsigned frames, size_t depth);
     void MixVoice(AudioKitDetail::Voice& voice, int index, float* dest, unsigned frames);
     void MixDSPVoice(AudioKitDetail::Voice& voice, float* dest, unsigned first, unsigned last, float left, float right,
                      float gain);

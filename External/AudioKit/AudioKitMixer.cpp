@@ -11,7 +11,7 @@ using FMOD::System;
 
 namespace
 {
-typedef std::lock_guard<std::recursive_mutex> MixLock;
+typedef std::lock_guard<KitMutex> MixLock;
 
 System::Impl* SystemOfHandle(const void* handle)
 {
@@ -172,6 +172,97 @@ void System::Impl::MixDSPVoice(Voice& voice, float* dest, unsigned first, unsign
 
 namespace
 {
+// A voice at its clip's own rate on a whole frame reads its frames as they are: the interpolation's
+// fraction is 0, so each frame is the clip's frame times the gains (the same arithmetic to the bit),
+// in runs up to the clip's end that the compiler vectorises. Stereo output; Channels 1 or 2.
+template<int Channels>
+bool CopyInto(Voice& voice, float* dest, unsigned first, unsigned last, float gain, float left, float right, bool loop)
+{
+    const SoundState& sound = *voice.sound;
+    const uint64_t length = sound.frames;
+    const float* data = sound.data;
+    uint64_t i = (uint64_t)voice.position;
+    for (unsigned f = first; f < last;)
+    {
+        const size_t run = (size_t)std::min<uint64_t>(last - f, length - i);
+        const float* __restrict in = data + i * Channels;
+        float* __restrict out = dest + (size_t)f * 2;
+        for (size_t k = 0; k < run; ++k)
+        {
+            if constexpr (Channels == 1)
+            {
+                const float s = in[k] * gain;
+                out[2 * k] += s * left;
+                out[2 * k + 1] += s * right;
+            }
+            else
+            {
+                out[2 * k] += in[2 * k] * gain * left;
+                out[2 * k + 1] += in[2 * k + 1] * gain * right;
+            }
+        }
+        f += (unsigned)run;
+        i += run;
+        if (i >= length)
+        {
+            if (!loop)
+            {
+                voice.position = (double)i;
+                return true;
+            }
+            i = 0;
+        }
+    }
+    voice.position = (double)i;
+    return false;
+}
+
+// The resampling loop without a tap into stereo output, Channels 1 or 2: the same arithmetic as
+// ResampleInto's, with the layout's choices made once for the voice rather than every frame.
+template<int Channels>
+bool InterpolateInto(Voice& voice, float* dest, unsigned first, unsigned last, double step, float gain, float left,
+                     float right, bool loop)
+{
+    const SoundState& sound = *voice.sound;
+    const uint64_t length = sound.frames;
+    const float* __restrict data = sound.data;
+    const double end = (double)length;
+    double position = voice.position;
+    float* __restrict out = dest;
+    for (unsigned f = first; f < last; ++f)
+    {
+        const uint64_t i = (uint64_t)position;
+        const float frac = (float)(position - (double)i);
+        const bool hasNext = i + 1 < length || loop;
+        const uint64_t next = i + 1 < length ? i + 1 : 0;
+        for (int c = 0; c < Channels; ++c)
+        {
+            const float a = data[i * Channels + c];
+            const float b = hasNext ? data[next * Channels + c] : 0.0f;
+            const float s = (a + (b - a) * frac) * gain;
+            if constexpr (Channels == 1)
+            {
+                out[(size_t)f * 2] += s * left;
+                out[(size_t)f * 2 + 1] += s * right;
+            }
+            else
+                out[(size_t)f * 2 + c] += s * (c == 0 ? left : right);
+        }
+        position += step;
+        if (position >= end)
+        {
+            if (!loop)
+            {
+                voice.position = position;
+                return true;
+            }
+            position = std::fmod(position, end);
+        }
+    }
+    voice.position = position;
+    return false;
+}
+
 // The resampling loop of one voice over [first, last) of a block, with or without its tap (chosen
 // at compile time, so the usual case carries no recording). True when a one-shot sound ended.
 template<bool Tap>
@@ -184,6 +275,18 @@ bool ResampleInto(Voice& voice, float* dest, unsigned first, unsigned last, doub
     const int channels = sound.channels;
     const float* data = sound.data;
     const double end = (double)length;
+    if constexpr (!Tap)
+    {
+        if (outChannels == 2 && (channels == 1 || channels == 2) && voice.position < end)
+        {
+            const bool whole = voice.position == std::floor(voice.position);
+            if (step == 1.0 && whole)
+                return channels == 1 ? CopyInto<1>(voice, dest, first, last, gain, left, right, loop)
+                                     : CopyInto<2>(voice, dest, first, last, gain, left, right, loop);
+            return channels == 1 ? InterpolateInto<1>(voice, dest, first, last, step, gain, left, right, loop)
+                                 : InterpolateInto<2>(voice, dest, first, last, step, gain, left, right, loop);
+        }
+    }
     float values[16] = {};
     for (unsigned f = first; f < last; ++f)
     {
@@ -364,51 +467,77 @@ bool System::Impl::MixStreamVoice(Voice& voice, float* dest, unsigned first, uns
     return exhausted && ended;
 }
 
-void System::Impl::MixGroup(GroupState& group, float* dest, unsigned frames, size_t depth)
+// True when the group added to dest: a group that mixed no voice, heard no child and ran no unit
+// adds nothing, and its pass over dest is skipped. A group at unit gain without a running unit or a
+// tap, whose one voice or one child is all it mixes, passes that one straight to dest: dest + x is
+// what dest + (0 + x) x 1 is, to the bit, and a source's own groups (dry and wet) cost no passes.
+bool System::Impl::MixGroup(GroupState& group, float* dest, unsigned frames, size_t depth)
 {
     if (group.paused)
-        return;
-    if (scratch.size() <= depth)
-        scratch.resize(depth + 1);
-    std::vector<float>& buffer = scratch[depth];
+        return false;
+    const float gain = group.mute ? 0.0f : group.volume;
+    bool units = false;
+    for (const DSPState* dsp : group.chain)
+        units = units || (!dsp->bypass && dsp->description.read != nullptr);
+    const bool direct = gain == 1.0f && !units && group.tap.empty() && group.mixList.size() + group.children.size() <= 1;
     const size_t count = (size_t)frames * outputChannels;
-    buffer.assign(count, 0.0f);
-    for (size_t i = 0; i < voices.size(); ++i)
+    float* mixed = dest;
+    if (!direct)
     {
-        Voice& voice = voices[i];
+        if (scratch.size() <= depth)
+            scratch.resize(depth + 1);
+        std::vector<float>& buffer = scratch[depth];
+        buffer.assign(count, 0.0f);
+        // Growing the scratch list moves the buffers' records, not their storage.
+        mixed = buffer.data();
+    }
+    bool heard = false;
+    for (const int i : group.mixList)
+    {
+        Voice& voice = voices[(size_t)i];
+        // A callback of an earlier voice may have changed it.
         if (!voice.active || voice.paused || voice.group != &group)
             continue;
+        heard = true;
         if (!reverbMixing || voice.sound == nullptr)
         {
-            MixVoice(voice, (int)i, buffer.data(), frames);
+            MixVoice(voice, i, mixed, frames);
             continue;
         }
         // The channel's own signal also feeds the 3D reverb.
         voiceScratch.assign(count, 0.0f);
-        MixVoice(voice, (int)i, voiceScratch.data(), frames);
+        MixVoice(voice, i, voiceScratch.data(), frames);
         const float send = voice.reverb.Room <= -10000 ? 0.0f : std::pow(10.0f, (float)voice.reverb.Room / 2000.0f);
-        float* target = buffer.data();
+        float* __restrict target = mixed;
+        float* __restrict sends = reverbSend.data();
+        const float* __restrict own = voiceScratch.data();
         for (size_t k = 0; k < count; ++k)
         {
-            target[k] += voiceScratch[k];
-            reverbSend[k] += voiceScratch[k] * send;
+            target[k] += own[k];
+            sends[k] += own[k] * send;
         }
     }
-    // Growing the scratch list moves the buffers' records, not their storage.
-    float* mixed = buffer.data();
     for (GroupState* child : group.children)
-        MixGroup(*child, mixed, frames, depth + 1);
+        heard = MixGroup(*child, mixed, frames, direct ? depth : depth + 1) || heard;
+    if (direct)
+        return heard;
     for (DSPState* dsp : group.chain)
     {
         if (dsp->bypass || dsp->description.read == nullptr)
             continue;
+        // A unit may sound from silence (an echo's tail, a tone).
+        heard = true;
         dspScratch.assign(count, 0.0f);
         if (dsp->description.read(&dsp->state, mixed, dspScratch.data(), frames, outputChannels, outputChannels) == FMOD_OK)
             std::memcpy(mixed, dspScratch.data(), count * sizeof(float));
     }
-    const float gain = group.mute ? 0.0f : group.volume;
-    for (size_t i = 0; i < count; ++i)
-        dest[i] += mixed[i] * gain;
+    if (heard)
+    {
+        const float* __restrict from = mixed;
+        float* __restrict to = dest;
+        for (size_t i = 0; i < count; ++i)
+            to[i] += from[i] * gain;
+    }
     if (!group.tap.empty())
         for (unsigned f = 0; f < frames; ++f)
         {
@@ -417,6 +546,7 @@ void System::Impl::MixGroup(GroupState& group, float* dest, unsigned frames, siz
                 at[c] = mixed[(size_t)f * outputChannels + c] * gain;
             group.tapWrite = (group.tapWrite + 1) % kTapFrames;
         }
+    return heard;
 }
 
 void System::Impl::Mix(float* out, unsigned frames)
@@ -426,14 +556,21 @@ void System::Impl::Mix(float* out, unsigned frames)
     reverbMixing = Choose3DReverb();
     if (reverbMixing)
         reverbSend.assign(count, 0.0f);
+    // One pass over the voices lists each group's, in the voices' order.
+    for (GroupState* group : groups)
+        group->mixList.clear();
+    for (size_t i = 0; i < voices.size(); ++i)
+        if (voices[i].active && !voices[i].paused && voices[i].group != nullptr)
+            voices[i].group->mixList.push_back((int)i);
     if (master != nullptr)
         MixGroup(*master, out, frames, 0);
     if (reverbMixing)
     {
         reverbOut.assign(count, 0.0f);
         reverbUnit->Process(reverbSend.data(), reverbOut.data(), frames, outputChannels, rate);
+        const float* __restrict wet = reverbOut.data();
         for (size_t i = 0; i < count; ++i)
-            out[i] += reverbOut[i] * reverbWeight;
+            out[i] += wet[i] * reverbWeight;
         reverbMixing = false;
     }
     clock += frames;
@@ -481,7 +618,7 @@ void System::Impl::StartOutput()
 void System::Impl::PullFromDevice(void* context, float* frames, unsigned frameCount)
 {
     Impl* self = static_cast<Impl*>(context);
-    std::lock_guard<std::recursive_mutex> lock(self->mutex);
+    std::lock_guard<KitMutex> lock(self->mutex);
     if (!self->initialised)
     {
         std::fill(frames, frames + (size_t)frameCount * self->outputChannels, 0.0f);
@@ -508,7 +645,7 @@ void System::Impl::StopOutput()
         wake.notify_all();
         mixer.join();
     }
-    std::lock_guard<std::recursive_mutex> lock(mutex);
+    std::lock_guard<KitMutex> lock(mutex);
     if (wavFile != nullptr)
     {
         WriteWavHeader(wavFile, outputChannels, rate, wavFrames);
@@ -531,7 +668,7 @@ void System::Impl::RunMixerThread()
             if (wake.wait_until(lock, due, [this] { return stopMixer; }))
                 return;
         }
-        std::lock_guard<std::recursive_mutex> lock(mutex);
+        std::lock_guard<KitMutex> lock(mutex);
         block.resize((size_t)bufferLength * outputChannels);
         Mix(block.data(), bufferLength);
         Deliver(block.data(), bufferLength);

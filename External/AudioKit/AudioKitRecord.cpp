@@ -12,7 +12,7 @@ using FMOD::System;
 
 namespace
 {
-typedef std::lock_guard<std::recursive_mutex> KitLock;
+typedef std::lock_guard<KitMutex> KitLock;
 constexpr int kMaxRecordDevices = 16;
 
 std::mutex s_DevicesMutex;

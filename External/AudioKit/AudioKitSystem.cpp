@@ -30,7 +30,7 @@ System::Impl* SystemInSlot(int slot)
 
 namespace
 {
-typedef std::lock_guard<std::recursive_mutex> KitLock;
+typedef std::lock_guard<AudioKitDetail::KitMutex> KitLock;
 
 bool IsFiniteVector(const FMOD_VECTOR* v)
 {

@@ -227,6 +227,228 @@ TEST_F(AudioKitTest, LoopingWrapsAndPauseKeepsThePosition)
     EXPECT_FLOAT_EQ(out[2], 0.0f);
 }
 
+namespace
+{
+// One voice of the mixed-buffer cases: its clip, how it starts and what is changed at which
+// output frame (always between two renders, so mid-way through the kit's blocks).
+struct MixCase
+{
+    const char* name;
+    int channels;
+    size_t frames;
+    int clipRate;
+    bool loop;
+    float volume;
+    float pan;
+    // Frequency changes: from the output frame on (where a render piece starts), the voice plays at
+    // the frequency.
+    std::vector<std::pair<unsigned, float>> frequencyChanges;
+};
+
+// The mix of one voice as the kit defines it, frame by frame: linear interpolation at the
+// double-precision position (the fraction in single precision), times volume, times the balance
+// pan's gain of each speaker, the position stepping by frequency over the output rate and wrapping
+// by the clip's length when looping; a one-shot voice ends when its position passes the last frame.
+void ReferenceVoice(const MixCase& c, const std::vector<float>& data, unsigned frames, std::vector<float>& out)
+{
+    const uint64_t length = c.frames;
+    double position = 0.0;
+    float frequency = (float)c.clipRate;
+    size_t change = 0;
+    const float left = std::min(1.0f, 1.0f - c.pan), right = std::min(1.0f, 1.0f + c.pan);
+    for (unsigned f = 0; f < frames; ++f)
+    {
+        while (change < c.frequencyChanges.size() && c.frequencyChanges[change].first == f)
+            frequency = c.frequencyChanges[change++].second;
+        const double step = (double)frequency / kRate;
+        const uint64_t i = (uint64_t)position;
+        const float frac = (float)(position - (double)i);
+        const uint64_t next = i + 1 < length ? i + 1 : (c.loop ? 0 : length);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const int from = c.channels == 1 ? 0 : ch;
+            const float a = data[i * c.channels + from];
+            const float b = next < length ? data[next * c.channels + from] : 0.0f;
+            const float s = (a + (b - a) * frac) * c.volume;
+            out[(size_t)f * 2 + ch] += s * (ch == 0 ? left : right);
+        }
+        position += step;
+        if (position >= (double)length)
+        {
+            if (!c.loop)
+                return;
+            position = std::fmod(position, (double)length);
+        }
+    }
+}
+} // namespace
+
+// Every voice kind the mixer has a path for, mixed together and rendered in pieces that end
+// mid-way through the kit's 256-frame blocks: the output is the frame-by-frame arithmetic above,
+// summed voice after voice, to the bit.
+TEST_F(AudioKitTest, MixedVoicesMatchTheFrameByFrameArithmeticToTheBit)
+{
+    const std::vector<MixCase> cases = {
+        {"at the clip's own rate", 1, 5000, kRate, false, 0.7f, 0.0f, {}},
+        {"at the clip's own rate, looping across the blocks' ends", 1, 300, kRate, true, 0.5f, -0.3f, {}},
+        {"at another rate", 1, 4000, 44100, true, 0.6f, 0.4f, {}},
+        {"ending mid-block at its own rate", 1, 1000, kRate, false, 0.9f, 0.2f, {}},
+        {"ending mid-block at another rate", 1, 700, 22050, false, 0.8f, 0.0f, {}},
+        {"pitch changes mid-block", 1, 3000, kRate, true, 0.4f, -1.0f, {{257, 72000.0f}, {813, 48000.0f}, {1327, 30000.0f}}},
+        {"stereo at its own rate, looping", 2, 450, kRate, true, 0.3f, 0.5f, {}},
+        {"stereo at another rate", 2, 2000, 32000, false, 0.75f, -0.5f, {{513, 48000.0f}}},
+    };
+    constexpr unsigned kFrames = 2400;
+    const unsigned pieces[] = {100, 157, 256, 300, 1, 513, 600, 473};
+    std::vector<std::vector<float>> clips;
+    std::vector<FMOD::Channel*> channels;
+    std::vector<float> expected((size_t)kFrames * 2, 0.0f);
+    for (size_t k = 0; k < cases.size(); ++k)
+    {
+        const MixCase& c = cases[k];
+        std::vector<float> data(c.frames * c.channels);
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = (float)(0.5 * std::sin(0.013 * (double)i * (double)(k + 1)) + 0.25 * std::cos(0.0071 * (double)i));
+        clips.push_back(data);
+        FMOD::Sound* sound =
+            MakeSound(clips.back(), c.channels, c.clipRate, c.loop ? (FMOD_MODE)FMOD_LOOP_NORMAL : (FMOD_MODE)0);
+        ASSERT_NE(sound, nullptr) << c.name;
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK) << c.name;
+        ASSERT_EQ(channel->setVolume(c.volume), FMOD_OK);
+        ASSERT_EQ(channel->setPan(c.pan), FMOD_OK);
+        ASSERT_EQ(channel->setPaused(false), FMOD_OK);
+        channels.push_back(channel);
+        ReferenceVoice(c, clips.back(), kFrames, expected);
+    }
+    std::vector<float> out;
+    unsigned done = 0;
+    for (unsigned piece : pieces)
+    {
+        for (size_t k = 0; k < cases.size(); ++k)
+            for (const auto& change : cases[k].frequencyChanges)
+            {
+                if (change.first == done)
+                {
+                    ASSERT_EQ(channels[k]->setFrequency(change.second), FMOD_OK) << cases[k].name;
+                }
+            }
+        const std::vector<float> rendered = Render(piece);
+        out.insert(out.end(), rendered.begin(), rendered.end());
+        done += piece;
+    }
+    ASSERT_EQ(done, kFrames);
+    for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(out[i], expected[i]) << "frame " << i / 2 << " speaker " << i % 2;
+    // The same cases one voice at a time, so a fault names its case.
+    for (size_t k = 0; k < cases.size(); ++k)
+        channels[k]->stop();
+    for (size_t k = 0; k < cases.size(); ++k)
+    {
+        const MixCase& c = cases[k];
+        std::vector<float> alone((size_t)kFrames * 2, 0.0f);
+        ReferenceVoice(c, clips[k], kFrames, alone);
+        FMOD::Sound* sound =
+            MakeSound(clips[k], c.channels, c.clipRate, c.loop ? (FMOD_MODE)FMOD_LOOP_NORMAL : (FMOD_MODE)0);
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
+        ASSERT_EQ(channel->setVolume(c.volume), FMOD_OK);
+        ASSERT_EQ(channel->setPan(c.pan), FMOD_OK);
+        ASSERT_EQ(channel->setPaused(false), FMOD_OK);
+        std::vector<float> single;
+        done = 0;
+        for (unsigned piece : pieces)
+        {
+            for (const auto& change : c.frequencyChanges)
+            {
+                if (change.first == done)
+                {
+                    ASSERT_EQ(channel->setFrequency(change.second), FMOD_OK);
+                }
+            }
+            const std::vector<float> rendered = Render(piece);
+            single.insert(single.end(), rendered.begin(), rendered.end());
+            done += piece;
+        }
+        for (size_t i = 0; i < alone.size(); ++i)
+            ASSERT_EQ(single[i], alone[i]) << c.name << ": frame " << i / 2 << " speaker " << i % 2;
+        channel->stop();
+        sound->release();
+    }
+}
+
+// The engine's layout of groups: each source's voice in its own dry group under its own wet group,
+// under a shared group that has a voice of its own and a volume. Groups at unit gain that pass one
+// voice or one child on mix like that voice alone; the rest sums in the groups' order, to the bit.
+TEST_F(AudioKitTest, GroupsOfOneVoiceMixLikeTheVoiceAndTheTreeSumsInItsOrder)
+{
+    const std::vector<MixCase> cases = {
+        {"in the shared group", 1, 3000, kRate, true, 0.5f, 0.1f, {}},
+        {"in a dry and a wet group", 1, 2000, kRate, true, 0.6f, -0.2f, {}},
+        {"in a dry group at half volume", 1, 900, 44100, true, 0.7f, 0.3f, {}},
+        {"in a dry and a wet group, resampled", 2, 1000, 32000, false, 0.8f, 0.0f, {}},
+    };
+    FMOD::ChannelGroup* master = nullptr;
+    ASSERT_EQ(m_System->getMasterChannelGroup(&master), FMOD_OK);
+    FMOD::ChannelGroup* shared = nullptr;
+    ASSERT_EQ(m_System->createChannelGroup("Shared", &shared), FMOD_OK);
+    ASSERT_EQ(master->addGroup(shared), FMOD_OK);
+    ASSERT_EQ(shared->setVolume(0.8f), FMOD_OK);
+    constexpr unsigned kFrames = 1500;
+    std::vector<std::vector<float>> clips(cases.size());
+    std::vector<std::vector<float>> alone(cases.size(), std::vector<float>((size_t)kFrames * 2, 0.0f));
+    for (size_t k = 0; k < cases.size(); ++k)
+    {
+        const MixCase& c = cases[k];
+        clips[k].resize(c.frames * c.channels);
+        for (size_t i = 0; i < clips[k].size(); ++i)
+            clips[k][i] = (float)(0.4 * std::sin(0.021 * (double)i * (double)(k + 2)) + 0.3 * std::cos(0.0037 * (double)i));
+        FMOD::Sound* sound =
+            MakeSound(clips[k], c.channels, c.clipRate, c.loop ? (FMOD_MODE)FMOD_LOOP_NORMAL : (FMOD_MODE)0);
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
+        ASSERT_EQ(channel->setVolume(c.volume), FMOD_OK);
+        ASSERT_EQ(channel->setPan(c.pan), FMOD_OK);
+        FMOD::ChannelGroup* target = shared;
+        if (k > 0)
+        {
+            FMOD::ChannelGroup *dry = nullptr, *wet = nullptr;
+            ASSERT_EQ(m_System->createChannelGroup("Dry Group", &dry), FMOD_OK);
+            ASSERT_EQ(m_System->createChannelGroup("Wet Group", &wet), FMOD_OK);
+            ASSERT_EQ(wet->addGroup(dry), FMOD_OK);
+            ASSERT_EQ(shared->addGroup(wet), FMOD_OK);
+            if (k == 2)
+            {
+                ASSERT_EQ(dry->setVolume(0.5f), FMOD_OK);
+            }
+            target = dry;
+        }
+        ASSERT_EQ(channel->setChannelGroup(target), FMOD_OK);
+        ASSERT_EQ(channel->setPaused(false), FMOD_OK);
+        ReferenceVoice(c, clips[k], kFrames, alone[k]);
+    }
+    // The shared group's buffer: its voice, then its children in order; the half-volume dry group
+    // is a buffer of its own, scaled on the way up.
+    std::vector<float> expected((size_t)kFrames * 2);
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        float sum = 0.0f;
+        sum += alone[0][i];
+        sum += alone[1][i];
+        sum += alone[2][i] * 0.5f;
+        sum += alone[3][i];
+        expected[i] = 0.0f + sum * 0.8f;
+    }
+    std::vector<float> out;
+    for (unsigned piece : {700u, 33u, 767u})
+    {
+        const std::vector<float> rendered = Render(piece);
+        out.insert(out.end(), rendered.begin(), rendered.end());
+    }
+    for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(out[i], expected[i]) << "frame " << i / 2 << " speaker " << i % 2;
+}
+
 TEST_F(AudioKitTest, HostileSettingsAreClampedOrRefusedKeepingTheOldValue)
 {
     const std::vector<float> samples(1000, 0.5f);

@@ -1,5 +1,5 @@
 // Writes the data folder of a built game from engine objects with their own transfer functions:
-//   kavra-sample-game <data folder> sample|empty|levelload|physics2d|wrongrefs|movers|network
+//   kavra-sample-game <data folder> sample|empty|levelload|physics2d|wrongrefs|movers|network|tones|silent
 //   kavra-sample-game --help (the kinds, a line each)
 // "sample": mainData (the global managers and level 0's objects), sharedassets0.assets (level 0's
 // script assets, text resources and a checker texture resource), level0 (level 1's objects: level i > 0 lies in "level<i-1>") and
@@ -20,7 +20,8 @@
 // "wrongrefs": mainData with the managers and one level whose mesh filter stores a texture as its
 // mesh, with a script that tries it from C# and quits. "movers": mainData with the managers and one
 // level of 10,000 game objects, each with a transform and a C# script that moves it every frame
-// (the player is told when to quit; no quality level waits for vertical sync).
+// (the player is told when to quit; no quality level waits for vertical sync). "tones" and "silent":
+// 32 audio sources looping a tone, and the same game objects without them (see WriteTonesGame).
 // Every game gets the built-in resource files (in the
 // folder above the data folder and in the data folder's "Resources"). The build copies the
 // assemblies into "Managed".
@@ -1498,6 +1499,16 @@ bool WriteProceduralLevel(const std::string& folder)
     return scene.Write() && WriteFile(level, folder, "level3");
 }
 
+// One second of a 440 Hz cosine of amplitude 0.5 as a WAV image, 16-bit mono at 48 kHz
+// (sample i = round(16383.5 cos(2 pi 440 i / 48000))).
+void WriteToneWav(dynamic_array<uint8_t>& wav)
+{
+    std::vector<int16_t> pcm(48000);
+    for (size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = (int16_t)std::lround(0.5 * 32767.0 * std::cos(2.0 * 3.14159265358979323846 * 440.0 * (double)i / 48000.0));
+    AudioClip::WrapRawPCMAsWAV(48000, (uint32_t)(pcm.size() * 2), 1, 16, reinterpret_cast<const uint8_t*>(pcm.data()), wav);
+}
+
 // Level 6 (in "level5", its script in sharedassets6.assets): a "Speaker" whose script filters the
 // sound of its audio source, which plays a stored WAV clip "Tone" on awake: one second of a 440 Hz
 // cosine of amplitude 0.5, 16-bit mono at 48 kHz (sample i = round(16383.5 cos(2 pi 440 i / 48000))).
@@ -1510,11 +1521,8 @@ bool WriteAudioLevel(const std::string& folder)
     SerializedFileWriter level;
     level.AddExternal(External("sharedassets6.assets"));
     SceneWriter scene(level, 1);
-    std::vector<int16_t> pcm(48000);
-    for (size_t i = 0; i < pcm.size(); ++i)
-        pcm[i] = (int16_t)std::lround(0.5 * 32767.0 * std::cos(2.0 * 3.14159265358979323846 * 440.0 * (double)i / 48000.0));
     dynamic_array<uint8_t> wav(kMemTempAlloc);
-    AudioClip::WrapRawPCMAsWAV(48000, (uint32_t)(pcm.size() * 2), 1, 16, reinterpret_cast<const uint8_t*>(pcm.data()), wav);
+    WriteToneWav(wav);
     AudioClip* clip = scene.AddAsset<AudioClip>("Tone");
     // No audio system in the writer: the clip only keeps its stored settings and bytes.
     clip->InitFromData(wav.data(), (uint32_t)wav.size(), false, false, AudioClip::kDecompressOnLoad, false,
@@ -2172,6 +2180,48 @@ bool WriteMoversGame(const std::string& folder)
     return scene.Write() && WriteFile(mainData, folder, "mainData");
 }
 
+// One level of 32 speakers, each an audio source looping a 2D clip "Tone" on awake (one second of
+// a 440 Hz cosine, 16-bit mono at 48 kHz, as the audio level's); with sources false the same 32
+// game objects without them. The mixer benchmark's game and its yardstick: the player is told
+// when to quit.
+bool WriteTonesGame(const std::string& folder, bool sources)
+{
+    constexpr int32_t kSpeakers = 32;
+    GameDescription game;
+    game.productName = sources ? "Kavra Tones" : "Kavra Tones Silent";
+    game.vSync = false;
+    game.levels = {"Assets/Tones.scene"};
+    game.assemblies = {"KavraEngine.dll"};
+    SerializedFileWriter mainData;
+    int32_t nextPathID = 1;
+    if (!AddGlobalManagers(mainData, nextPathID, game))
+        return false;
+    SceneWriter scene(mainData, nextPathID);
+    AudioClip* clip = nullptr;
+    if (sources)
+    {
+        dynamic_array<uint8_t> wav(kMemTempAlloc);
+        WriteToneWav(wav);
+        clip = scene.AddAsset<AudioClip>("Tone");
+        clip->InitFromData(wav.data(), (uint32_t)wav.size(), false, false, AudioClip::kDecompressOnLoad, false,
+                           FMOD_SOUND_TYPE_WAV, FMOD_SOUND_FORMAT_PCM16);
+    }
+    char name[32];
+    for (int32_t i = 0; i < kSpeakers; ++i)
+    {
+        snprintf(name, sizeof(name), "speaker %d", (int)i);
+        GameObject* speaker = scene.AddGameObject(name);
+        if (!sources)
+            continue;
+        AudioSource* source = scene.AddComponent<AudioSource>(*speaker);
+        source->SetAudioClip(clip);
+        source->SetLoop(true);
+        source->SetPlayOnAwake(true);
+    }
+    SerializedFileWriter shared;
+    return scene.Write() && WriteFile(mainData, folder, "mainData") && WriteFile(shared, folder, "sharedassets0.assets");
+}
+
 // One level without objects and no game scripts: what the engine alone costs.
 bool WriteEmptyGame(const std::string& folder)
 {
@@ -2202,6 +2252,10 @@ const GameKind kGameKinds[] = {
     {"wrongrefs", "a mesh filter storing a texture as its mesh, tried from C#; quits by itself",
      WriteWrongReferenceGame},
     {"movers", "10,000 game objects moved by C# scripts (a benchmark); never quits by itself", WriteMoversGame},
+    {"tones", "32 audio sources looping a 48 kHz mono tone (a benchmark); never quits by itself",
+     [](const std::string& folder) { return WriteTonesGame(folder, true); }},
+    {"silent", "the tones game's 32 game objects without their sources; never quits by itself",
+     [](const std::string& folder) { return WriteTonesGame(folder, false); }},
     {"network", "a networked cube, run as a server and a client (KAVRA_NET_ROLE, KAVRA_NET_PORT)", WriteNetworkGame},
 };
 

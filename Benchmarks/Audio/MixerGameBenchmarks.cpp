@@ -1,0 +1,287 @@
+// The mixer as the real player runs it: the tones game (32 audio sources looping a 2D clip of a
+// 48 kHz mono tone, written by the data writer) run by KavraPlayer -batchmode, whose audio manager
+// opens the kit's "no sound" output, mixed in real time by the kit's mixing thread. Its CPU per
+// second of sound is the CPU the process spends in a window of wall time beyond what the same game
+// without the sources (the silent game) spends in the same window. Godot 3.2 runs its peer in
+// turns (GodotPeer: 32 AudioStreamPlayers looping the same tone, godot3-server with the dummy audio
+// driver mixing at 48 kHz), with and without its players, measured the same way.
+// Each process is sampled (Benchmarks/ProcessCPU.h) once its start is over (kSettleSeconds after the
+// spawn) and again kWindowSeconds later, then ended. Columns per side, in milliseconds of CPU per
+// second of wall time, the median of the rounds (each round's sound run less its own silent run;
+// every round is printed on stderr): *_all_ms_per_s (every thread) and *_main_ms_per_s (the main
+// thread); *_silent_all_ms_per_s the silent run's own; *_threads the thread count with sound;
+// godot_over_kavra Godot's all-thread figure over the player's (above 1: the player is ahead).
+// KAVRA_BENCH_PLAYER names another player program to run instead; KAVRA_BENCH_OTHER_PLAYER one to
+// run as well, in the same turns (other_* columns: a before-and-after in one run).
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Benchmarks/ProcessCPU.h"
+
+extern char** environ;
+
+namespace
+{
+constexpr double kSettleSeconds = 1.5;
+constexpr double kWindowSeconds = 4.0;
+
+using Clock = std::chrono::steady_clock;
+
+struct WindowSample
+{
+    bool ok = false;
+    double wallSeconds = 0.0;
+    double allSeconds = 0.0;
+    double mainSeconds = 0.0;
+    int threads = 0;
+};
+
+// A scratch folder for preferences, logs and Godot's project copy and user data; removed at exit.
+class ScratchFolder
+{
+public:
+    ScratchFolder()
+    {
+        const char* tmp = getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr && tmp[0] != 0 ? tmp : "/tmp") + "/kavra-bench-mixer-XXXXXX";
+        if (mkdtemp(pattern.data()) != nullptr)
+            m_Path = pattern;
+    }
+    ~ScratchFolder()
+    {
+        std::error_code error;
+        if (!m_Path.empty())
+            std::filesystem::remove_all(m_Path, error);
+    }
+    const std::string& Path() const { return m_Path; }
+
+private:
+    std::string m_Path;
+};
+
+// Spawns the program with its configuration, data and cache folders in the scratch folder and its
+// output in a file there, samples it over the window and ends it. Not ok when it did not start or
+// ended before the window was over.
+WindowSample RunSampled(std::vector<std::string> arguments, const std::string& scratch)
+{
+    WindowSample sample;
+    std::vector<std::string> environment;
+    const char* const kReplaced[] = {"XDG_CONFIG_HOME=", "HOME=", "XDG_DATA_HOME=", "XDG_CACHE_HOME="};
+    for (char** entry = environ; *entry != nullptr; ++entry)
+    {
+        bool replaced = false;
+        for (const char* prefix : kReplaced)
+            replaced = replaced || strncmp(*entry, prefix, strlen(prefix)) == 0;
+        if (!replaced)
+            environment.push_back(*entry);
+    }
+    for (const char* prefix : kReplaced)
+        environment.push_back(std::string(prefix) + scratch + "/home");
+    std::vector<char*> argv, envp;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    for (std::string& variable : environment)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
+    const std::string output = scratch + "/output.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    pid_t pid = 0;
+    const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (!spawned)
+        return sample;
+    auto alive = [pid] {
+        int status = 0;
+        return waitpid(pid, &status, WNOHANG) == 0;
+    };
+    std::this_thread::sleep_for(std::chrono::duration<double>(kSettleSeconds));
+    const Clock::time_point start = Clock::now();
+    const benchcpu::ProcessSample first = benchcpu::SampleProcess(pid);
+    bool lived = alive();
+    std::this_thread::sleep_for(std::chrono::duration<double>(kWindowSeconds));
+    const benchcpu::ProcessSample last = benchcpu::SampleProcess(pid);
+    const Clock::time_point end = Clock::now();
+    lived = lived && alive();
+    if (lived)
+    {
+        kill(pid, SIGTERM);
+        for (int i = 0; i < 200 && alive(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (alive())
+            kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
+    sample.ok = lived;
+    sample.wallSeconds = std::chrono::duration<double>(end - start).count();
+    sample.allSeconds = last.allThreadsSeconds - first.allThreadsSeconds;
+    sample.mainSeconds = last.mainThreadSeconds - first.mainThreadSeconds;
+    sample.threads = last.threads;
+    return sample;
+}
+
+WindowSample RunPlayer(const char* player, const char* dataFolder, const std::string& scratch)
+{
+    return RunSampled({player, "-batchmode", "-dataFolder", dataFolder, "-logFile", scratch + "/Player.log"}, scratch);
+}
+
+// The peer project copied into the scratch folder (Godot writes its cache beside it).
+bool CopyGodotProject(const std::string& to)
+{
+    std::error_code error;
+    std::filesystem::create_directories(to, error);
+    for (const char* name : {"project.godot", "Main.tscn", "Main.gd"})
+        if (!std::filesystem::copy_file(std::string(KAVRA_GODOT_MIXER_PEER_DIR) + "/" + name, to + "/" + name,
+                                        std::filesystem::copy_options::overwrite_existing, error))
+            return false;
+    return true;
+}
+
+std::string FindGodotServer()
+{
+    const char* named = getenv("GODOT3_SERVER");
+    const std::string program = named != nullptr && named[0] != 0 ? named : "godot3-server";
+    if (program.find('/') != std::string::npos)
+        return access(program.c_str(), X_OK) == 0 ? program : std::string();
+    const char* path = getenv("PATH");
+    std::string folders = path != nullptr ? path : "/usr/bin";
+    for (size_t at = 0; at <= folders.size();)
+    {
+        const size_t end = std::min(folders.find(':', at), folders.size());
+        const std::string candidate = folders.substr(at, end - at) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        at = end + 1;
+    }
+    return std::string();
+}
+
+WindowSample RunGodot(const std::string& godot, const std::string& project, int players, const std::string& scratch)
+{
+    return RunSampled({godot, "--audio-driver", "Dummy", "--path", project, "--players=" + std::to_string(players)},
+                      scratch);
+}
+
+// The rounds of one side: each round's figures beyond its own silent run, and the medians of them
+// (a round whose machine was busier than the others' does not move the median).
+struct SideRounds
+{
+    std::vector<double> all, main, silentAll;
+    int threads = 0;
+    void Add(const WindowSample& sound, const WindowSample& silent)
+    {
+        all.push_back(1000.0 * (sound.allSeconds / sound.wallSeconds - silent.allSeconds / silent.wallSeconds));
+        main.push_back(1000.0 * (sound.mainSeconds / sound.wallSeconds - silent.mainSeconds / silent.wallSeconds));
+        silentAll.push_back(1000.0 * silent.allSeconds / silent.wallSeconds);
+        threads = sound.threads;
+    }
+    static double Median(std::vector<double> values)
+    {
+        if (values.empty())
+            return 0.0;
+        std::sort(values.begin(), values.end());
+        const size_t n = values.size();
+        return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+    }
+    double AllBeyond() const { return Median(all); }
+    void Report(benchmark::State& state, const std::string& side) const
+    {
+        state.counters[side + "_all_ms_per_s"] = Median(all);
+        state.counters[side + "_main_ms_per_s"] = Median(main);
+        state.counters[side + "_silent_all_ms_per_s"] = Median(silentAll);
+        state.counters[side + "_threads"] = threads;
+        std::string rounds;
+        for (double value : all)
+            rounds += (rounds.empty() ? "" : " ") + std::to_string(value);
+        fprintf(stderr, "%s all-thread ms per second of sound, by round: %s\n", side.c_str(), rounds.c_str());
+    }
+};
+
+void BM_Mixer_32LoopingTones_PerSecondOfSound(benchmark::State& state)
+{
+    ScratchFolder scratch;
+    if (scratch.Path().empty())
+    {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    const char* replaced = getenv("KAVRA_BENCH_PLAYER");
+    const char* player = replaced != nullptr && replaced[0] != 0 ? replaced : KAVRA_PLAYER_PATH;
+    const char* other = getenv("KAVRA_BENCH_OTHER_PLAYER");
+    const bool withOther = other != nullptr && other[0] != 0;
+    const std::string godot = FindGodotServer();
+    const std::string project = scratch.Path() + "/godot-mixer";
+    const bool withGodot = !godot.empty() && CopyGodotProject(project);
+    if (!withGodot)
+        fprintf(stderr, "BM_Mixer_32LoopingTones_PerSecondOfSound: without the "
+                        "Godot peer (install godot3-server)\n");
+    SideRounds kavra, before, peer;
+    double wall = 0.0;
+    for (auto _ : state)
+    {
+        const WindowSample sound = RunPlayer(player, KAVRA_TONES_GAME_DATA, scratch.Path());
+        const WindowSample silent = RunPlayer(player, KAVRA_SILENT_GAME_DATA, scratch.Path());
+        if (!sound.ok || !silent.ok)
+        {
+            state.SkipWithError(("a player run ended early; its log: " + scratch.Path() + "/Player.log").c_str());
+            return;
+        }
+        kavra.Add(sound, silent);
+        wall += sound.wallSeconds;
+        state.SetIterationTime(sound.wallSeconds);
+        if (withOther)
+        {
+            const WindowSample otherSound = RunPlayer(other, KAVRA_TONES_GAME_DATA, scratch.Path());
+            const WindowSample otherSilent = RunPlayer(other, KAVRA_SILENT_GAME_DATA, scratch.Path());
+            if (!otherSound.ok || !otherSilent.ok)
+            {
+                state.SkipWithError("a run of KAVRA_BENCH_OTHER_PLAYER ended early");
+                return;
+            }
+            before.Add(otherSound, otherSilent);
+        }
+        if (withGodot)
+        {
+            const WindowSample godotSound = RunGodot(godot, project, 32, scratch.Path());
+            const WindowSample godotSilent = RunGodot(godot, project, 0, scratch.Path());
+            if (!godotSound.ok || !godotSilent.ok)
+            {
+                state.SkipWithError(("the Godot peer ended early; its output: " + scratch.Path() + "/output.txt").c_str());
+                return;
+            }
+            peer.Add(godotSound, godotSilent);
+        }
+    }
+    state.counters["window_wall_s"] = wall / (double)state.iterations();
+    kavra.Report(state, "kavra");
+    if (withOther)
+        before.Report(state, "other");
+    if (withGodot)
+    {
+        peer.Report(state, "godot");
+        state.counters["godot_over_kavra"] = peer.AllBeyond() / kavra.AllBeyond();
+    }
+}
+BENCHMARK(BM_Mixer_32LoopingTones_PerSecondOfSound)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+} // namespace
