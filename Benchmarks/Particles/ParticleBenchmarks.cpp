@@ -476,6 +476,30 @@ void BM_GodotPeer_ParticleBatchFrames_10Systems(benchmark::State& state)
 }
 BENCHMARK(BM_GodotPeer_ParticleBatchFrames_10Systems)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
+// Ours alone on schedulers of 0 to 14 workers (0: the main thread runs every job while it waits):
+// what the hand-off to the workers costs against the work it hands off.
+void BM_ParticleBatchFrames_10Systems(benchmark::State& state)
+{
+    JobScheduler scheduler((int)state.range(0), JobScheduler::kGroupCount, -1);
+    CpuFrames engine;
+    for (auto _ : state)
+    {
+        ParticleScene scene(&scheduler, kBatchSystems);
+        if (!scene.Warm())
+        {
+            state.SkipWithError("the systems did not reach their live particle count");
+            return;
+        }
+        engine = RunBatchFrames(scene, kBatchFrames);
+    }
+    state.counters["engine_wall_ms"] = engine.wallMs;
+    state.counters["engine_main_ms"] = engine.mainMs;
+    state.counters["engine_all_ms"] = engine.allMs;
+    state.counters["engine_threads"] = engine.threads;
+}
+BENCHMARK(BM_ParticleBatchFrames_10Systems)
+    ->Arg(0)->Arg(1)->Arg(3)->Arg(14)->ArgName("workers")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
 } // namespace
 
 void EnableGodotPeerColorAndSize(ParticleSystem& system)

@@ -334,9 +334,9 @@ void ParticleSystemCore::UpdateSteps(float s, bool procedural)
     }
 }
 
-void ParticleSystemCore::UpdateModules(size_t first, size_t end, float dt)
+void ParticleSystemCore::UpdateModules(size_t first, size_t end, float dt, const Vector3f& gravity)
 {
-    m_Initial.Update(m_ReadOnlyState, m_State, m_Particles, first, end, dt);
+    m_Initial.Update(m_Particles, first, end, dt, gravity);
     const ParticleSystemModules& m = m_Modules;
     if (RotationModule* rotation = EnabledModule(m.rotation))
         rotation->Update(m_ReadOnlyState, m_State, m_Particles, first, end);
@@ -385,7 +385,7 @@ void ParticleSystemCore::Integrate(size_t first, float dt)
 
 void ParticleSystemCore::SimulateStep(size_t first, float dt)
 {
-    UpdateModules(first, m_Particles.array_size(), dt);
+    UpdateModules(first, m_Particles.array_size(), dt, m_Initial.GetGravity(m_ReadOnlyState, m_State));
     Integrate(first, dt);
     if (CollisionEnabled())
         m_Collision->Update(m_ReadOnlyState, m_State, m_Particles, first, dt);
@@ -414,6 +414,8 @@ void ParticleSystemCore::StartParticles(ParticleSystemEmissionState& emission, c
     // Catch-up: each new particle is aged by its share of the step and moved back along the
     // emitter's path to where the emitter was when it emitted.
     const float offset = (float)stepOffset;
+    // Nothing below moves the emitter or changes the physics gravity.
+    const Vector3f gravity = m_Initial.GetGravity(m_ReadOnlyState, m_State);
     size_t p = first;
     uint32_t j = 0;
     while (p < count)
@@ -422,7 +424,7 @@ void ParticleSystemCore::StartParticles(ParticleSystemEmissionState& emission, c
         if (j < rateCount)
             f = std::clamp((emission.m_ToEmitAccumulator + (float)j) * emission.m_ParticleSpacing, 0.0f, 1.0f);
         const float age = f * s;
-        UpdateModules(p, p + 1, age);
+        UpdateModules(p, p + 1, age, gravity);
         ps.position[p] = ps.position[p] - v * ((f + offset) * s);
         ps.lifetime[p] -= age;
         if (ps.lifetime[p] < 0.0f)
