@@ -341,6 +341,7 @@ void CreateJobScheduler()
 {
     if (gJobScheduler != nullptr)
         return;
+    // Bounded by the affinity mask and CPU quota: more workers than that only take turns spinning.
     int cores = GetPhysicalProcessorCount();
     SetCurrentThreadAffinity(0);
     int workers = std::min(cores - 1, (int)JobScheduler::kMaxWorkers);

@@ -96,7 +96,8 @@ private:
     std::atomic<int32_t> m_SpinBeforeSleep;
 };
 
-// The process-wide scheduler: one fewer worker than the physical cores (at most 128).
+// The process-wide scheduler: one fewer worker than the physical cores this process may run on (at
+// most 128); none on a single processor, where jobs run inside SubmitJob.
 void CreateJobScheduler();
 void DestroyJobScheduler();
 JobScheduler* GetJobScheduler();

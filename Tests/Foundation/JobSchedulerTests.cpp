@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -11,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/Linux/SystemInfo.h"
 #include "Runtime/Foundation/JobScheduler.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Support/LogCapture.h"
@@ -221,6 +229,92 @@ TEST(JobScheduler, ProcessWideSchedulerHasOneFewerWorkerThanCores)
         EXPECT_EQ(results[i], (i + 1) * (i + 1));
     DestroyJobScheduler();
     EXPECT_EQ(GetJobScheduler(), nullptr);
+}
+
+namespace
+{
+constexpr char kReportCountsVariable[] = "KAVRA_TEST_REPORT_JOB_COUNTS";
+
+// The first `count` processors of the calling thread's affinity mask.
+std::vector<int> FirstAllowedProcessors(int count)
+{
+    std::vector<int> result;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) != 0)
+        return result;
+    for (int cpu = 0; cpu < CPU_SETSIZE && (int)result.size() < count; ++cpu)
+        if (CPU_ISSET(cpu, &set))
+            result.push_back(cpu);
+    return result;
+}
+
+// This test program run again as a child pinned to `processors` (set in the child before exec),
+// running only the test below in its reporting form; its standard output.
+std::string RunPinnedChild(const std::vector<int>& processors)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return "pipe failed";
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        for (int cpu : processors)
+            CPU_SET(cpu, &set);
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        if (sched_setaffinity(0, sizeof(set), &set) != 0)
+            _exit(3);
+        setenv(kReportCountsVariable, "1", 1);
+        char filter[] = "--gtest_filter=JobScheduler.ProcessWideSchedulerFollowsTheProcessorsThisProcessMayRunOn";
+        char* argv[] = {(char*)"TestFoundation", filter, nullptr};
+        execv("/proc/self/exe", argv);
+        _exit(4);
+    }
+    close(pipeEnds[1]);
+    std::string output;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(pipeEnds[0], buffer, sizeof(buffer))) > 0)
+        output.append(buffer, (size_t)n);
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        output += "\nchild status " + std::to_string(status);
+    return output;
+}
+} // namespace
+
+// The workers are one fewer than the processors this process may run on (its affinity mask): a
+// child pinned to two processors reports one worker and two processors, whatever the machine has.
+TEST(JobScheduler, ProcessWideSchedulerFollowsTheProcessorsThisProcessMayRunOn)
+{
+    if (getenv(kReportCountsVariable) != nullptr)
+    {
+        CreateJobScheduler();
+        printf("workers=%d processors=%d physical=%d\n", GetJobScheduler()->GetWorkerCount(), GetProcessorCount(),
+               GetPhysicalProcessorCount());
+        fflush(stdout);
+        DestroyJobScheduler();
+        return;
+    }
+    const std::vector<int> two = FirstAllowedProcessors(2);
+    ASSERT_FALSE(two.empty());
+    // A cgroup CPU quota below the mask lowers the count further, a machine of one core the cores.
+    const int expected = std::min((int)two.size(), GetProcessorCount());
+    const int physical = std::min(expected, GetPhysicalProcessorCount());
+    const std::string output = RunPinnedChild(two);
+    EXPECT_NE(output.find("workers=" + std::to_string(physical - 1) + " processors=" + std::to_string(expected) +
+                          " physical=" + std::to_string(physical) + "\n"),
+              std::string::npos)
+        << output;
+    // Pinned to one processor there are no workers: jobs run inside SubmitJob.
+    const std::string one = RunPinnedChild({two[0]});
+    EXPECT_NE(one.find("workers=0 processors=1 physical=1\n"), std::string::npos) << one;
 }
 
 namespace
