@@ -73,6 +73,72 @@ TEST(JobScheduler, ThreeHundredJobsInOneGroupAllWriteTheirResults)
 
 namespace
 {
+struct RangeVisits
+{
+    std::vector<std::atomic<int>> visits;
+    std::atomic<int> chunks{0};
+    explicit RangeVisits(int count) : visits((size_t)count) {}
+};
+
+void VisitRange(void* userData, int32_t begin, int32_t end)
+{
+    RangeVisits* range = (RangeVisits*)userData;
+    range->chunks.fetch_add(1);
+    for (int32_t i = begin; i < end; ++i)
+        range->visits[(size_t)i].fetch_add(1);
+}
+} // namespace
+
+// A range is cut into chunks of at least the asked size, at most four per running thread, and
+// every item is visited once, beside single jobs in the same group; a group without room for the
+// chunks refuses the range and runs none of it.
+TEST(JobScheduler, RangesRunEveryItemOnceInChunks)
+{
+    struct Case
+    {
+        int items;
+        int minPerChunk;
+        int chunksWithThreeWorkers;
+    };
+    const Case cases[] = {{0, 8, 0}, {1, 8, 1}, {100, 8, 13}, {1000, 8, 16}, {1000, 1000, 1}, {7, 0, 7}, {5, -3, 5}};
+    for (int workers : {0, 1, 3})
+    {
+        JobScheduler scheduler(workers, JobScheduler::kGroupCount, -1);
+        for (const Case& c : cases)
+        {
+            const int expected = workers == 0 ? std::min(c.items, 1) : workers == 3 ? c.chunksWithThreeWorkers : -1;
+            const int chunks = scheduler.GetRangeJobCount(c.items, c.minPerChunk);
+            if (expected >= 0)
+            {
+                EXPECT_EQ(chunks, expected) << workers << " workers, " << c.items << " items";
+            }
+            EXPECT_LE(chunks, (workers + 1) * 4);
+            RangeVisits range(c.items);
+            std::atomic<int> calls{0};
+            const JobGroupID group = scheduler.BeginGroup(chunks + 1);
+            ASSERT_GE(group, 0);
+            ASSERT_TRUE(scheduler.SubmitJobRange(group, &VisitRange, &range, c.items, c.minPerChunk));
+            ASSERT_TRUE(scheduler.SubmitJob(group, &CountCall, &calls, nullptr));
+            scheduler.WaitForGroup(group);
+            EXPECT_EQ(range.chunks.load(), chunks);
+            EXPECT_EQ(calls.load(), 1);
+            for (int i = 0; i < c.items; ++i)
+                ASSERT_EQ(range.visits[(size_t)i].load(), 1) << workers << " workers, item " << i << " of " << c.items;
+        }
+    }
+    JobScheduler scheduler(2, JobScheduler::kGroupCount, -1);
+    RangeVisits range(100);
+    LogCapture log;
+    const JobGroupID group = scheduler.BeginGroup(scheduler.GetRangeJobCount(100, 10) - 1);
+    EXPECT_FALSE(scheduler.SubmitJobRange(group, &VisitRange, &range, 100, 10));
+    EXPECT_FALSE(scheduler.SubmitJobRange(group, nullptr, &range, 100, 10));
+    scheduler.WaitForGroup(group);
+    EXPECT_EQ(range.chunks.load(), 0);
+    EXPECT_EQ(LinesOf(log, "more jobs submitted than the group was opened for").size(), 1u);
+}
+
+namespace
+{
 // Threads of this process named as the scheduler names its workers.
 int CountWorkerThreads()
 {
