@@ -55,19 +55,20 @@ void PlainSystemsJob(void* userData, int32_t begin, int32_t end)
 // takes in one hand-off: it wakes the sleeping workers once for the lot, not once per job.
 void SubmitPlainSystems(JobScheduler* scheduler, JobGroupID group, ParticleSystemCore* const* systems, int count)
 {
+    ParticleSystemCore** list = const_cast<ParticleSystemCore**>(systems);
     int submitted = 0;
     if (scheduler != nullptr && group >= 0)
     {
         while (submitted < count)
         {
             const int slice = std::max(1, scheduler->GetRangeJobCount(count - submitted, 1));
-            if (!scheduler->SubmitJobRange(group, PlainSystemsJob, const_cast<ParticleSystemCore**>(systems) + submitted, slice, 1))
+            if (!scheduler->SubmitJobRange(group, PlainSystemsJob, list + submitted, slice, 1))
                 break;
             submitted += slice;
         }
     }
     // Without a scheduler or a group (all groups in use) the main thread updates the rest.
-    PlainSystemsJob(const_cast<ParticleSystemCore**>(systems), submitted, count);
+    PlainSystemsJob(list, submitted, count);
 }
 
 void RunOrSubmitParticleJob(JobGroupID group, ParticleSystemCore& system)
