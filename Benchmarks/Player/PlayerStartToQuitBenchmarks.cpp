@@ -293,11 +293,11 @@ void BM_PlayerStartToQuit_SampleGame(benchmark::State& state)
     StartToQuit(state, KAVRA_SAMPLE_GAME_DATA, {});
 }
 
-// The empty game's batch frames, by CPU: 1,000 frames, the child's threads sampled from
+// The empty game's batch frames, by CPU: 300 frames, the child's threads sampled from
 // /proc/<pid>/task/*/schedstat when its log says the scripts are loaded and again when it says it
 // is quitting. outside_main_pct is the share of the frames' CPU spent outside the main thread (idle
 // job workers and any other thread); whole_outside_main_pct the same from the start to the quit.
-void BM_PlayerEmptyGame_1000Frames_CPU(benchmark::State& state)
+void BM_PlayerEmptyGame_300Frames_CPU(benchmark::State& state)
 {
     ScratchFolder scratch;
     if (scratch.Path().empty())
@@ -314,7 +314,7 @@ void BM_PlayerEmptyGame_1000Frames_CPU(benchmark::State& state)
         bool sawLoaded = false, sawQuitting = false;
         Clock::time_point loadedAt{}, quittingAt{};
         const ProcessResult result = RunPlayer(
-            KAVRA_EMPTY_GAME_DATA, {"-quitAfterFrames", "1000"}, scratch.Path(),
+            KAVRA_EMPTY_GAME_DATA, {"-quitAfterFrames", "300"}, scratch.Path(),
             [&](const std::string& line, Clock::time_point at) {
                 if (pid == 0)
                     return;
@@ -598,7 +598,7 @@ BENCHMARK(BM_PlayerStartToQuit_EmptyGame)->Unit(benchmark::kMillisecond)->UseRea
 BENCHMARK(BM_PlayerStartToQuit_EmptyGame_OverBareEGLContext)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
 BENCHMARK(BM_PlayerStartToQuit_SampleGame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 // Time: the frames' wall time (scripts loaded to quitting), from the log as it comes.
-BENCHMARK(BM_PlayerEmptyGame_1000Frames_CPU)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_PlayerEmptyGame_300Frames_CPU)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 // Time: LoadLevel called to the first Update after the load, timed from the log as it comes.
 BENCHMARK(BM_PlayerMovers_10000_OverEmptyGame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_PlayerLevelLoad_50000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);

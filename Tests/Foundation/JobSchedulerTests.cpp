@@ -424,7 +424,12 @@ TEST(JobScheduler, RandomisedStressFromSeveralClients)
         for (int round = 0; round < 400 && std::chrono::steady_clock::now() < deadline; ++round)
         {
             int count = (int)(rng() % 300);
-            JobGroupID group = scheduler.BeginGroup(count);
+            // Every third round a range rides along in the same group.
+            const bool withRange = round % 3 == 0;
+            const int rangeItems = (int)(rng() % 500);
+            const int rangeJobs = withRange ? scheduler.GetRangeJobCount(rangeItems, 16) : 0;
+            RangeVisits range(rangeItems);
+            JobGroupID group = scheduler.BeginGroup(count + rangeJobs);
             if (group < 0)
             {
                 failed = true;
@@ -439,9 +444,16 @@ TEST(JobScheduler, RandomisedStressFromSeveralClients)
                     failed = true;
                 submitted.fetch_add(1);
             }
+            if (withRange && !scheduler.SubmitJobRange(group, &VisitRange, &range, rangeItems, 16))
+                failed = true;
             if (rng() & 1)
                 std::this_thread::yield();
             scheduler.WaitForGroup(group);
+            for (int i = 0; withRange && i < rangeItems; ++i)
+            {
+                if (range.visits[(size_t)i].load() != 1)
+                    failed = true;
+            }
             for (int i = 0; i < count; ++i)
             {
                 if (results[i] != 0 && results[i] != Expected(jobs[i].input))
