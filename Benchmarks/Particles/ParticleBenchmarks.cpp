@@ -14,16 +14,33 @@
 //   the same semi-implicit integration (velocity += gravity * dt; position += velocity * dt;
 //   lifetime -= dt with a kill below 0) over copies of the same arrays, taken in turns.
 //   Goal: within 1.5x. Both sides' positions are compared afterwards and must be equal.
+// - 10 systems of 1,000 live particles (the same settings) in frames as the batch-mode player runs
+//   them: the process-wide job scheduler (its own worker count), the frame's two calls, then a sleep
+//   to the next tick of a 1 ms timer (the frame limiter's rate is capped at 1,000). Wall, main-thread
+//   and all-thread CPU per frame (the scheduler's run times of every thread of the process) and the
+//   thread count, in turns with Godot 3.2 running 10 CPUParticles of the same settings headless
+//   (godot3-server, at most 1,000 frames a second), whose process is sampled the same way. Goal:
+//   ours ahead of Godot in all-thread CPU.
 #include <benchmark/benchmark.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "../ProcessCPU.h"
 
 #include "ParticleGodotPeer.h"
 #include "Runtime/Foundation/InitializeAndCleanup.h"
@@ -135,18 +152,19 @@ JobScheduler& TwoWorkers()
     return scheduler;
 }
 
-// The hundred systems playing, past their warm-up.
+// The systems playing (a hundred unless told), past their warm-up. A null scheduler is the
+// process-wide one.
 struct ParticleScene
 {
     std::vector<ParticleSystem*> systems;
     JobScheduler* scheduler;
 
-    explicit ParticleScene(JobScheduler* jobs) : scheduler(jobs)
+    explicit ParticleScene(JobScheduler* jobs, int count = kSystems) : scheduler(jobs)
     {
         StartParticleClasses();
         SetIsWorldPlaying(true);
         const ParticleSystemEnvironment env;
-        for (int i = 0; i < kSystems; ++i)
+        for (int i = 0; i < count; ++i)
         {
             systems.push_back(MakeSystem(1000u + (uint32_t)i, kParticlesPerSystem / kLifetime, kLifetime, kParticlesPerSystem));
             systems.back()->GetCore().Play(env, false);
@@ -248,6 +266,239 @@ void BM_GodotPeer_ParticleFrame_100Systems(benchmark::State& state)
     state.counters["live_per_system"] = live;
 }
 BENCHMARK(BM_GodotPeer_ParticleFrame_100Systems)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// Per frame, over the measured frames.
+struct CpuFrames
+{
+    double wallMs = 0.0;
+    double mainMs = 0.0;
+    double allMs = 0.0;
+    int threads = 0;
+    bool ran = false;
+};
+
+constexpr int kBatchSystems = 10;
+constexpr int kBatchFrames = 600;
+
+// Ours: the frames on a 1 ms timer, as the batch-mode player's frame driver ticks.
+CpuFrames RunBatchFrames(const ParticleScene& scene, int frames)
+{
+    const std::chrono::microseconds tick(1000);
+    const benchcpu::ProcessSample a = benchcpu::SampleProcess();
+    const double mainA = benchcpu::CallingThreadSeconds();
+    const Clock::time_point start = Clock::now();
+    Clock::time_point next = start;
+    for (int i = 0; i < frames; ++i)
+    {
+        scene.Frame();
+        next += tick;
+        const Clock::time_point now = Clock::now();
+        if (next > now)
+            std::this_thread::sleep_until(next);
+        else
+            next = now;
+    }
+    const double wall = Seconds(start, Clock::now());
+    const double mainB = benchcpu::CallingThreadSeconds();
+    const benchcpu::ProcessSample b = benchcpu::SampleProcess();
+    CpuFrames result;
+    result.wallMs = wall * 1000.0 / frames;
+    result.mainMs = (mainB - mainA) * 1000.0 / frames;
+    result.allMs = (b.allThreadsSeconds - a.allThreadsSeconds) * 1000.0 / frames;
+    result.threads = b.threads;
+    result.ran = true;
+    return result;
+}
+
+// Godot: the peer project copied to a scratch folder (Godot writes beside it) and run by
+// godot3-server in mode "cpu"; the process is sampled at its two marks (see GodotPeer/Main.gd).
+CpuFrames RunGodotCpuPeer(int nodes, int frames, std::string& output)
+{
+    CpuFrames result;
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/kavra-godot-particles-cpu-XXXXXX";
+    if (mkdtemp(pattern) == nullptr)
+        return result;
+    const fs::path scratch = pattern;
+    const fs::path source = fs::path(KAVRA_GODOT_PARTICLES_PEER_SCRIPT).parent_path();
+    std::error_code error;
+    fs::create_directories(scratch / "project", error);
+    fs::create_directories(scratch / "home", error);
+    for (const char* name : {"project.godot", "Main.tscn", "Main.gd", "Mark.gd"})
+        fs::copy_file(source / name, scratch / "project" / name, error);
+    const std::string home = (scratch / "home").string();
+    std::vector<std::string> arguments = {"env", "HOME=" + home, "XDG_DATA_HOME=" + home, "XDG_CONFIG_HOME=" + home,
+        "XDG_CACHE_HOME=" + home, "godot3-server", "--path", (scratch / "project").string(), "--audio-driver", "Dummy",
+        "--fixed-fps", "60", "--nodes=" + std::to_string(nodes), "--amount=" + std::to_string(kParticlesPerSystem),
+        "--warmup=" + std::to_string(kWarmupFrames), "--frames=" + std::to_string(frames), "--mode=cpu"};
+    std::vector<char*> argv;
+    for (std::string& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int ends[2];
+    if (pipe(ends) != 0)
+    {
+        fs::remove_all(scratch, error);
+        return result;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, ends[0]);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[1]);
+    benchcpu::ProcessSample begin, end;
+    bool begun = false, ended = false;
+    double wallMs = 0.0;
+    if (FILE* in = spawned == 0 ? fdopen(ends[0], "r") : nullptr)
+    {
+        char line[512];
+        while (fgets(line, sizeof(line), in) != nullptr)
+        {
+            // Sampled first: the peer pauses after each mark, so the sample lands in the pause.
+            if (strncmp(line, "kavra_cpu_mark begin", 20) == 0)
+            {
+                begin = benchcpu::SampleProcess(pid);
+                begun = true;
+            }
+            else if (strncmp(line, "kavra_cpu_mark end", 18) == 0)
+            {
+                end = benchcpu::SampleProcess(pid);
+                int gotNodes = -1, gotAmount = 0, gotFrames = 0;
+                ended = begun &&
+                        sscanf(line, "kavra_cpu_mark end godot_cpu_wall_ms=%lf nodes=%d amount=%d frames=%d", &wallMs,
+                            &gotNodes, &gotAmount, &gotFrames) == 4 &&
+                        gotNodes == nodes && gotAmount == kParticlesPerSystem && gotFrames == frames;
+            }
+            output += line;
+        }
+        fclose(in);
+    }
+    else
+        close(ends[0]);
+    if (spawned == 0)
+    {
+        int status = 0;
+        while (waitpid(pid, &status, 0) == -1 && errno == EINTR)
+        {
+        }
+    }
+    fs::remove_all(scratch, error);
+    if (!ended)
+        return result;
+    result.wallMs = wallMs;
+    result.mainMs = (end.mainThreadSeconds - begin.mainThreadSeconds) * 1000.0 / frames;
+    result.allMs = (end.allThreadsSeconds - begin.allThreadsSeconds) * 1000.0 / frames;
+    result.threads = end.threads;
+    result.ran = true;
+    return result;
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Three rounds, each Godot's 10 nodes, Godot's empty scene, then our 10 systems (a fresh scene on
+// the process-wide scheduler); the medians of the rounds, every round on standard error.
+void BM_GodotPeer_ParticleBatchFrames_10Systems(benchmark::State& state)
+{
+    constexpr int kRounds = 3;
+    CreateJobScheduler();
+    std::vector<double> ours[3], godot[3], godotEmpty;
+    int ourThreads = 0, godotThreads = 0;
+    bool withGodot = true;
+    double live = 0.0;
+    for (auto _ : state)
+    {
+        for (int round = 0; round < kRounds; ++round)
+        {
+            if (withGodot)
+            {
+                std::string output;
+                const CpuFrames peer = RunGodotCpuPeer(kBatchSystems, kBatchFrames, output);
+                const CpuFrames empty = RunGodotCpuPeer(0, kBatchFrames, output);
+                if (!peer.ran || !empty.ran)
+                {
+                    fprintf(stderr, "%sBM_GodotPeer_ParticleBatchFrames_10Systems: without the Godot peer (godot3-server is needed)\n",
+                        output.c_str());
+                    withGodot = false;
+                }
+                else
+                {
+                    godot[0].push_back(peer.wallMs);
+                    godot[1].push_back(peer.mainMs);
+                    godot[2].push_back(peer.allMs);
+                    godotEmpty.push_back(empty.allMs);
+                    godotThreads = peer.threads;
+                    fprintf(stderr, "round %d godot: wall %.3f main %.3f all %.3f ms, %d threads; empty scene all %.3f ms\n",
+                        round, peer.wallMs, peer.mainMs, peer.allMs, peer.threads, empty.allMs);
+                }
+            }
+            ParticleScene scene(nullptr, kBatchSystems);
+            if (!scene.Warm())
+            {
+                state.SkipWithError("the systems did not reach their live particle count");
+                return;
+            }
+            const CpuFrames engine = RunBatchFrames(scene, kBatchFrames);
+            live = scene.MeanLiveParticles();
+            ours[0].push_back(engine.wallMs);
+            ours[1].push_back(engine.mainMs);
+            ours[2].push_back(engine.allMs);
+            ourThreads = engine.threads;
+            fprintf(stderr, "round %d engine: wall %.3f main %.3f all %.3f ms, %d threads (%d workers)\n", round,
+                engine.wallMs, engine.mainMs, engine.allMs, engine.threads, GetJobScheduler()->GetWorkerCount());
+        }
+    }
+    state.counters["engine_wall_ms"] = Median(ours[0]);
+    state.counters["engine_main_ms"] = Median(ours[1]);
+    state.counters["engine_all_ms"] = Median(ours[2]);
+    state.counters["engine_threads"] = ourThreads;
+    state.counters["live_per_system"] = live;
+    if (withGodot)
+    {
+        state.counters["godot_wall_ms"] = Median(godot[0]);
+        state.counters["godot_main_ms"] = Median(godot[1]);
+        state.counters["godot_all_ms"] = Median(godot[2]);
+        state.counters["godot_empty_all_ms"] = Median(godotEmpty);
+        state.counters["godot_threads"] = godotThreads;
+        const double engineAll = Median(ours[2]);
+        state.counters["godot_over_engine_all"] = engineAll > 0.0 ? Median(godot[2]) / engineAll : 0.0;
+    }
+}
+BENCHMARK(BM_GodotPeer_ParticleBatchFrames_10Systems)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// Ours alone on schedulers of 0 to 14 workers (0: the main thread runs every job while it waits):
+// what the hand-off to the workers costs against the work it hands off.
+void BM_ParticleBatchFrames_10Systems(benchmark::State& state)
+{
+    JobScheduler scheduler((int)state.range(0), JobScheduler::kGroupCount, -1);
+    CpuFrames engine;
+    for (auto _ : state)
+    {
+        ParticleScene scene(&scheduler, kBatchSystems);
+        if (!scene.Warm())
+        {
+            state.SkipWithError("the systems did not reach their live particle count");
+            return;
+        }
+        engine = RunBatchFrames(scene, kBatchFrames);
+    }
+    state.counters["engine_wall_ms"] = engine.wallMs;
+    state.counters["engine_main_ms"] = engine.mainMs;
+    state.counters["engine_all_ms"] = engine.allMs;
+    state.counters["engine_threads"] = engine.threads;
+}
+BENCHMARK(BM_ParticleBatchFrames_10Systems)
+    ->Arg(0)->Arg(1)->Arg(3)->Arg(14)->ArgName("workers")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 

@@ -40,6 +40,28 @@ void MoveByVelocities(Vector3f* p, const Vector3f* v, const Vector3f* a, size_t 
         pf[k] = pf[k] + (vf[k] + af[k]) * dt;
 }
 
+// f[i] -= dt for i in [first, end), four at a time.
+void AgeBy(float* f, size_t first, size_t end, float dt)
+{
+    size_t i = first;
+    const __m128 step = _mm_set1_ps(dt);
+    for (; i + 4 <= end; i += 4)
+        _mm_storeu_ps(f + i, _mm_sub_ps(_mm_loadu_ps(f + i), step));
+    for (; i < end; ++i)
+        f[i] -= dt;
+}
+
+// f[i] += s[i] * dt for i in [first, end), four at a time.
+void AddScaled(float* f, const float* s, size_t first, size_t end, float dt)
+{
+    size_t i = first;
+    const __m128 step = _mm_set1_ps(dt);
+    for (; i + 4 <= end; i += 4)
+        _mm_storeu_ps(f + i, _mm_add_ps(_mm_loadu_ps(f + i), _mm_mul_ps(_mm_loadu_ps(s + i), step)));
+    for (; i < end; ++i)
+        f[i] += s[i] * dt;
+}
+
 template<class Module>
 Module* EnabledModule(Module* module)
 {
@@ -312,9 +334,9 @@ void ParticleSystemCore::UpdateSteps(float s, bool procedural)
     }
 }
 
-void ParticleSystemCore::UpdateModules(size_t first, size_t end, float dt)
+void ParticleSystemCore::UpdateModules(size_t first, size_t end, float dt, const Vector3f& gravity)
 {
-    m_Initial.Update(m_ReadOnlyState, m_State, m_Particles, first, end, dt);
+    m_Initial.Update(m_Particles, first, end, dt, gravity);
     const ParticleSystemModules& m = m_Modules;
     if (RotationModule* rotation = EnabledModule(m.rotation))
         rotation->Update(m_ReadOnlyState, m_State, m_Particles, first, end);
@@ -334,12 +356,23 @@ void ParticleSystemCore::Integrate(size_t first, float dt)
 {
     ParticleSystemParticles& ps = m_Particles;
     size_t count = ps.array_size();
+    // Every particle ages once, all of them first; then the kills walk the aged times. A kill
+    // moves the last particle, aged already, into the slot, which is looked at again: the same
+    // kills in the same order as ageing and killing one particle at a time.
+    AgeBy(ps.lifetime.data(), first, count, dt);
+    const float* lifetime = ps.lifetime.data();
+    const __m128 zero = _mm_setzero_ps();
     for (size_t i = first; i < count;)
     {
-        ps.lifetime[i] -= dt;
-        if (ps.lifetime[i] < 0.0f)
+        if (i + 4 <= count && _mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(lifetime + i), zero)) == 0)
+        {
+            i += 4;
+            continue;
+        }
+        if (lifetime[i] < 0.0f)
         {
             KillParticle(m_ReadOnlyState, m_State, ps, i, count);
+            lifetime = ps.lifetime.data();
             continue; // i now holds the former last particle
         }
         ++i;
@@ -347,13 +380,12 @@ void ParticleSystemCore::Integrate(size_t first, float dt)
     ps.Resize(count);
     MoveByVelocities(ps.position.data(), ps.velocity.data(), ps.animatedVelocity.data(), first, count, dt);
     if (ps.usesRotationalSpeed)
-        for (size_t i = first; i < count; ++i)
-            ps.rotation[i] += ps.rotationalSpeed[i] * dt;
+        AddScaled(ps.rotation.data(), ps.rotationalSpeed.data(), first, count, dt);
 }
 
 void ParticleSystemCore::SimulateStep(size_t first, float dt)
 {
-    UpdateModules(first, m_Particles.array_size(), dt);
+    UpdateModules(first, m_Particles.array_size(), dt, m_Initial.GetGravity(m_ReadOnlyState, m_State));
     Integrate(first, dt);
     if (CollisionEnabled())
         m_Collision->Update(m_ReadOnlyState, m_State, m_Particles, first, dt);
@@ -382,6 +414,8 @@ void ParticleSystemCore::StartParticles(ParticleSystemEmissionState& emission, c
     // Catch-up: each new particle is aged by its share of the step and moved back along the
     // emitter's path to where the emitter was when it emitted.
     const float offset = (float)stepOffset;
+    // Nothing below moves the emitter or changes the physics gravity.
+    const Vector3f gravity = m_Initial.GetGravity(m_ReadOnlyState, m_State);
     size_t p = first;
     uint32_t j = 0;
     while (p < count)
@@ -390,7 +424,7 @@ void ParticleSystemCore::StartParticles(ParticleSystemEmissionState& emission, c
         if (j < rateCount)
             f = std::clamp((emission.m_ToEmitAccumulator + (float)j) * emission.m_ParticleSpacing, 0.0f, 1.0f);
         const float age = f * s;
-        UpdateModules(p, p + 1, age);
+        UpdateModules(p, p + 1, age, gravity);
         ps.position[p] = ps.position[p] - v * ((f + offset) * s);
         ps.lifetime[p] -= age;
         if (ps.lifetime[p] < 0.0f)

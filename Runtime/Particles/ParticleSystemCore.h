@@ -215,7 +215,8 @@ public:
 
 private:
     void UpdateSteps(float dt, bool procedural);
-    void UpdateModules(size_t first, size_t end, float dt);
+    // gravity: the initial module's GetGravity, taken once per step or batch of new particles.
+    void UpdateModules(size_t first, size_t end, float dt, const Vector3f& gravity);
     // The replay needs every enabled per-particle module to have a closed form.
     bool ModulesSupportProcedural() const;
     bool CollisionEnabled() const;

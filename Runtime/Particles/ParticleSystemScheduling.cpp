@@ -32,6 +32,45 @@ int32_t ParticleSystemJob(void* userData)
     return 0;
 }
 
+// The plain group's systems in list order, handed to the workers as ranges; kept from frame to
+// frame, so that a frame allocates nothing once the list has grown.
+dynamic_array<ParticleSystemCore*>& PlainSystems()
+{
+    static dynamic_array<ParticleSystemCore*> systems = [] {
+        dynamic_array<ParticleSystemCore*> list;
+        list.reserve(32);
+        return list;
+    }();
+    return systems;
+}
+
+void PlainSystemsJob(void* userData, int32_t begin, int32_t end)
+{
+    ParticleSystemCore* const* systems = static_cast<ParticleSystemCore* const*>(userData);
+    for (int32_t i = begin; i < end; ++i)
+        ParticleSystemJob(systems[i]);
+}
+
+// Still one job per system, but published as ranges of one-system chunks, as many as the scheduler
+// takes in one hand-off: it wakes the sleeping workers once for the lot, not once per job.
+void SubmitPlainSystems(JobScheduler* scheduler, JobGroupID group, ParticleSystemCore* const* systems, int count)
+{
+    ParticleSystemCore** list = const_cast<ParticleSystemCore**>(systems);
+    int submitted = 0;
+    if (scheduler != nullptr && group >= 0)
+    {
+        while (submitted < count)
+        {
+            const int slice = std::max(1, scheduler->GetRangeJobCount(count - submitted, 1));
+            if (!scheduler->SubmitJobRange(group, PlainSystemsJob, list + submitted, slice, 1))
+                break;
+            submitted += slice;
+        }
+    }
+    // Without a scheduler or a group (all groups in use) the main thread updates the rest.
+    PlainSystemsJob(list, submitted, count);
+}
+
 void RunOrSubmitParticleJob(JobGroupID group, ParticleSystemCore& system)
 {
     // Without a scheduler or a group (all groups in use) the main thread updates the system.
@@ -178,11 +217,17 @@ void BeginUpdateAll(const ParticleFrameInputs& inputs)
         if (plain > 0)
             s_ParticlePlainGroup = s_ParticleJobScheduler->BeginGroup(plain);
     }
+    dynamic_array<ParticleSystemCore*>& plainSystems = PlainSystems();
+    plainSystems.resize_uninitialized(0);
     for (ParticleSystemCore* system : list)
     {
         system->jobState.jobDeltaTime = dt;
-        RunOrSubmitParticleJob(system->jobState.rayBudget > 0 ? s_ParticleRaycastGroup : s_ParticlePlainGroup, *system);
+        if (system->jobState.rayBudget > 0)
+            RunOrSubmitParticleJob(s_ParticleRaycastGroup, *system);
+        else
+            plainSystems.push_back(system);
     }
+    SubmitPlainSystems(s_ParticleJobScheduler, s_ParticlePlainGroup, plainSystems.data(), (int)plainSystems.size());
     // Ray casts are over when this returns; the plain jobs run on in the background.
     WaitForParticleGroup(s_ParticleRaycastGroup);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,68 @@ TEST_F(ParticleUpdateTest, StartDelayHoldsEverythingBack)
     Frame(ps, env, 0.25f);
     EXPECT_GT(ps.steppedCount, 0);
     EXPECT_NEAR(ps.GetState().t, 0.25f, 1e-5f);
+}
+
+// The ages are taken four at a time before the kills: the survivors, their order and their times
+// are those of ageing one particle and moving the last into its slot when it dies, for runs of
+// deaths at the start, in the middle, at the end (a dying last particle moved into a dying slot) and
+// for starts past the first particle.
+TEST_F(ParticleUpdateTest, KillsLeaveTheOrderOfAgeingAndKillingOneAtATime)
+{
+    struct Case
+    {
+        const char* lives; // a particle per letter: 'd' dies in the step, 'a' lives
+        size_t first;
+    };
+    const Case cases[] = {{"a", 0}, {"d", 0}, {"dddd", 0}, {"adaaadda", 0}, {"ddaaaaaaad", 0}, {"aaaaddddaaaad", 0},
+        {"daadaaadddadaaaaadd", 0}, {"daadaaadddadaaaaadd", 3}, {"ddddddddd", 5}, {"aaaaaaaaaaaaaaaaaaaaaaa", 2}};
+    const float dt = 0.02f;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.lives) + ", first " + std::to_string(c.first));
+        const size_t count = strlen(c.lives);
+        ParticleSystemCore ps;
+        Configure(ps, 0.0f, 0.0f);
+        ps.Play(env, false);
+        ps.PrepareForUpdate(env, dt, false);
+        std::vector<ScriptParticle> records(count);
+        std::vector<float> life(count);
+        std::vector<float> tag(count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            ScriptParticle& r = records[i];
+            r = ScriptParticle();
+            r.position = Vector3f((float)i, 0.0f, 0.0f);
+            r.size = 1.0f;
+            r.startLifetime = 10.0f;
+            // Just above or below one step, so the kills come from the subtraction itself.
+            r.lifetime = life[i] = c.lives[i] == 'd' ? 0.5f * dt : dt + 0.001f * (float)(i + 1);
+            tag[i] = (float)i;
+        }
+        ps.SetParticles(records.data(), records.size());
+        ps.SimulateStep(c.first, dt);
+        // One at a time: age, and a dead one takes the last particle, which is looked at next.
+        size_t n = count;
+        for (size_t i = c.first; i < n;)
+        {
+            life[i] -= dt;
+            if (life[i] < 0.0f)
+            {
+                --n;
+                life[i] = life[n];
+                tag[i] = tag[n];
+                continue;
+            }
+            ++i;
+        }
+        const ParticleSystemParticles& out = ps.GetParticles();
+        ASSERT_EQ(out.array_size(), n);
+        for (size_t i = 0; i < n; ++i)
+        {
+            EXPECT_EQ(out.position[i].x, tag[i]) << "slot " << i;
+            EXPECT_EQ(out.lifetime[i], life[i]) << "slot " << i;
+        }
+    }
 }
 
 TEST_F(ParticleUpdateTest, ParticlesDieAndANonLoopingCycleEnds)

@@ -1,7 +1,8 @@
 # Builds the particle scene and prints the particle processing time per frame.
 # Arguments (after the engine's own): --nodes=N, --amount=N, --warmup=N, --frames=N, --mode=M.
 # Mode "draw" builds the drawing scene instead (see _build_draw_scene); "simulate" (the default) the
-# one described next.
+# one described next; "cpu" the same scene for a headless run (godot3-server) whose CPU time the
+# benchmark reads from /proc between two marks (see _cpu_frame).
 # Each node is a CPUParticles emitting continuously: lifetime 2 s, initial velocity 5 along +z with
 # a spread of 25 degrees from a sphere of radius 1 (the nearest to the engine's cone of angle 25 and
 # radius 1), gravity (0, -9.81, 0), a colour ramp and a scale curve over the lifetime. Run with
@@ -34,6 +35,9 @@ func _ready():
 			frames = int(arg.substr(9))
 		elif arg.begins_with("--mode="):
 			mode = arg.substr(7)
+	if mode == "cpu":
+		# As the player's batch mode runs its frames: at most 1,000 a second.
+		Engine.target_fps = 1000
 
 	var mark = load("res://Mark.gd")
 	first_mark = Node.new()
@@ -138,6 +142,9 @@ func _build_draw_scene(ramp, scale_curve):
 	camera.make_current()
 
 func _process(_delta):
+	if mode == "cpu":
+		_cpu_frame()
+		return
 	frame += 1
 	if frame > warmup:
 		particles_usec += last_mark.usec - first_mark.usec
@@ -147,4 +154,19 @@ func _process(_delta):
 		var ms = (OS.get_ticks_usec() - start_usec) / 1000.0 / frames
 		var particles_ms = particles_usec / 1000.0 / frames
 		print("godot_particles_ms=%f godot_frame_ms=%f nodes=%d amount=%d frames=%d renderer=%s" % [particles_ms, ms, nodes, amount, frames, VisualServer.get_video_adapter_name()])
+		get_tree().quit()
+
+# Mode "cpu": the marks go to standard error (unbuffered), each followed by a pause in which the
+# benchmark samples this process's threads, so the samples bracket exactly the measured frames.
+# godot_cpu_wall_ms is the mean wall time of those frames, the pauses left out.
+func _cpu_frame():
+	frame += 1
+	if frame == warmup:
+		printerr("kavra_cpu_mark begin")
+		OS.delay_msec(100)
+		start_usec = OS.get_ticks_usec()
+	elif frame == warmup + frames:
+		var ms = (OS.get_ticks_usec() - start_usec) / 1000.0 / frames
+		printerr("kavra_cpu_mark end godot_cpu_wall_ms=%f nodes=%d amount=%d frames=%d" % [ms, nodes, amount, frames])
+		OS.delay_msec(100)
 		get_tree().quit()

@@ -149,7 +149,14 @@ void InitialModule::Update(const ParticleSystemReadOnlyState& roState, const Par
 {
     if (end <= first)
         return;
-    const Vector3f d = GetGravity(roState, state) * dt;
+    Update(ps, first, end, dt, GetGravity(roState, state));
+}
+
+void InitialModule::Update(ParticleSystemParticles& ps, size_t first, size_t end, float dt, const Vector3f& gravity) const
+{
+    if (end <= first)
+        return;
+    const Vector3f d = gravity * dt;
     // 9.999999e-9: the float just below the one nearest 1e-8.
     if (!(d.x * d.x + d.y * d.y + d.z * d.z < 9.999999e-9f))
         AddToEach(ps.velocity.data(), first, end, d);

@@ -53,6 +53,8 @@ public:
     // Gravity into velocity; animated velocity and rotational speed reset for the later modules.
     void Update(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state,
         ParticleSystemParticles& ps, size_t first, size_t end, float dt) const;
+    // The same with the gravity GetGravity gives, taken once by a caller that updates many ranges.
+    void Update(ParticleSystemParticles& ps, size_t first, size_t end, float dt, const Vector3f& gravity) const;
 
     XorShiftRandom& GetRandom() { return m_Random; }
     const XorShiftRandom& GetRandom() const { return m_Random; }
