@@ -140,22 +140,51 @@ struct AnimatorJobs
         return 0;
     }
 
-    // One group: every animator's job on the workers, then the wait; inline when no group is free.
+    // A run of animators handed to one job: a hand-off costs a few microseconds, one animator's
+    // step well under one, so a job carries many.
+    struct Chunk
+    {
+        Animator* const* animators;
+        size_t count;
+        JobFunction function;
+    };
+    static constexpr size_t kAnimatorsPerJobMin = 32;
+    static constexpr size_t kChunksMax = 64;
+    static int32_t RunChunk(void* data)
+    {
+        const Chunk& chunk = *static_cast<const Chunk*>(data);
+        for (size_t i = 0; i < chunk.count; ++i)
+            chunk.function(chunk.animators[i]);
+        return 0;
+    }
+
+    // One group: the animators in runs on the workers (two runs a thread, the waiting one too), then
+    // the wait; inline when there is too little to share or no group is free.
     static void RunGroup(const std::vector<Animator*>& animators, JobFunction function)
     {
         if (animators.empty())
             return;
         JobScheduler* scheduler = GetJobScheduler();
-        const JobGroupID group = scheduler != nullptr && animators.size() > 1 ? scheduler->BeginGroup((int)animators.size()) : -1;
+        const size_t threads = scheduler != nullptr && scheduler->GetWorkerCount() > 0 ? size_t(scheduler->GetWorkerCount()) + 1 : 0;
+        const size_t chunks = std::min({animators.size() / kAnimatorsPerJobMin, 2 * threads, kChunksMax});
+        const JobGroupID group = chunks > 1 ? scheduler->BeginGroup((int)chunks) : -1;
         if (group < 0)
         {
             for (Animator* animator : animators)
                 function(animator);
             return;
         }
-        for (Animator* animator : animators)
-            if (!scheduler->SubmitJob(group, function, animator, nullptr))
-                function(animator);
+        Chunk runs[kChunksMax];
+        const size_t base = animators.size() / chunks, extra = animators.size() % chunks;
+        size_t first = 0;
+        for (size_t c = 0; c < chunks; ++c)
+        {
+            const size_t count = base + (c < extra ? 1 : 0);
+            runs[c] = Chunk{animators.data() + first, count, function};
+            first += count;
+            if (!scheduler->SubmitJob(group, &RunChunk, &runs[c], nullptr))
+                RunChunk(&runs[c]);
+        }
         scheduler->WaitForGroup(group);
     }
 };
@@ -869,6 +898,18 @@ void Animator::FireAnimationEvents()
     if (!m_FireEvents || m_Set.m_AvatarScratch == nullptr || m_Set.m_AvatarScratch->m_ControllerScratch == nullptr)
         return;
     const ControllerScratch& scratch = *m_Set.m_AvatarScratch->m_ControllerScratch;
+    // Most clips have no events: nothing is copied unless one of this frame's clips has some.
+    bool any = false;
+    for (uint32_t i = 0; i < scratch.m_ClipInfoCount && !any; ++i)
+    {
+        const int32_t id = scratch.m_ClipInfos[i].m_ClipID;
+        if (id < 0 || size_t(id) >= m_SlotClipIDs.size())
+            continue;
+        const AnimationClip* clip = CastInstanceIDToObject<AnimationClip>(m_SlotClipIDs[size_t(id)]);
+        any = clip != nullptr && clip->HasEvents();
+    }
+    if (!any)
+        return;
     // The receiver may change the animator: the records are copied first.
     std::vector<ClipInfo> infos(scratch.m_ClipInfos, scratch.m_ClipInfos + scratch.m_ClipInfoCount);
     const std::vector<int32_t> slots = m_SlotClipIDs;
