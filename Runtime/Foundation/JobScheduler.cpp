@@ -12,7 +12,8 @@
 namespace
 {
 constexpr int kJobArrayStep = 256;
-constexpr int kJobSpinBeforeSleep = 2000;
+// Enough chunks for a thread that finishes early to take another while the rest run.
+constexpr int kRangeJobsPerThread = 4;
 
 JobScheduler* gJobScheduler = nullptr;
 }
@@ -27,6 +28,7 @@ JobScheduler::JobScheduler(int workerCount, int groupCount, int firstProcessor)
     , m_TableLockCount(0)
     , m_SleepingWorkers(0)
     , m_CurrentGroup(0)
+    , m_SpinBeforeSleep(kJobSpinBeforeSleep)
 {
     m_TableLockSemaphore.Create();
     m_WakeSemaphore.Create();
@@ -178,9 +180,69 @@ bool JobScheduler::SubmitJob(JobGroupID group, JobFunction function, void* userD
     }
     StartWorkers();
     g.refCount.fetch_add(1, std::memory_order_acq_rel);
-    g.jobs[slot] = Job{function, userData, result};
-    int32_t count = g.jobCount.fetch_add(1, std::memory_order_acq_rel) + 1;
-    WakeWorkers(count - g.nextJob.load(std::memory_order_acquire));
+    g.jobs[slot] = Job{function, userData, result, nullptr, 0, 0};
+    // Sequentially consistent against the worker's count of itself asleep and its second look:
+    // either it sees this job or this sees it asleep.
+    int32_t count = g.jobCount.fetch_add(1, std::memory_order_seq_cst) + 1;
+    WakeWorkers(count - g.nextJob.load(std::memory_order_seq_cst));
+    return true;
+}
+
+int JobScheduler::GetRangeJobCount(int itemCount, int minItemsPerChunk) const
+{
+    if (itemCount <= 0)
+        return 0;
+    if (m_WorkerCount == 0)
+        return 1;
+    const int64_t perChunk = std::max(minItemsPerChunk, 1);
+    const int64_t wanted = ((int64_t)itemCount + perChunk - 1) / perChunk;
+    return (int)std::clamp<int64_t>(wanted, 1, (int64_t)(m_WorkerCount + 1) * kRangeJobsPerThread);
+}
+
+bool JobScheduler::SubmitJobRange(JobGroupID group, JobRangeFunction function, void* userData, int itemCount,
+                                  int minItemsPerChunk)
+{
+    if (function == nullptr)
+    {
+        LogMessage("JobScheduler: a job range without a function", 0, __FILE__, __LINE__, LogMode::Error, 0, 0);
+        return false;
+    }
+    const int chunks = GetRangeJobCount(itemCount, minItemsPerChunk);
+    if (chunks == 0)
+        return true;
+    if (m_WorkerCount == 0)
+    {
+        function(userData, 0, itemCount);
+        return true;
+    }
+    if (!IsValidGroup(group))
+    {
+        LogMessage("Invalid job group ID", 0, "", 272, LogMode::Error, 0, 0);
+        return false;
+    }
+    JobGroup& g = m_Groups[group];
+    if (g.refCount.load(std::memory_order_relaxed) < 1)
+    {
+        LogMessage("JobScheduler: job submitted to a group that is not open", 0, __FILE__, __LINE__, LogMode::Error, 0, 0);
+        return false;
+    }
+    const int32_t slot = g.jobCount.load(std::memory_order_relaxed);
+    if ((int64_t)slot + chunks > (int64_t)g.jobs.size())
+    {
+        LogMessage("JobScheduler: more jobs submitted than the group was opened for", 0, __FILE__, __LINE__, LogMode::Error, 0, 0);
+        return false;
+    }
+    StartWorkers();
+    g.refCount.fetch_add(chunks, std::memory_order_acq_rel);
+    // Chunk i holds items [i * n / chunks, (i + 1) * n / chunks): sizes differ by one at most.
+    for (int i = 0; i < chunks; ++i)
+    {
+        const int32_t begin = (int32_t)((int64_t)itemCount * i / chunks);
+        const int32_t end = (int32_t)((int64_t)itemCount * (i + 1) / chunks);
+        g.jobs[slot + i] = Job{nullptr, userData, nullptr, function, begin, end};
+    }
+    const int32_t count = g.jobCount.fetch_add(chunks, std::memory_order_seq_cst) + chunks;
+    WakeWorkers(std::min<int32_t>(chunks, count - g.nextJob.load(std::memory_order_seq_cst)));
     return true;
 }
 
@@ -188,11 +250,11 @@ void JobScheduler::WakeWorkers(int count)
 {
     for (int i = 0; i < count; ++i)
     {
-        if (m_SleepingWorkers.load(std::memory_order_acquire) <= 0)
+        if (m_SleepingWorkers.load(std::memory_order_seq_cst) <= 0)
             break;
-        if (m_SleepingWorkers.fetch_sub(1, std::memory_order_acq_rel) - 1 < 0)
+        if (m_SleepingWorkers.fetch_sub(1, std::memory_order_seq_cst) - 1 < 0)
         {
-            m_SleepingWorkers.fetch_add(1, std::memory_order_acq_rel);
+            m_SleepingWorkers.fetch_add(1, std::memory_order_seq_cst);
             break;
         }
         m_WakeSemaphore.Signal();
@@ -215,6 +277,13 @@ bool JobScheduler::ClaimJob(JobGroup& group, Job& job)
 
 void JobScheduler::ExecuteJob(JobGroup& group, const Job& job)
 {
+    if (job.rangeFunction != nullptr)
+    {
+        job.rangeFunction(job.userData, job.begin, job.end);
+        if (group.refCount.fetch_sub(1, std::memory_order_acq_rel) - 1 == 0)
+            group.doneSemaphore.Signal();
+        return;
+    }
     int32_t value = job.function(job.userData);
     if (job.result != nullptr)
     {
@@ -283,7 +352,7 @@ bool JobScheduler::AnyUnclaimedJob() const
     for (int i = 0; i < m_GroupCount; ++i)
     {
         const JobGroup& g = m_Groups[i];
-        if (g.nextJob.load(std::memory_order_relaxed) < g.jobCount.load(std::memory_order_relaxed))
+        if (g.nextJob.load(std::memory_order_seq_cst) < g.jobCount.load(std::memory_order_seq_cst))
             return true;
     }
     return false;
@@ -302,10 +371,12 @@ void* JobScheduler::WorkerLoop(void* userData)
         }
         else
         {
-            // A short look before sleeping saves a sleep and a wake-up when the next job is
-            // only moments away, as it is while a client submits a batch.
+            // A short look before sleeping catches the next job of a client that submits one at a
+            // time; it is kept to a few microseconds, since between a frame's batches it only burns
+            // a processor the main thread or another process could use.
             bool found = false;
-            for (int spin = 0; spin < kJobSpinBeforeSleep && !found; ++spin)
+            const int spins = self->m_SpinBeforeSleep.load(std::memory_order_relaxed);
+            for (int spin = 0; spin < spins && !found; ++spin)
             {
                 found = self->AnyUnclaimedJob() || self->m_Quit.load(std::memory_order_relaxed);
                 if (!found)
@@ -313,7 +384,20 @@ void* JobScheduler::WorkerLoop(void* userData)
             }
             if (found)
                 continue;
-            self->m_SleepingWorkers.fetch_add(1, std::memory_order_acq_rel);
+            self->m_SleepingWorkers.fetch_add(1, std::memory_order_seq_cst);
+            // A job submitted just before the count went up found nobody asleep and woke nobody:
+            // look once more, and take the count back when there is work after all (unless a
+            // submitter took it already; its signal is then on the way and the wait returns).
+            if (self->AnyUnclaimedJob() || self->m_Quit.load(std::memory_order_seq_cst))
+            {
+                int32_t sleeping = self->m_SleepingWorkers.load(std::memory_order_seq_cst);
+                while (sleeping > 0 &&
+                       !self->m_SleepingWorkers.compare_exchange_weak(sleeping, sleeping - 1, std::memory_order_seq_cst))
+                {
+                }
+                if (sleeping > 0)
+                    continue;
+            }
             self->m_WakeSemaphore.Wait();
         }
     }
@@ -324,6 +408,7 @@ void CreateJobScheduler()
 {
     if (gJobScheduler != nullptr)
         return;
+    // Bounded by the affinity mask and CPU quota: more workers than that only take turns spinning.
     int cores = GetPhysicalProcessorCount();
     SetCurrentThreadAffinity(0);
     int workers = std::min(cores - 1, (int)JobScheduler::kMaxWorkers);

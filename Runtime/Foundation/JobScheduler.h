@@ -2,6 +2,7 @@
 // Runs short jobs on a pool of "KavraWorker" threads. A client opens a group for a known number of
 // jobs, submits them and waits for the group; while it waits it runs unclaimed jobs of its group
 // itself, so a group always finishes even when no worker is free. One scheduler per process.
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <cstdint>
@@ -12,6 +13,8 @@
 class Thread;
 
 typedef int32_t (*JobFunction)(void* userData);
+// One chunk of a range of items: the items begin to end - 1.
+typedef void (*JobRangeFunction)(void* userData, int32_t begin, int32_t end);
 typedef int32_t JobGroupID;
 
 struct Job
@@ -19,6 +22,10 @@ struct Job
     JobFunction function;
     void* userData;
     int32_t* result; // receives the function's return value, or null
+    // Set instead of function for a chunk of a range.
+    JobRangeFunction rangeFunction;
+    int32_t begin;
+    int32_t end;
 };
 
 // The counters that different threads hammer sit on cache lines of their own.
@@ -40,6 +47,8 @@ class JobScheduler
 public:
     static constexpr int kMaxWorkers = 128;
     static constexpr int kGroupCount = 16;
+    // Rounds of the processor's spin-wait hint an idle worker looks for a job before it sleeps.
+    static constexpr int kJobSpinBeforeSleep = 100;
 
     // firstProcessor < 0 gives every worker no processor preference. The workers start with the
     // first submitted job: a process that never hands out work never starts them.
@@ -52,6 +61,15 @@ public:
     JobGroupID BeginGroup(int maxJobs);
     // False (logged) for an invalid or unopened group or when the group is already full.
     bool SubmitJob(JobGroupID group, JobFunction function, void* userData, int32_t* result);
+    // A range of itemCount items as the jobs of one hand-off: GetRangeJobCount chunks of consecutive
+    // items, each run as function(userData, begin, end). All chunks are published at once and wake
+    // at most one sleeping worker each; without workers the whole range runs here. The group must
+    // have room for the chunks (open it for GetRangeJobCount more jobs); false (logged) otherwise.
+    bool SubmitJobRange(JobGroupID group, JobRangeFunction function, void* userData, int itemCount, int minItemsPerChunk);
+    // The chunks SubmitJobRange makes: at least minItemsPerChunk items each (so that a hand-off
+    // costs less than the work it hands off), at most four for each thread that runs jobs (the
+    // workers and the waiting thread); 1 without workers, 0 for no items.
+    int GetRangeJobCount(int itemCount, int minItemsPerChunk) const;
     // Runs the group's unclaimed jobs on the calling thread, then waits for the rest. Afterwards
     // every result slot is written and the group ID must not be used again.
     void WaitForGroup(JobGroupID group);
@@ -60,6 +78,8 @@ public:
     int GetGroupCapacity(JobGroupID group) const { return IsValidGroup(group) ? (int)m_Groups[group].jobs.capacity() : 0; }
 
     int GetWorkerCount() const { return m_WorkerCount; }
+    // For measuring what the look before sleeping is worth; 0 sends an idle worker straight to sleep.
+    void SetSpinBeforeSleep(int rounds) { m_SpinBeforeSleep.store(std::max(rounds, 0), std::memory_order_relaxed); }
     int GetGroupCount() const { return m_GroupCount; }
 
 private:
@@ -88,9 +108,11 @@ private:
     Semaphore m_WakeSemaphore;
     std::atomic<int32_t> m_SleepingWorkers;
     std::atomic<int32_t> m_CurrentGroup;
+    std::atomic<int32_t> m_SpinBeforeSleep;
 };
 
-// The process-wide scheduler: one fewer worker than the physical cores (at most 128).
+// The process-wide scheduler: one fewer worker than the physical cores this process may run on (at
+// most 128); none on a single processor, where jobs run inside SubmitJob.
 void CreateJobScheduler();
 void DestroyJobScheduler();
 JobScheduler* GetJobScheduler();
