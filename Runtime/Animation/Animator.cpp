@@ -140,51 +140,41 @@ struct AnimatorJobs
         return 0;
     }
 
-    // A run of animators handed to one job: a hand-off costs a few microseconds, one animator's
-    // step well under one, so a job carries many.
-    struct Chunk
+    // A run of consecutive animators is one job: a hand-off (submit, claim, run, wake) costs a few
+    // microseconds, one animator's evaluation well under one and the final write of a generic pose
+    // (a few transform fields) a tenth of that.
+    static constexpr int kAnimatorsPerJobMin = 32;
+    static constexpr int kAnimatorWritesPerJobMin = 256;
+    struct Range
     {
         Animator* const* animators;
-        size_t count;
         JobFunction function;
     };
-    static constexpr size_t kAnimatorsPerJobMin = 32;
-    static constexpr size_t kChunksMax = 64;
-    static int32_t RunChunk(void* data)
+    static void RunRange(void* data, int32_t begin, int32_t end)
     {
-        const Chunk& chunk = *static_cast<const Chunk*>(data);
-        for (size_t i = 0; i < chunk.count; ++i)
-            chunk.function(chunk.animators[i]);
-        return 0;
+        const Range& range = *static_cast<const Range*>(data);
+        for (int32_t i = begin; i < end; ++i)
+            range.function(range.animators[i]);
     }
 
-    // One group: the animators in runs on the workers (two runs a thread, the waiting one too), then
-    // the wait; inline when there is too little to share or no group is free.
-    static void RunGroup(const std::vector<Animator*>& animators, JobFunction function)
+    // One group: the animators in runs on the workers, then the wait; inline when one run holds them
+    // all or no group is free.
+    static void RunGroup(const std::vector<Animator*>& animators, JobFunction function, int perJobMin = kAnimatorsPerJobMin)
     {
         if (animators.empty())
             return;
         JobScheduler* scheduler = GetJobScheduler();
-        const size_t threads = scheduler != nullptr && scheduler->GetWorkerCount() > 0 ? size_t(scheduler->GetWorkerCount()) + 1 : 0;
-        const size_t chunks = std::min({animators.size() / kAnimatorsPerJobMin, 2 * threads, kChunksMax});
-        const JobGroupID group = chunks > 1 ? scheduler->BeginGroup((int)chunks) : -1;
+        const int count = (int)animators.size();
+        const int jobs = scheduler != nullptr ? scheduler->GetRangeJobCount(count, perJobMin) : 0;
+        const JobGroupID group = jobs > 1 ? scheduler->BeginGroup(jobs) : -1;
+        Range range{animators.data(), function};
         if (group < 0)
         {
-            for (Animator* animator : animators)
-                function(animator);
+            RunRange(&range, 0, count);
             return;
         }
-        Chunk runs[kChunksMax];
-        const size_t base = animators.size() / chunks, extra = animators.size() % chunks;
-        size_t first = 0;
-        for (size_t c = 0; c < chunks; ++c)
-        {
-            const size_t count = base + (c < extra ? 1 : 0);
-            runs[c] = Chunk{animators.data() + first, count, function};
-            first += count;
-            if (!scheduler->SubmitJob(group, &RunChunk, &runs[c], nullptr))
-                RunChunk(&runs[c]);
-        }
+        if (!scheduler->SubmitJobRange(group, &RunRange, &range, count, perJobMin))
+            RunRange(&range, 0, count);
         scheduler->WaitForGroup(group);
     }
 };
@@ -1122,7 +1112,7 @@ void Animator::UpdateAnimators(Animator* const* animators, size_t count, float d
     for (Animator* animator : visible)
         if (animator->IsInitialized())
             live.push_back(animator);
-    AnimatorJobs::RunGroup(live, &AnimatorJobs::WriteSkeletonPose);
+    AnimatorJobs::RunGroup(live, &AnimatorJobs::WriteSkeletonPose, AnimatorJobs::kAnimatorWritesPerJobMin);
     for (Animator* animator : live)
         animator->FinishWrite(deltaTime);
     for (size_t i = 0; i < count; ++i)
