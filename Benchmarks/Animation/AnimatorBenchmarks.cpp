@@ -4,17 +4,26 @@
 // calls them (jobs on the workers), 300 frames, against Godot 3.2's AnimationTree state machine of
 // the same two animations on 1,000 chains of 20 nodes (GodotPeer/AnimatorPeer.tscn; the peer runs
 // first and alone; goal: at least 1.5x faster per frame). And the load of a controller of 100 states
-// from a serialized file held in memory (read and post-loaded):
+// from a serialized file held in memory (read and post-loaded). And the slot workload: 1,000
+// Animators sharing one controller whose one state loops a 2 s clip of a position and a rotation
+// curve on the slot's child "Body", each on a generic avatar of its slot, in batch frames through the
+// animator manager's passes as the player loop calls them (the player's job scheduler in place),
+// against Godot 3.2's 1,000 AnimationPlayers of one transform track (GodotPeer/SlotPeer.tscn), by
+// wall time, main-thread and all-thread CPU per frame and thread count, in turns:
 //   build/Benchmarks/BenchAnimation --benchmark_filter='Animator'
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Benchmarks/Animation/BenchFrameClock.h"
 #include "Benchmarks/Animation/GodotAnimationPeer.h"
+#include "Benchmarks/ProcessCPU.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Foundation/JobScheduler.h"
 #include "Runtime/Foundation/PlayerLoopHooks.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -174,4 +183,180 @@ void BM_AnimatorControllerLoad100States(benchmark::State& state)
     state.counters["first_block_bytes"] = (double)constantBytes;
 }
 BENCHMARK(BM_AnimatorControllerLoad100States)->Unit(benchmark::kMicrosecond);
+
+// --- 1,000 slots of one looping state against Godot's AnimationPlayer ---
+
+constexpr int kSlots = 1000;
+constexpr int kSlotSamples = 61;
+constexpr int kSlotFrames = 2000;
+constexpr int kSlotTurns = 3;
+
+// "Body" moves on a loop of 2 s, sampled 30 times a second as the peer keys its transform track:
+// position (sin a, 0.5 cos a, 0.25 t) and a turn of a about y, a = pi t.
+bool BuildSlotMoveClip(AnimationClip& clip)
+{
+    clip.SetAnimationType(AnimationClip::kGeneric);
+    StoredMuscleClipCurves curves;
+    curves.denseCurveCount = 7;
+    for (int k = 0; k < kSlotSamples; ++k)
+    {
+        const float t = 2.0f * (float)k / (float)(kSlotSamples - 1);
+        const float angle = 3.14159265f * t;
+        curves.denseSamples.insert(curves.denseSamples.end(), {std::sin(angle), 0.5f * std::cos(angle), 0.25f * t, 0.0f,
+                                                               std::sin(0.5f * angle), 0.0f, std::cos(0.5f * angle)});
+    }
+    for (uint32_t i = 0; i < curves.denseCurveCount; ++i)
+        curves.values.push_back(ValueConstant{i, 0, kFloatType, i});
+    StoredMuscleClipSettings settings;
+    settings.stopTime = 2.0f;
+    settings.loopTime = true;
+    if (!BuildClipMuscleConstant(clip, curves, settings, false))
+        return false;
+    GenericBinding position, rotation;
+    CreateTransformBinding("Body", 1, position);
+    CreateTransformBinding("Body", 2, rotation);
+    clip.GetBindingConstant().genericBindings.push_back(position);
+    clip.GetBindingConstant().genericBindings.push_back(rotation);
+    return true;
+}
+
+struct AnimatorSlotScene
+{
+    BenchFrameClock clock{1.0 / 60.0};
+    AnimationClip* clip = nullptr;
+    Avatar* avatar = nullptr;
+    AnimatorController* controller = nullptr;
+    std::vector<GameObject*> roots;
+    Transform* probe = nullptr;
+    bool ownScheduler = false;
+    bool built = false;
+
+    AnimatorSlotScene()
+    {
+        // The player makes its scheduler at start: the passes hand their jobs to its workers.
+        ownScheduler = GetJobScheduler() == nullptr;
+        if (ownScheduler)
+            CreateJobScheduler();
+        clip = NewAnimatorAsset<AnimationClip>("Move");
+        avatar = NewAnimatorAsset<Avatar>("Slot");
+        controller = NewAnimatorAsset<AnimatorController>("Move");
+        built = BuildSlotMoveClip(*clip) && BuildGenericAvatar(*avatar, {"", "Body"}) &&
+                BuildStateRowController(*controller, {clip}, {"Move"});
+        if (!built)
+            return;
+        controller->PostLoad(kPostLoadDefault);
+        for (int i = 0; i < kSlots; ++i)
+        {
+            GameObject* root = NewGameObject("Slot");
+            GameObject* body = NewGameObject("Body");
+            GetTransform(*body)->SetParent(GetTransform(*root));
+            probe = GetTransform(*body);
+            Animator* animator = NewObject<Animator>();
+            animator->Reset();
+            root->AttachComponent(*animator);
+            animator->SetAvatar(avatar);
+            animator->SetRuntimeAnimatorController(controller);
+            built = built && animator->IsInitialized() && animator->IsInManagerList();
+            roots.push_back(root);
+        }
+        Frame();
+    }
+    ~AnimatorSlotScene()
+    {
+        for (GameObject* root : roots)
+            DeleteGameObjectTree(root);
+        DeleteObjectInternal(controller);
+        DeleteObjectInternal(avatar);
+        DeleteObjectInternal(clip);
+        if (ownScheduler)
+            DestroyJobScheduler();
+    }
+    void Frame()
+    {
+        clock.Advance(1.0 / 60.0);
+        PlayerLoopHooks& hooks = GetPlayerLoopHooks();
+        hooks.animatorFrameBegin();
+        hooks.animatorFrameEnd();
+    }
+};
+
+struct SlotTurn
+{
+    double wallMs = 0.0, mainCpuMs = 0.0, allCpuMs = 0.0;
+    int threads = 0;
+};
+
+SlotTurn RunSlotFrames(AnimatorSlotScene& scene)
+{
+    const benchcpu::ProcessSample before = benchcpu::SampleProcess();
+    const double mainBefore = benchcpu::CallingThreadSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    for (int f = 0; f < kSlotFrames; ++f)
+        scene.Frame();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double main = benchcpu::CallingThreadSeconds() - mainBefore;
+    const benchcpu::ProcessSample after = benchcpu::SampleProcess();
+    SlotTurn turn;
+    turn.wallMs = wall / kSlotFrames * 1e3;
+    turn.mainCpuMs = main / kSlotFrames * 1e3;
+    turn.allCpuMs = (after.allThreadsSeconds - before.allThreadsSeconds) / kSlotFrames * 1e3;
+    turn.threads = after.threads;
+    return turn;
+}
+
+void BM_Animator1000SlotsAgainstGodotPlayer(benchmark::State& state)
+{
+    AnimatorSlotScene scene;
+    if (!scene.built)
+    {
+        state.SkipWithError("the slot scene could not be built");
+        return;
+    }
+    double kavraWall = 0.0, kavraMain = 0.0, kavraAll = 0.0, godotWall = 0.0, godotAll = 0.0, godotMain = 0.0, godotBare = 0.0;
+    int kavraThreads = 0, godotThreads = 0, godotTurns = 0, turns = 0;
+    for (auto _ : state)
+    {
+        for (int t = 0; t < kSlotTurns; ++t)
+        {
+            const GodotAnimationPeerResult godot = RunGodotAnimationPeer(kSlots, kSlotFrames, "SlotPeer.tscn");
+            const GodotAnimationPeerResult bare = RunGodotAnimationPeer(kSlots, kSlotFrames, "SlotPeer.tscn", "--bare=1");
+            const SlotTurn kavra = RunSlotFrames(scene);
+            fprintf(stderr,
+                    "turn %d: kavra wall %.3f ms, main %.3f ms, all threads %.3f ms (%d threads); godot wall %.3f ms, main %.3f ms, "
+                    "all threads %.3f ms (%d threads), bare all threads %.3f ms\n",
+                    t, kavra.wallMs, kavra.mainCpuMs, kavra.allCpuMs, kavra.threads, godot.msPerFrame, godot.mainCpuMsPerFrame,
+                    godot.allCpuMsPerFrame, godot.threads, bare.allCpuMsPerFrame);
+            kavraWall += kavra.wallMs;
+            kavraMain += kavra.mainCpuMs;
+            kavraAll += kavra.allCpuMs;
+            kavraThreads = kavra.threads;
+            ++turns;
+            if (godot.ran && bare.ran)
+            {
+                godotWall += godot.msPerFrame;
+                godotMain += godot.mainCpuMsPerFrame;
+                godotAll += godot.allCpuMsPerFrame;
+                godotBare += bare.allCpuMsPerFrame;
+                godotThreads = godot.threads;
+                ++godotTurns;
+            }
+        }
+        state.SetIterationTime(kavraWall / turns * 1e-3 * kSlotFrames);
+    }
+    state.counters["wall_ms"] = kavraWall / turns;
+    state.counters["main_cpu_ms"] = kavraMain / turns;
+    state.counters["all_cpu_ms"] = kavraAll / turns;
+    state.counters["threads"] = kavraThreads;
+    state.counters["probe_x"] = scene.probe->GetLocalPosition().x;
+    if (godotTurns > 0)
+    {
+        state.counters["godot_wall_ms"] = godotWall / godotTurns;
+        state.counters["godot_main_cpu_ms"] = godotMain / godotTurns;
+        state.counters["godot_all_cpu_ms"] = godotAll / godotTurns;
+        state.counters["godot_bare_all_cpu_ms"] = godotBare / godotTurns;
+        state.counters["godot_threads"] = godotThreads;
+        state.counters["godot_over_kavra_all_cpu"] = kavraAll > 0.0 ? (godotAll / godotTurns) / (kavraAll / turns) : 0.0;
+    }
+}
+BENCHMARK(BM_Animator1000SlotsAgainstGodotPlayer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // Runs the Godot animation peer (GodotPeer/run-godot-peer.sh) with a scene of its project and reads
-// its mean frame time. A missing Godot or a run without a result is reported and gives ran = false.
+// its mean frame time and CPU time per frame. A missing Godot or a run without a result is reported
+// and gives ran = false.
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
@@ -9,6 +10,10 @@ struct GodotAnimationPeerResult
 {
     bool ran = false;
     double msPerFrame = 0.0;
+    // CPU per frame of every thread and of the main thread, and the thread count at the end.
+    double allCpuMsPerFrame = 0.0;
+    double mainCpuMsPerFrame = 0.0;
+    int threads = 0;
 };
 
 // scene: a scene file of the peer project, or empty for its main scene; extra: further arguments
@@ -28,10 +33,20 @@ inline GodotAnimationPeerResult RunGodotAnimationPeer(int nodes, int frames, con
     {
         double ms = 0.0, probe = 0.0;
         int ranNodes = 0, ranFrames = 0;
-        if (sscanf(line, "godot_frame_ms=%lf nodes=%d frames=%d probe=%lf", &ms, &ranNodes, &ranFrames, &probe) == 4)
+        double allCpu = 0.0, mainCpu = 0.0;
+        int threads = 0;
+        const int read = sscanf(line, "godot_frame_ms=%lf nodes=%d frames=%d probe=%lf all_cpu_ms=%lf main_cpu_ms=%lf threads=%d", &ms,
+                                &ranNodes, &ranFrames, &probe, &allCpu, &mainCpu, &threads);
+        if (read >= 4)
         {
             result.ran = ranNodes == nodes && ranFrames == frames && ms > 0.0;
             result.msPerFrame = ms;
+            if (read == 7)
+            {
+                result.allCpuMsPerFrame = allCpu;
+                result.mainCpuMsPerFrame = mainCpu;
+                result.threads = threads;
+            }
         }
     }
     const int status = pclose(pipe);

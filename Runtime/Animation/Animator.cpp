@@ -140,22 +140,41 @@ struct AnimatorJobs
         return 0;
     }
 
-    // One group: every animator's job on the workers, then the wait; inline when no group is free.
-    static void RunGroup(const std::vector<Animator*>& animators, JobFunction function)
+    // A run of consecutive animators is one job: a hand-off (submit, claim, run, wake) costs a few
+    // microseconds, one animator's evaluation well under one and the final write of a generic pose
+    // (a few transform fields) a tenth of that.
+    static constexpr int kAnimatorsPerJobMin = 32;
+    static constexpr int kAnimatorWritesPerJobMin = 256;
+    struct Range
+    {
+        Animator* const* animators;
+        JobFunction function;
+    };
+    static void RunRange(void* data, int32_t begin, int32_t end)
+    {
+        const Range& range = *static_cast<const Range*>(data);
+        for (int32_t i = begin; i < end; ++i)
+            range.function(range.animators[i]);
+    }
+
+    // One group: the animators in runs on the workers, then the wait; inline when one run holds them
+    // all or no group is free.
+    static void RunGroup(const std::vector<Animator*>& animators, JobFunction function, int perJobMin = kAnimatorsPerJobMin)
     {
         if (animators.empty())
             return;
         JobScheduler* scheduler = GetJobScheduler();
-        const JobGroupID group = scheduler != nullptr && animators.size() > 1 ? scheduler->BeginGroup((int)animators.size()) : -1;
+        const int count = (int)animators.size();
+        const int jobs = scheduler != nullptr ? scheduler->GetRangeJobCount(count, perJobMin) : 0;
+        const JobGroupID group = jobs > 1 ? scheduler->BeginGroup(jobs) : -1;
+        Range range{animators.data(), function};
         if (group < 0)
         {
-            for (Animator* animator : animators)
-                function(animator);
+            RunRange(&range, 0, count);
             return;
         }
-        for (Animator* animator : animators)
-            if (!scheduler->SubmitJob(group, function, animator, nullptr))
-                function(animator);
+        if (!scheduler->SubmitJobRange(group, &RunRange, &range, count, perJobMin))
+            RunRange(&range, 0, count);
         scheduler->WaitForGroup(group);
     }
 };
@@ -869,6 +888,18 @@ void Animator::FireAnimationEvents()
     if (!m_FireEvents || m_Set.m_AvatarScratch == nullptr || m_Set.m_AvatarScratch->m_ControllerScratch == nullptr)
         return;
     const ControllerScratch& scratch = *m_Set.m_AvatarScratch->m_ControllerScratch;
+    // Most clips have no events: nothing is copied unless one of this frame's clips has some.
+    bool any = false;
+    for (uint32_t i = 0; i < scratch.m_ClipInfoCount && !any; ++i)
+    {
+        const int32_t id = scratch.m_ClipInfos[i].m_ClipID;
+        if (id < 0 || size_t(id) >= m_SlotClipIDs.size())
+            continue;
+        const AnimationClip* clip = CastInstanceIDToObject<AnimationClip>(m_SlotClipIDs[size_t(id)]);
+        any = clip != nullptr && clip->HasEvents();
+    }
+    if (!any)
+        return;
     // The receiver may change the animator: the records are copied first.
     std::vector<ClipInfo> infos(scratch.m_ClipInfos, scratch.m_ClipInfos + scratch.m_ClipInfoCount);
     const std::vector<int32_t> slots = m_SlotClipIDs;
@@ -1081,7 +1112,7 @@ void Animator::UpdateAnimators(Animator* const* animators, size_t count, float d
     for (Animator* animator : visible)
         if (animator->IsInitialized())
             live.push_back(animator);
-    AnimatorJobs::RunGroup(live, &AnimatorJobs::WriteSkeletonPose);
+    AnimatorJobs::RunGroup(live, &AnimatorJobs::WriteSkeletonPose, AnimatorJobs::kAnimatorWritesPerJobMin);
     for (Animator* animator : live)
         animator->FinishWrite(deltaTime);
     for (size_t i = 0; i < count; ++i)

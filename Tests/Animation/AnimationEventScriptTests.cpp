@@ -13,10 +13,14 @@
 #include "MonoBehaviour/BehaviourTestSupport.h"
 #include "Runtime/Animation/AnimationEventFiring.h"
 #include "Runtime/Animation/AnimationModule.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ScriptRuntimeAccess.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Objects/GameObjectUtilityDestroy.h"
+#include "Runtime/Objects/Transform.h"
 #include "Support/LogCapture.h"
+#include "Tools/SerializedFileWriter/AnimatorAssetWriter.h"
 
 namespace
 {
@@ -201,6 +205,40 @@ TEST_F(AnimationEventScripts, TheClipFiresTheEventsPassedOver)
         clip->FireAnimationEvents(c.from, c.to, Receiver());
         EXPECT_EQ(c.expected, TakeEvents()) << c.from << " -> " << c.to;
     }
+    DeleteObjectInternal(clip);
+}
+
+// An Animator fires the events of the clip its state plays, on its own object's scripts: none while
+// the clip has none, and one added to the clip's list while it plays.
+TEST_F(AnimationEventScripts, AnAnimatorFiresTheEventsOfItsStatesClipOnceItHasSome)
+{
+    GameObject* bone = NewGameObject("b0");
+    GetTransform(*bone)->SetParent(GetTransform(*m_Object));
+    AnimationClip* clip = NewAnimatorAsset<AnimationClip>("Turn");
+    Avatar* avatar = NewAnimatorAsset<Avatar>("Arm");
+    AnimatorController* controller = NewAnimatorAsset<AnimatorController>("Turning");
+    ASSERT_TRUE(BuildBoneTurnClip(*clip, {"b0"}, 0.0f, 90.0f, 0.0f, true));
+    ASSERT_TRUE(BuildGenericAvatar(*avatar, {"", "b0"}));
+    ASSERT_TRUE(BuildStateRowController(*controller, {clip}, {"Turn"}));
+    controller->PostLoad(kPostLoadDefault);
+    Animator* animator = NewObject<Animator>();
+    animator->Reset();
+    m_Object->AttachComponent(*animator);
+    animator->SetAvatar(avatar);
+    animator->SetRuntimeAnimatorController(controller);
+    ASSERT_TRUE(animator->IsInitialized());
+    TakeEvents();
+    animator->Update(0.25f);
+    animator->Update(0.25f);
+    EXPECT_EQ("", TakeEvents());
+    AnimationEvent step = Named("Step");
+    step.time = 0.6f;
+    clip->GetEventsForEditing().push_back(step);
+    animator->Update(0.25f); // 0.5 -> 0.75
+    EXPECT_EQ("a.Step b.Step", TakeEvents());
+    DestroyObjectHighLevel(animator);
+    DeleteObjectInternal(controller);
+    DeleteObjectInternal(avatar);
     DeleteObjectInternal(clip);
 }
 } // namespace

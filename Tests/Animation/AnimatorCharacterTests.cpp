@@ -720,6 +720,106 @@ TEST_F(AnimatorClockTest, ARendererComingIntoViewShowsTheCurrentPoseInThatFrame)
     SetIsWorldPlaying(wasPlaying);
 }
 
+// The frame passes hand the animators to the workers in runs: each must end exactly where the same
+// animator updated alone ends, while controllers are swapped, bound bones go away and characters are
+// destroyed between the passes. The reference of each pair animates with physics, so the frame passes
+// leave it to its own updates.
+TEST_F(AnimatorClockTest, AnimatorsRunOnTheWorkersEndWhereEachAloneEnds)
+{
+    const bool ownScheduler = GetJobScheduler() == nullptr;
+    if (ownScheduler)
+        CreateJobScheduler();
+    m_Time->SetCaptureFrameRate(60);
+    m_Time->Update();
+    m_Time->Update();
+    const float dt = m_Time->GetFrameClock().delta;
+    ASSERT_GT(dt, 0.0f);
+    struct Pair
+    {
+        GameObject* objects[2] = {};
+        std::vector<Transform*> bones[2];
+        Animator* animators[2] = {};
+    };
+    constexpr int kPairs = 200;
+    std::vector<Pair> pairs(kPairs);
+    for (int i = 0; i < kPairs; ++i)
+        for (int side = 0; side < 2; ++side)
+        {
+            Pair& pair = pairs[size_t(i)];
+            pair.objects[side] = NewCharacter("Pair", pair.bones[side]);
+            GetTransform(*pair.objects[side])->SetPosition(Vector3f(float(i), 0.0f, 0.0f));
+            pair.animators[side] = AddAnimator(*pair.objects[side]);
+            pair.animators[side]->SetAnimatePhysics(side == 1);
+            ASSERT_TRUE(pair.animators[side]->IsInitialized());
+        }
+    ASSERT_EQ(size_t(kPairs), GetAnimatorManagerPtr()->GetNormalList().size());
+    auto setSpeed = [](Animator& animator, float speed) {
+        if (animator.IsInitializedPrepared())
+            animator.GetControllerMemory()->m_Values->m_FloatValues[0] = speed;
+    };
+    PlayerLoopHooks& hooks = GetPlayerLoopHooks();
+    for (int frame = 1; frame <= 60; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        for (int i = 0; i < kPairs; ++i)
+        {
+            Pair& pair = pairs[size_t(i)];
+            if (pair.objects[0] == nullptr)
+                continue;
+            for (int side = 0; side < 2; ++side)
+            {
+                Animator& animator = *pair.animators[side];
+                if (frame == 10 && i % 7 == 0)
+                {
+                    // Controller swapped out and back: a new set, and a new place in the list.
+                    animator.SetRuntimeAnimatorController(nullptr);
+                    animator.SetRuntimeAnimatorController(loadedController);
+                }
+                if (frame == 20 && i % 5 == 0)
+                {
+                    // A bound bone goes away: the set is built again over what is left.
+                    DestroyObjectHighLevel(pair.bones[side][2]->GetGameObjectPtr());
+                    pair.bones[side].pop_back();
+                }
+                setSpeed(animator, (i % 3) * 0.3f + (frame > 30 ? 0.3f : 0.0f));
+            }
+            pair.animators[1]->Update(dt);
+        }
+        hooks.animatorFrameBegin();
+        if (frame == 40)
+            for (int i = 3; i < kPairs; i += 11)
+            {
+                // Destroyed between the passes: the second pass runs without it.
+                DestroyObjectHighLevel(pairs[size_t(i)].objects[0]);
+                DestroyObjectHighLevel(pairs[size_t(i)].objects[1]);
+                pairs[size_t(i)].objects[0] = pairs[size_t(i)].objects[1] = nullptr;
+            }
+        hooks.animatorFrameEnd();
+        for (int i = 0; i < kPairs; ++i)
+        {
+            const Pair& pair = pairs[size_t(i)];
+            if (pair.objects[0] == nullptr)
+                continue;
+            ASSERT_EQ(pair.bones[1].size(), pair.bones[0].size());
+            for (size_t b = 0; b < pair.bones[0].size(); ++b)
+            {
+                const Quaternionf q = pair.bones[0][b]->GetLocalRotation(), e = pair.bones[1][b]->GetLocalRotation();
+                ASSERT_TRUE(q.x == e.x && q.y == e.y && q.z == e.z && q.w == e.w) << "pair " << i << " bone " << b;
+            }
+            const Vector3f p = GetTransform(*pair.objects[0])->GetPosition(), e = GetTransform(*pair.objects[1])->GetPosition();
+            ASSERT_TRUE(p.x == e.x && p.y == e.y && p.z == e.z) << "pair " << i;
+        }
+    }
+    // Root motion carried every walker forward.
+    EXPECT_GT(GetTransform(*pairs[1].objects[0])->GetPosition().z, 0.2f);
+    for (Pair& pair : pairs)
+        for (GameObject* object : pair.objects)
+            if (object != nullptr)
+                DestroyObjectHighLevel(object);
+    if (ownScheduler)
+        DestroyJobScheduler();
+}
+
 TEST_F(AnimatorClockTest, AControllerWithoutItsConstantLeavesTheAnimatorAtRest)
 {
     // What a controller whose stored constant failed its checks keeps: no constant, no bindings.
