@@ -224,10 +224,10 @@ void BM_LegacySampleOverPlainLoop(benchmark::State& state)
 BENCHMARK(BM_LegacySampleOverPlainLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
 // --- 1,000 slots of one clip against Godot's AnimationPlayer ---
 
-constexpr int kSlots = 1000;
+constexpr int kLegacySlots = 1000;
 constexpr int kSlotKeys = 61;
-constexpr int kSlotFrames = 2000;
-constexpr int kSlotTurns = 3;
+constexpr int kLegacySlotFrames = 2000;
+constexpr int kLegacySlotTurns = 3;
 
 // One looping 2 s clip: the child's position and rotation, keyed as the peer keys its transform track.
 AnimationClip* MakeSlotClip()
@@ -267,7 +267,7 @@ struct SlotScene
     SlotScene()
     {
         clip = MakeSlotClip();
-        for (int i = 0; i < kSlots; ++i)
+        for (int i = 0; i < kLegacySlots; ++i)
         {
             GameObject* root = NewGameObject("Slot");
             GameObject* body = NewGameObject("Body");
@@ -312,8 +312,8 @@ struct SlotPeerResult
 SlotPeerResult RunSlotPeer(bool bare)
 {
     SlotPeerResult result;
-    const std::string command = std::string("'") + KAVRA_GODOT_ANIMATION_PEER_SCRIPT + "' " + std::to_string(kSlots) +
-                                " " + std::to_string(kSlotFrames) + " LegacyPeer.tscn" + (bare ? " --bare=1" : "");
+    const std::string command = std::string("'") + KAVRA_GODOT_ANIMATION_PEER_SCRIPT + "' " + std::to_string(kLegacySlots) +
+                                " " + std::to_string(kLegacySlotFrames) + " LegacyPeer.tscn" + (bare ? " --bare=1" : "");
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
         return result;
@@ -324,7 +324,7 @@ SlotPeerResult RunSlotPeer(bool bare)
         int nodes = 0, frames = 0;
         if (sscanf(line, "godot_frame_ms=%lf nodes=%d frames=%d probe=%lf all_cpu_ms=%lf main_cpu_ms=%lf threads=%d",
                    &result.wallMs, &nodes, &frames, &probe, &result.allCpuMs, &result.mainCpuMs, &result.threads) == 7)
-            result.ran = nodes == kSlots && frames == kSlotFrames;
+            result.ran = nodes == kLegacySlots && frames == kLegacySlotFrames;
     }
     pclose(pipe);
     if (!result.ran)
@@ -340,7 +340,7 @@ void BM_Legacy1000SlotsAgainstGodotPlayer(benchmark::State& state)
     int64_t frames = 0;
     for (auto _ : state)
     {
-        for (int turn = 0; turn < kSlotTurns; ++turn)
+        for (int turn = 0; turn < kLegacySlotTurns; ++turn)
         {
             const SlotPeerResult godot = RunSlotPeer(false);
             const SlotPeerResult bare = RunSlotPeer(true);
@@ -356,7 +356,7 @@ void BM_Legacy1000SlotsAgainstGodotPlayer(benchmark::State& state)
             const benchcpu::ProcessSample before = benchcpu::SampleProcess();
             const double mainBefore = benchcpu::CallingThreadSeconds();
             const auto start = std::chrono::steady_clock::now();
-            for (int f = 0; f < kSlotFrames; ++f)
+            for (int f = 0; f < kLegacySlotFrames; ++f)
                 scene.Frame();
             const double run = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             const double mainRun = benchcpu::CallingThreadSeconds() - mainBefore;
@@ -367,7 +367,7 @@ void BM_Legacy1000SlotsAgainstGodotPlayer(benchmark::State& state)
             allCpu += mainRun + (after.allThreadsSeconds - after.mainThreadSeconds) -
                       (before.allThreadsSeconds - before.mainThreadSeconds);
             threads = after.threads;
-            frames += kSlotFrames;
+            frames += kLegacySlotFrames;
             state.SetIterationTime(run);
         }
     }
