@@ -1,5 +1,6 @@
 // Per-job overhead and parallel speed-up of the job scheduler, next to a plain std::thread pool and
-// oneTBB doing the same work in the same run.
+// oneTBB doing the same work in the same run; and a game-shaped frame (a batch of short jobs, then
+// the main thread's own work) by wall time and by the CPU of the main thread and of the whole process.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "Benchmarks/ProcessCPU.h"
 #include "Platform/Linux/SystemInfo.h"
 #include "Runtime/Foundation/JobScheduler.h"
 
@@ -313,4 +315,71 @@ void BM_Sum16M_TBB(benchmark::State& state)
 }
 BENCHMARK(BM_Sum16M_TBB)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
+
+// About `microseconds` of arithmetic on the calling thread.
+uint32_t Busy(double microseconds)
+{
+    const double end = benchcpu::CallingThreadSeconds() + microseconds * 1e-6;
+    uint32_t acc = 1;
+    while (benchcpu::CallingThreadSeconds() < end)
+        for (int i = 0; i < 64; ++i)
+            acc = acc * 1103515245u + 12345u;
+    return acc;
+}
+
+struct FrameJob
+{
+    double microseconds;
+    uint32_t out;
+};
+
+int32_t FrameWork(void* userData)
+{
+    FrameJob* job = (FrameJob*)userData;
+    job->out = Busy(job->microseconds);
+    return 0;
+}
+
+// A frame as a game makes it: a batch of jobs (args: count, microseconds each) waited on, then
+// 500 us of the main thread's own work in which the workers have nothing to do. The CPU columns
+// are per frame; what the process spends beyond the main thread is what idle workers cost. The
+// third argument is the workers' spin before they sleep (rounds of the pause hint; -1 the default).
+void BM_Frame_JobScheduler(benchmark::State& state)
+{
+    JobScheduler& s = Scheduler();
+    s.SetSpinBeforeSleep(state.range(2) >= 0 ? (int)state.range(2) : JobScheduler::kJobSpinBeforeSleep);
+    const int jobCount = (int)state.range(0);
+    std::vector<FrameJob> jobs(jobCount, FrameJob{(double)state.range(1), 0});
+    const benchcpu::ProcessSample before = benchcpu::SampleProcess();
+    const double mainBefore = benchcpu::CallingThreadSeconds();
+    int64_t frames = 0;
+    for (auto _ : state)
+    {
+        JobGroupID g = s.BeginGroup(jobCount);
+        for (auto& job : jobs)
+            s.SubmitJob(g, &FrameWork, &job, nullptr);
+        s.WaitForGroup(g);
+        benchmark::DoNotOptimize(Busy(500.0));
+        ++frames;
+    }
+    const benchcpu::ProcessSample after = benchcpu::SampleProcess();
+    const double mainSeconds = benchcpu::CallingThreadSeconds() - mainBefore;
+    const double perFrame = frames > 0 ? 1e3 / (double)frames : 0.0;
+    state.counters["cpu_all_ms"] = (after.allThreadsSeconds - before.allThreadsSeconds) * perFrame;
+    state.counters["cpu_main_ms"] = mainSeconds * perFrame;
+    state.counters["workers"] = s.GetWorkerCount();
+    state.counters["threads"] = after.threads;
+    s.SetSpinBeforeSleep(JobScheduler::kJobSpinBeforeSleep);
+}
+BENCHMARK(BM_Frame_JobScheduler)
+    ->Args({16, 20, -1})
+    ->Args({64, 5, -1})
+    ->Args({4, 100, -1})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+// The same frames at several spins, to choose the default.
+BENCHMARK(BM_Frame_JobScheduler)
+    ->ArgsProduct({{16, 64}, {5, 20}, {0, 30, 100, 300, 2000}})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 }

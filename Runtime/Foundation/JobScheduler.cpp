@@ -12,7 +12,6 @@
 namespace
 {
 constexpr int kJobArrayStep = 256;
-constexpr int kJobSpinBeforeSleep = 2000;
 
 JobScheduler* gJobScheduler = nullptr;
 }
@@ -27,6 +26,7 @@ JobScheduler::JobScheduler(int workerCount, int groupCount, int firstProcessor)
     , m_TableLockCount(0)
     , m_SleepingWorkers(0)
     , m_CurrentGroup(0)
+    , m_SpinBeforeSleep(kJobSpinBeforeSleep)
 {
     m_TableLockSemaphore.Create();
     m_WakeSemaphore.Create();
@@ -179,8 +179,10 @@ bool JobScheduler::SubmitJob(JobGroupID group, JobFunction function, void* userD
     StartWorkers();
     g.refCount.fetch_add(1, std::memory_order_acq_rel);
     g.jobs[slot] = Job{function, userData, result};
-    int32_t count = g.jobCount.fetch_add(1, std::memory_order_acq_rel) + 1;
-    WakeWorkers(count - g.nextJob.load(std::memory_order_acquire));
+    // Sequentially consistent against the worker's count of itself asleep and its second look:
+    // either it sees this job or this sees it asleep.
+    int32_t count = g.jobCount.fetch_add(1, std::memory_order_seq_cst) + 1;
+    WakeWorkers(count - g.nextJob.load(std::memory_order_seq_cst));
     return true;
 }
 
@@ -188,11 +190,11 @@ void JobScheduler::WakeWorkers(int count)
 {
     for (int i = 0; i < count; ++i)
     {
-        if (m_SleepingWorkers.load(std::memory_order_acquire) <= 0)
+        if (m_SleepingWorkers.load(std::memory_order_seq_cst) <= 0)
             break;
-        if (m_SleepingWorkers.fetch_sub(1, std::memory_order_acq_rel) - 1 < 0)
+        if (m_SleepingWorkers.fetch_sub(1, std::memory_order_seq_cst) - 1 < 0)
         {
-            m_SleepingWorkers.fetch_add(1, std::memory_order_acq_rel);
+            m_SleepingWorkers.fetch_add(1, std::memory_order_seq_cst);
             break;
         }
         m_WakeSemaphore.Signal();
@@ -283,7 +285,7 @@ bool JobScheduler::AnyUnclaimedJob() const
     for (int i = 0; i < m_GroupCount; ++i)
     {
         const JobGroup& g = m_Groups[i];
-        if (g.nextJob.load(std::memory_order_relaxed) < g.jobCount.load(std::memory_order_relaxed))
+        if (g.nextJob.load(std::memory_order_seq_cst) < g.jobCount.load(std::memory_order_seq_cst))
             return true;
     }
     return false;
@@ -302,10 +304,12 @@ void* JobScheduler::WorkerLoop(void* userData)
         }
         else
         {
-            // A short look before sleeping saves a sleep and a wake-up when the next job is
-            // only moments away, as it is while a client submits a batch.
+            // A short look before sleeping catches the next job of a client that submits one at a
+            // time; it is kept to a few microseconds, since between a frame's batches it only burns
+            // a processor the main thread or another process could use.
             bool found = false;
-            for (int spin = 0; spin < kJobSpinBeforeSleep && !found; ++spin)
+            const int spins = self->m_SpinBeforeSleep.load(std::memory_order_relaxed);
+            for (int spin = 0; spin < spins && !found; ++spin)
             {
                 found = self->AnyUnclaimedJob() || self->m_Quit.load(std::memory_order_relaxed);
                 if (!found)
@@ -313,7 +317,20 @@ void* JobScheduler::WorkerLoop(void* userData)
             }
             if (found)
                 continue;
-            self->m_SleepingWorkers.fetch_add(1, std::memory_order_acq_rel);
+            self->m_SleepingWorkers.fetch_add(1, std::memory_order_seq_cst);
+            // A job submitted just before the count went up found nobody asleep and woke nobody:
+            // look once more, and take the count back when there is work after all (unless a
+            // submitter took it already; its signal is then on the way and the wait returns).
+            if (self->AnyUnclaimedJob() || self->m_Quit.load(std::memory_order_seq_cst))
+            {
+                int32_t sleeping = self->m_SleepingWorkers.load(std::memory_order_seq_cst);
+                while (sleeping > 0 &&
+                       !self->m_SleepingWorkers.compare_exchange_weak(sleeping, sleeping - 1, std::memory_order_seq_cst))
+                {
+                }
+                if (sleeping > 0)
+                    continue;
+            }
             self->m_WakeSemaphore.Wait();
         }
     }

@@ -2,6 +2,7 @@
 // Runs short jobs on a pool of "KavraWorker" threads. A client opens a group for a known number of
 // jobs, submits them and waits for the group; while it waits it runs unclaimed jobs of its group
 // itself, so a group always finishes even when no worker is free. One scheduler per process.
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <cstdint>
@@ -40,6 +41,8 @@ class JobScheduler
 public:
     static constexpr int kMaxWorkers = 128;
     static constexpr int kGroupCount = 16;
+    // Rounds of the processor's spin-wait hint an idle worker looks for a job before it sleeps.
+    static constexpr int kJobSpinBeforeSleep = 100;
 
     // firstProcessor < 0 gives every worker no processor preference. The workers start with the
     // first submitted job: a process that never hands out work never starts them.
@@ -60,6 +63,8 @@ public:
     int GetGroupCapacity(JobGroupID group) const { return IsValidGroup(group) ? (int)m_Groups[group].jobs.capacity() : 0; }
 
     int GetWorkerCount() const { return m_WorkerCount; }
+    // For measuring what the look before sleeping is worth; 0 sends an idle worker straight to sleep.
+    void SetSpinBeforeSleep(int rounds) { m_SpinBeforeSleep.store(std::max(rounds, 0), std::memory_order_relaxed); }
     int GetGroupCount() const { return m_GroupCount; }
 
 private:
@@ -88,6 +93,7 @@ private:
     Semaphore m_WakeSemaphore;
     std::atomic<int32_t> m_SleepingWorkers;
     std::atomic<int32_t> m_CurrentGroup;
+    std::atomic<int32_t> m_SpinBeforeSleep;
 };
 
 // The process-wide scheduler: one fewer worker than the physical cores (at most 128).
