@@ -40,6 +40,8 @@
 #include <string>
 #include <vector>
 
+#include "Benchmarks/ProcessCPU.h"
+
 extern char** environ;
 
 namespace
@@ -92,7 +94,7 @@ using LineReader = std::function<void(const std::string&, Clock::time_point)>;
 // Godot's user data go there too (HOME and the other XDG folders with homeToo).
 ProcessResult RunProcess(std::vector<std::string> arguments, const std::string& scratch,
                          const LineReader& readLine = nullptr, Clock::time_point* reaped = nullptr,
-                         bool homeToo = false)
+                         bool homeToo = false, pid_t* spawnedPid = nullptr)
 {
     std::vector<std::string> environment;
     const char* const kReplaced[] = {"XDG_CONFIG_HOME=", "HOME=", "XDG_DATA_HOME=", "XDG_CACHE_HOME="};
@@ -136,6 +138,8 @@ ProcessResult RunProcess(std::vector<std::string> arguments, const std::string& 
     const Clock::time_point start = Clock::now();
     const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
     posix_spawn_file_actions_destroy(&actions);
+    if (spawnedPid != nullptr)
+        *spawnedPid = spawned ? pid : 0;
     if (readLine)
     {
         close(output[1]);
@@ -175,14 +179,14 @@ ProcessResult RunProcess(std::vector<std::string> arguments, const std::string& 
 // pipe; otherwise to Player.log in the scratch folder.
 ProcessResult RunPlayer(const char* dataFolder, const std::vector<std::string>& extraArguments,
                         const std::string& scratch, const LineReader& readLine = nullptr,
-                        Clock::time_point* reaped = nullptr)
+                        Clock::time_point* reaped = nullptr, pid_t* spawnedPid = nullptr)
 {
     std::vector<std::string> arguments = {PlayerPath(), "-batchmode", "-dataFolder", dataFolder};
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
     arguments.push_back("-logFile");
     if (!readLine)
         arguments.push_back(scratch + "/Player.log");
-    return RunProcess(std::move(arguments), scratch, readLine, reaped);
+    return RunProcess(std::move(arguments), scratch, readLine, reaped, false, spawnedPid);
 }
 
 ProcessResult RunBareEGLContext(const std::string& scratch)
@@ -287,6 +291,67 @@ void BM_PlayerStartToQuit_EmptyGame(benchmark::State& state)
 void BM_PlayerStartToQuit_SampleGame(benchmark::State& state)
 {
     StartToQuit(state, KAVRA_SAMPLE_GAME_DATA, {});
+}
+
+// The empty game's batch frames, by CPU: 1,000 frames, the child's threads sampled from
+// /proc/<pid>/task/*/schedstat when its log says the scripts are loaded and again when it says it
+// is quitting. outside_main_pct is the share of the frames' CPU spent outside the main thread (idle
+// job workers and any other thread); whole_outside_main_pct the same from the start to the quit.
+void BM_PlayerEmptyGame_1000Frames_CPU(benchmark::State& state)
+{
+    ScratchFolder scratch;
+    if (scratch.Path().empty())
+    {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    double allTotal = 0.0, mainTotal = 0.0, wholeAll = 0.0, wholeMain = 0.0, wallTotal = 0.0;
+    int threads = 0;
+    for (auto _ : state)
+    {
+        pid_t pid = 0;
+        benchcpu::ProcessSample loaded, quitting;
+        bool sawLoaded = false, sawQuitting = false;
+        Clock::time_point loadedAt{}, quittingAt{};
+        const ProcessResult result = RunPlayer(
+            KAVRA_EMPTY_GAME_DATA, {"-quitAfterFrames", "1000"}, scratch.Path(),
+            [&](const std::string& line, Clock::time_point at) {
+                if (pid == 0)
+                    return;
+                if (line.rfind("- Completed reload", 0) == 0)
+                {
+                    loaded = benchcpu::SampleProcess(pid);
+                    loadedAt = at;
+                    sawLoaded = true;
+                }
+                else if (line == "Player quitting")
+                {
+                    quitting = benchcpu::SampleProcess(pid);
+                    quittingAt = at;
+                    sawQuitting = true;
+                }
+            },
+            nullptr, &pid);
+        if (!result.exited || result.status != 0 || !sawLoaded || !sawQuitting)
+        {
+            state.SkipWithError("the empty game did not run its frames and quit");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(quittingAt - loadedAt).count());
+        allTotal += quitting.allThreadsSeconds - loaded.allThreadsSeconds;
+        mainTotal += quitting.mainThreadSeconds - loaded.mainThreadSeconds;
+        wholeAll += quitting.allThreadsSeconds;
+        wholeMain += quitting.mainThreadSeconds;
+        wallTotal += std::chrono::duration<double>(quittingAt - loadedAt).count();
+        threads = std::max(threads, quitting.threads);
+    }
+    const double iterations = (double)std::max<int64_t>(state.iterations(), 1);
+    state.counters["frames_cpu_all_ms"] = allTotal * 1e3 / iterations;
+    state.counters["frames_cpu_main_ms"] = mainTotal * 1e3 / iterations;
+    state.counters["frames_wall_ms"] = wallTotal * 1e3 / iterations;
+    state.counters["outside_main_pct"] = allTotal > 0.0 ? 100.0 * (allTotal - mainTotal) / allTotal : 0.0;
+    state.counters["whole_outside_main_pct"] = wholeAll > 0.0 ? 100.0 * (wholeAll - wholeMain) / wholeAll : 0.0;
+    state.counters["threads"] = threads;
 }
 
 // The movers' Godot peer: the project of GodotMovers copied into the scratch folder with its two
@@ -532,6 +597,8 @@ BENCHMARK(BM_BareEGLContext_StartToQuit)->Unit(benchmark::kMillisecond)->UseReal
 BENCHMARK(BM_PlayerStartToQuit_EmptyGame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_PlayerStartToQuit_EmptyGame_OverBareEGLContext)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
 BENCHMARK(BM_PlayerStartToQuit_SampleGame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+// Time: the frames' wall time (scripts loaded to quitting), from the log as it comes.
+BENCHMARK(BM_PlayerEmptyGame_1000Frames_CPU)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 // Time: LoadLevel called to the first Update after the load, timed from the log as it comes.
 BENCHMARK(BM_PlayerMovers_10000_OverEmptyGame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_PlayerLevelLoad_50000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);

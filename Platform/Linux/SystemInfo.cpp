@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
+#include <sched.h>
 #include <set>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -258,21 +260,78 @@ std::vector<std::string> ParseMappedImagePaths(const std::string& maps)
     return std::vector<std::string>(paths.begin(), paths.end());
 }
 
+int ParseCgroupCpuMax(const std::string& text)
+{
+    // "<quota> <period>" in microseconds, or "max <period>" when unlimited.
+    long long quota = 0, period = 0;
+    char tail = 0;
+    const std::string line = Trim(text.substr(0, text.find('\n')));
+    if (sscanf(line.c_str(), "%lld %lld %c", &quota, &period, &tail) != 2 || quota <= 0 || period <= 0)
+        return 0;
+    const long long count = quota / period + (quota % period != 0 ? 1 : 0);
+    return (int)std::min<long long>(count, 1 << 20);
+}
+
+int ReadCgroupCpuQuota(const std::string& cgroupRoot, const std::string& selfCgroup)
+{
+    // The unified hierarchy's entry is "0::<path>"; every cgroup from there up to the root limits.
+    std::string path;
+    std::vector<std::string> lines;
+    SplitAtChar(selfCgroup, '\n', lines);
+    for (const std::string& line : lines)
+        if (line.compare(0, 3, "0::") == 0)
+            path = line.substr(3);
+    if (path.empty() || path[0] != '/' || path.find("/..") != std::string::npos)
+        path = "/";
+    int lowest = 0;
+    for (;;)
+    {
+        const int quota = ParseCgroupCpuMax(ReadFirstLine(cgroupRoot + (path == "/" ? std::string() : path) + "/cpu.max"));
+        if (quota > 0 && (lowest == 0 || quota < lowest))
+            lowest = quota;
+        if (path == "/")
+            break;
+        const size_t slash = path.find_last_of('/');
+        path = slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
+    }
+    return lowest;
+}
+
+int GetProcessorCount()
+{
+    int count = 0;
+    // The set grows until it holds every processor the kernel knows of.
+    for (int size = 1024; size <= (1 << 20) && count == 0; size *= 2)
+    {
+        cpu_set_t* set = CPU_ALLOC(size);
+        if (set == nullptr)
+            break;
+        const size_t bytes = CPU_ALLOC_SIZE(size);
+        CPU_ZERO_S(bytes, set);
+        if (sched_getaffinity(0, bytes, set) == 0)
+            count = CPU_COUNT_S(bytes, set);
+        else if (errno != EINVAL)
+            size = 1 << 20;
+        CPU_FREE(set);
+    }
+    if (count <= 0)
+    {
+        const long online = sysconf(_SC_NPROCESSORS_ONLN);
+        count = online > 0 ? (int)online : 1;
+    }
+    const int quota = ReadCgroupCpuQuota("/sys/fs/cgroup", ReadSystemText("/proc/self/cgroup"));
+    return quota > 0 ? std::min(count, quota) : count;
+}
+
 int GetPhysicalProcessorCount()
 {
-    static const int count = [] {
+    static const int machine = [] {
         int n = CountPhysicalCoresInSysfs(kSysfsCpuFolder);
         if (n <= 0)
             n = CountPhysicalCoresInCpuInfo(ReadSystemText("/proc/cpuinfo"));
         return n > 0 ? n : 1;
     }();
-    return count;
-}
-
-int GetProcessorCount()
-{
-    long n = sysconf(_SC_NPROCESSORS_ONLN);
-    return n > 0 ? (int)n : 1;
+    return std::min(machine, GetProcessorCount());
 }
 
 std::string GetOperatingSystem()

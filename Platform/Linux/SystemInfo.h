@@ -6,9 +6,11 @@
 
 #include "Platform/Linux/TimeSinceStartup.h"
 
-// Physical cores (not hardware threads); 1 when the system does not say.
+// Physical cores (not hardware threads) of the machine, at most GetProcessorCount(); 1 when the
+// system does not say.
 int GetPhysicalProcessorCount();
-// Processors the system reports online (hardware threads included).
+// Processors this process may run on (hardware threads included): its affinity mask, capped by a
+// cgroup CPU quota where one is set; the online count when the mask cannot be read.
 int GetProcessorCount();
 // "Linux <major>.<minor>.<fix>" from the kernel release (uname).
 std::string GetOperatingSystem();
@@ -49,6 +51,12 @@ int GetApplicationImageSizeMB();
 int CountPhysicalCoresInSysfs(const std::string& cpuFolder);
 // Distinct ("physical id", "core id") pairs of /proc/cpuinfo text; 0 when it has no core ids.
 int CountPhysicalCoresInCpuInfo(const std::string& cpuinfo);
+// Processors a cgroup v2 "cpu.max" line pays for ("<quota> <period>", rounded up); 0 for "max"
+// (no quota) and for anything that is not two positive numbers.
+int ParseCgroupCpuMax(const std::string& text);
+// The smallest quota (as ParseCgroupCpuMax counts it) of the cgroup that /proc/self/cgroup's text
+// names in the unified hierarchy under cgroupRoot and of the cgroups above it; 0 when none is set.
+int ReadCgroupCpuQuota(const std::string& cgroupRoot, const std::string& selfCgroup);
 // The first "cpu MHz", rounded down; 0 when none.
 int ParseCpuInfoMHz(const std::string& cpuinfo);
 // The first "model name"; empty when none.

@@ -12,6 +12,8 @@
 namespace
 {
 constexpr int kJobArrayStep = 256;
+// Enough chunks for a thread that finishes early to take another while the rest run.
+constexpr int kRangeJobsPerThread = 4;
 
 JobScheduler* gJobScheduler = nullptr;
 }
@@ -178,11 +180,69 @@ bool JobScheduler::SubmitJob(JobGroupID group, JobFunction function, void* userD
     }
     StartWorkers();
     g.refCount.fetch_add(1, std::memory_order_acq_rel);
-    g.jobs[slot] = Job{function, userData, result};
+    g.jobs[slot] = Job{function, userData, result, nullptr, 0, 0};
     // Sequentially consistent against the worker's count of itself asleep and its second look:
     // either it sees this job or this sees it asleep.
     int32_t count = g.jobCount.fetch_add(1, std::memory_order_seq_cst) + 1;
     WakeWorkers(count - g.nextJob.load(std::memory_order_seq_cst));
+    return true;
+}
+
+int JobScheduler::GetRangeJobCount(int itemCount, int minItemsPerChunk) const
+{
+    if (itemCount <= 0)
+        return 0;
+    if (m_WorkerCount == 0)
+        return 1;
+    const int64_t perChunk = std::max(minItemsPerChunk, 1);
+    const int64_t wanted = ((int64_t)itemCount + perChunk - 1) / perChunk;
+    return (int)std::clamp<int64_t>(wanted, 1, (int64_t)(m_WorkerCount + 1) * kRangeJobsPerThread);
+}
+
+bool JobScheduler::SubmitJobRange(JobGroupID group, JobRangeFunction function, void* userData, int itemCount,
+                                  int minItemsPerChunk)
+{
+    if (function == nullptr)
+    {
+        LogMessage("JobScheduler: a job range without a function", 0, __FILE__, __LINE__, LogMode::Error, 0, 0);
+        return false;
+    }
+    const int chunks = GetRangeJobCount(itemCount, minItemsPerChunk);
+    if (chunks == 0)
+        return true;
+    if (m_WorkerCount == 0)
+    {
+        function(userData, 0, itemCount);
+        return true;
+    }
+    if (!IsValidGroup(group))
+    {
+        LogMessage("Invalid job group ID", 0, "", 272, LogMode::Error, 0, 0);
+        return false;
+    }
+    JobGroup& g = m_Groups[group];
+    if (g.refCount.load(std::memory_order_relaxed) < 1)
+    {
+        LogMessage("JobScheduler: job submitted to a group that is not open", 0, __FILE__, __LINE__, LogMode::Error, 0, 0);
+        return false;
+    }
+    const int32_t slot = g.jobCount.load(std::memory_order_relaxed);
+    if ((int64_t)slot + chunks > (int64_t)g.jobs.size())
+    {
+        LogMessage("JobScheduler: more jobs submitted than the group was opened for", 0, __FILE__, __LINE__, LogMode::Error, 0, 0);
+        return false;
+    }
+    StartWorkers();
+    g.refCount.fetch_add(chunks, std::memory_order_acq_rel);
+    // Chunk i holds items [i * n / chunks, (i + 1) * n / chunks): sizes differ by one at most.
+    for (int i = 0; i < chunks; ++i)
+    {
+        const int32_t begin = (int32_t)((int64_t)itemCount * i / chunks);
+        const int32_t end = (int32_t)((int64_t)itemCount * (i + 1) / chunks);
+        g.jobs[slot + i] = Job{nullptr, userData, nullptr, function, begin, end};
+    }
+    const int32_t count = g.jobCount.fetch_add(chunks, std::memory_order_seq_cst) + chunks;
+    WakeWorkers(std::min<int32_t>(chunks, count - g.nextJob.load(std::memory_order_seq_cst)));
     return true;
 }
 
@@ -217,6 +277,13 @@ bool JobScheduler::ClaimJob(JobGroup& group, Job& job)
 
 void JobScheduler::ExecuteJob(JobGroup& group, const Job& job)
 {
+    if (job.rangeFunction != nullptr)
+    {
+        job.rangeFunction(job.userData, job.begin, job.end);
+        if (group.refCount.fetch_sub(1, std::memory_order_acq_rel) - 1 == 0)
+            group.doneSemaphore.Signal();
+        return;
+    }
     int32_t value = job.function(job.userData);
     if (job.result != nullptr)
     {
@@ -341,6 +408,7 @@ void CreateJobScheduler()
 {
     if (gJobScheduler != nullptr)
         return;
+    // Bounded by the affinity mask and CPU quota: more workers than that only take turns spinning.
     int cores = GetPhysicalProcessorCount();
     SetCurrentThreadAffinity(0);
     int workers = std::min(cores - 1, (int)JobScheduler::kMaxWorkers);

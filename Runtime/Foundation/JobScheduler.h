@@ -13,6 +13,8 @@
 class Thread;
 
 typedef int32_t (*JobFunction)(void* userData);
+// One chunk of a range of items: the items begin to end - 1.
+typedef void (*JobRangeFunction)(void* userData, int32_t begin, int32_t end);
 typedef int32_t JobGroupID;
 
 struct Job
@@ -20,6 +22,10 @@ struct Job
     JobFunction function;
     void* userData;
     int32_t* result; // receives the function's return value, or null
+    // Set instead of function for a chunk of a range.
+    JobRangeFunction rangeFunction;
+    int32_t begin;
+    int32_t end;
 };
 
 // The counters that different threads hammer sit on cache lines of their own.
@@ -55,6 +61,15 @@ public:
     JobGroupID BeginGroup(int maxJobs);
     // False (logged) for an invalid or unopened group or when the group is already full.
     bool SubmitJob(JobGroupID group, JobFunction function, void* userData, int32_t* result);
+    // A range of itemCount items as the jobs of one hand-off: GetRangeJobCount chunks of consecutive
+    // items, each run as function(userData, begin, end). All chunks are published at once and wake
+    // at most one sleeping worker each; without workers the whole range runs here. The group must
+    // have room for the chunks (open it for GetRangeJobCount more jobs); false (logged) otherwise.
+    bool SubmitJobRange(JobGroupID group, JobRangeFunction function, void* userData, int itemCount, int minItemsPerChunk);
+    // The chunks SubmitJobRange makes: at least minItemsPerChunk items each (so that a hand-off
+    // costs less than the work it hands off), at most four for each thread that runs jobs (the
+    // workers and the waiting thread); 1 without workers, 0 for no items.
+    int GetRangeJobCount(int itemCount, int minItemsPerChunk) const;
     // Runs the group's unclaimed jobs on the calling thread, then waits for the rest. Afterwards
     // every result slot is written and the group ID must not be used again.
     void WaitForGroup(JobGroupID group);
@@ -96,7 +111,8 @@ private:
     std::atomic<int32_t> m_SpinBeforeSleep;
 };
 
-// The process-wide scheduler: one fewer worker than the physical cores (at most 128).
+// The process-wide scheduler: one fewer worker than the physical cores this process may run on (at
+// most 128); none on a single processor, where jobs run inside SubmitJob.
 void CreateJobScheduler();
 void DestroyJobScheduler();
 JobScheduler* GetJobScheduler();

@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -11,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/Linux/SystemInfo.h"
 #include "Runtime/Foundation/JobScheduler.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Support/LogCapture.h"
@@ -61,6 +69,72 @@ TEST(JobScheduler, ThreeHundredJobsInOneGroupAllWriteTheirResults)
         for (int i = 0; i < 300; ++i)
             ASSERT_EQ(results[i], i * i) << "workers " << workers << " job " << i;
     }
+}
+
+namespace
+{
+struct RangeVisits
+{
+    std::vector<std::atomic<int>> visits;
+    std::atomic<int> chunks{0};
+    explicit RangeVisits(int count) : visits((size_t)count) {}
+};
+
+void VisitRange(void* userData, int32_t begin, int32_t end)
+{
+    RangeVisits* range = (RangeVisits*)userData;
+    range->chunks.fetch_add(1);
+    for (int32_t i = begin; i < end; ++i)
+        range->visits[(size_t)i].fetch_add(1);
+}
+} // namespace
+
+// A range is cut into chunks of at least the asked size, at most four per running thread, and
+// every item is visited once, beside single jobs in the same group; a group without room for the
+// chunks refuses the range and runs none of it.
+TEST(JobScheduler, RangesRunEveryItemOnceInChunks)
+{
+    struct Case
+    {
+        int items;
+        int minPerChunk;
+        int chunksWithThreeWorkers;
+    };
+    const Case cases[] = {{0, 8, 0}, {1, 8, 1}, {100, 8, 13}, {1000, 8, 16}, {1000, 1000, 1}, {7, 0, 7}, {5, -3, 5}};
+    for (int workers : {0, 1, 3})
+    {
+        JobScheduler scheduler(workers, JobScheduler::kGroupCount, -1);
+        for (const Case& c : cases)
+        {
+            const int expected = workers == 0 ? std::min(c.items, 1) : workers == 3 ? c.chunksWithThreeWorkers : -1;
+            const int chunks = scheduler.GetRangeJobCount(c.items, c.minPerChunk);
+            if (expected >= 0)
+            {
+                EXPECT_EQ(chunks, expected) << workers << " workers, " << c.items << " items";
+            }
+            EXPECT_LE(chunks, (workers + 1) * 4);
+            RangeVisits range(c.items);
+            std::atomic<int> calls{0};
+            const JobGroupID group = scheduler.BeginGroup(chunks + 1);
+            ASSERT_GE(group, 0);
+            ASSERT_TRUE(scheduler.SubmitJobRange(group, &VisitRange, &range, c.items, c.minPerChunk));
+            ASSERT_TRUE(scheduler.SubmitJob(group, &CountCall, &calls, nullptr));
+            scheduler.WaitForGroup(group);
+            EXPECT_EQ(range.chunks.load(), chunks);
+            EXPECT_EQ(calls.load(), 1);
+            for (int i = 0; i < c.items; ++i)
+                ASSERT_EQ(range.visits[(size_t)i].load(), 1) << workers << " workers, item " << i << " of " << c.items;
+        }
+    }
+    JobScheduler scheduler(2, JobScheduler::kGroupCount, -1);
+    RangeVisits range(100);
+    LogCapture log;
+    const JobGroupID group = scheduler.BeginGroup(scheduler.GetRangeJobCount(100, 10) - 1);
+    EXPECT_FALSE(scheduler.SubmitJobRange(group, &VisitRange, &range, 100, 10));
+    EXPECT_FALSE(scheduler.SubmitJobRange(group, nullptr, &range, 100, 10));
+    scheduler.WaitForGroup(group);
+    EXPECT_EQ(range.chunks.load(), 0);
+    EXPECT_EQ(LinesOf(log, "more jobs submitted than the group was opened for").size(), 1u);
 }
 
 namespace
@@ -221,6 +295,92 @@ TEST(JobScheduler, ProcessWideSchedulerHasOneFewerWorkerThanCores)
         EXPECT_EQ(results[i], (i + 1) * (i + 1));
     DestroyJobScheduler();
     EXPECT_EQ(GetJobScheduler(), nullptr);
+}
+
+namespace
+{
+constexpr char kReportCountsVariable[] = "KAVRA_TEST_REPORT_JOB_COUNTS";
+
+// The first `count` processors of the calling thread's affinity mask.
+std::vector<int> FirstAllowedProcessors(int count)
+{
+    std::vector<int> result;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) != 0)
+        return result;
+    for (int cpu = 0; cpu < CPU_SETSIZE && (int)result.size() < count; ++cpu)
+        if (CPU_ISSET(cpu, &set))
+            result.push_back(cpu);
+    return result;
+}
+
+// This test program run again as a child pinned to `processors` (set in the child before exec),
+// running only the test below in its reporting form; its standard output.
+std::string RunPinnedChild(const std::vector<int>& processors)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return "pipe failed";
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        for (int cpu : processors)
+            CPU_SET(cpu, &set);
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        if (sched_setaffinity(0, sizeof(set), &set) != 0)
+            _exit(3);
+        setenv(kReportCountsVariable, "1", 1);
+        char filter[] = "--gtest_filter=JobScheduler.ProcessWideSchedulerFollowsTheProcessorsThisProcessMayRunOn";
+        char* argv[] = {(char*)"TestFoundation", filter, nullptr};
+        execv("/proc/self/exe", argv);
+        _exit(4);
+    }
+    close(pipeEnds[1]);
+    std::string output;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(pipeEnds[0], buffer, sizeof(buffer))) > 0)
+        output.append(buffer, (size_t)n);
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        output += "\nchild status " + std::to_string(status);
+    return output;
+}
+} // namespace
+
+// The workers are one fewer than the processors this process may run on (its affinity mask): a
+// child pinned to two processors reports one worker and two processors, whatever the machine has.
+TEST(JobScheduler, ProcessWideSchedulerFollowsTheProcessorsThisProcessMayRunOn)
+{
+    if (getenv(kReportCountsVariable) != nullptr)
+    {
+        CreateJobScheduler();
+        printf("workers=%d processors=%d physical=%d\n", GetJobScheduler()->GetWorkerCount(), GetProcessorCount(),
+               GetPhysicalProcessorCount());
+        fflush(stdout);
+        DestroyJobScheduler();
+        return;
+    }
+    const std::vector<int> two = FirstAllowedProcessors(2);
+    ASSERT_FALSE(two.empty());
+    // A cgroup CPU quota below the mask lowers the count further, a machine of one core the cores.
+    const int expected = std::min((int)two.size(), GetProcessorCount());
+    const int physical = std::min(expected, GetPhysicalProcessorCount());
+    const std::string output = RunPinnedChild(two);
+    EXPECT_NE(output.find("workers=" + std::to_string(physical - 1) + " processors=" + std::to_string(expected) +
+                          " physical=" + std::to_string(physical) + "\n"),
+              std::string::npos)
+        << output;
+    // Pinned to one processor there are no workers: jobs run inside SubmitJob.
+    const std::string one = RunPinnedChild({two[0]});
+    EXPECT_NE(one.find("workers=0 processors=1 physical=1\n"), std::string::npos) << one;
 }
 
 namespace

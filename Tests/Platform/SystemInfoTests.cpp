@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <sched.h>
 #include <string>
 #include <sys/utsname.h>
 #include <thread>
@@ -186,10 +189,55 @@ TEST(SystemInfo, MappedImages)
     EXPECT_GE(GetApplicationImageSizeMB(), (int)(2 * executable / (1024 * 1024)));
 }
 
+// A cgroup's "cpu.max" pays for quota / period processors, rounded up; no quota and malformed text
+// give 0. The limit that counts is the lowest of the process's cgroup and those above it.
+TEST(SystemInfo, CgroupCpuQuota)
+{
+    struct Case
+    {
+        const char* text;
+        int expected;
+    };
+    const Case cases[] = {
+        {"max 100000\n", 0},   {"200000 100000\n", 2}, {"150000 100000", 2}, {"50000 100000\n", 1},
+        {"400000 100000 x", 0}, {"-100 100000", 0},      {"100000 0", 0},      {"", 0},
+        {"abc", 0},             {"100000", 0},           {"100001 100000", 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseCgroupCpuMax(c.text), c.expected) << '"' << c.text << '"';
+
+    TempFolder folder;
+    WriteText(folder.Path("cg/cpu.max"), "max 100000\n");
+    WriteText(folder.Path("cg/game/cpu.max"), "300000 100000\n");
+    WriteText(folder.Path("cg/game/run/cpu.max"), "max 100000\n");
+    const std::string root = folder.Path("cg");
+    EXPECT_EQ(ReadCgroupCpuQuota(root, "0::/game/run\n"), 3);
+    EXPECT_EQ(ReadCgroupCpuQuota(root, "12:cpu:/x\n0::/game\n"), 3);
+    EXPECT_EQ(ReadCgroupCpuQuota(root, "0::/\n"), 0);
+    // Without a unified-hierarchy line, or with a path that climbs out, only the root is read.
+    EXPECT_EQ(ReadCgroupCpuQuota(root, "4:memory:/game\n"), 0);
+    EXPECT_EQ(ReadCgroupCpuQuota(root, "0::/game/../game\n"), 0);
+    WriteText(folder.Path("cg/cpu.max"), "100000 100000\n");
+    EXPECT_EQ(ReadCgroupCpuQuota(root, "0::/game/run\n"), 1);
+    EXPECT_EQ(ReadCgroupCpuQuota(folder.Path("none"), "0::/game\n"), 0);
+}
+
 TEST(SystemInfo, MachineQueries)
 {
     EXPECT_GE(GetProcessorCount(), 1);
     EXPECT_GE(GetPhysicalProcessorCount(), 1);
+    EXPECT_LE(GetPhysicalProcessorCount(), GetProcessorCount());
+    // The processors this process may run on, unless a cgroup quota allows fewer.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(set), &set), 0);
+    EXPECT_LE(GetProcessorCount(), CPU_COUNT(&set));
+    std::ifstream cgroupFile("/proc/self/cgroup");
+    const std::string cgroup((std::istreambuf_iterator<char>(cgroupFile)), std::istreambuf_iterator<char>());
+    if (ReadCgroupCpuQuota("/sys/fs/cgroup", cgroup) == 0)
+    {
+        EXPECT_EQ(GetProcessorCount(), CPU_COUNT(&set));
+    }
     EXPECT_GT(GetSystemMemorySizeMB(), 0);
     EXPECT_GE(GetProcessorFrequencyMHz(), 0);
     const std::string type = GetProcessorType();

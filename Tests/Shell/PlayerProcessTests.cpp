@@ -6,14 +6,17 @@
 // preferences. Each run has its own configuration folder and a time limit.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sched.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Platform/Linux/SystemInfo.h"
 #include "Runtime/Foundation/PreferenceStore.h"
 #include "Support/EnvironmentOverride.h"
 #include "Support/PlayerProcess.h"
@@ -475,13 +478,27 @@ TEST(PlayerProcess, WithoutADisplayTheScreenTakesTheAskedSizeAndTheLastScreensho
     EXPECT_EQ(PNGSize(folder + "/onquit.png"), std::make_pair(1280, 720));
 }
 
-// Scripts see the data folder given on the command line as the data path, and the device's own
-// name and render-texture, cube-map and shadow support (llvmpipe has all three).
+// Scripts see the data folder given on the command line as the data path, the device's own name
+// and render-texture, cube-map and shadow support (llvmpipe has all three), and as the processor
+// count the processors the player may run on: it is started pinned to two (the mask is inherited
+// from the spawning thread).
 TEST(PlayerProcess, ScriptsSeeTheLoadedDataFolderAndTheDevicesFacts)
 {
     TempFolder work;
     const std::string data = ScreenProbeGame(work);
+    cpu_set_t own, two;
+    CPU_ZERO(&own);
+    CPU_ZERO(&two);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(own), &own), 0);
+    for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&two) < 2; ++cpu)
+        if (CPU_ISSET(cpu, &own))
+            CPU_SET(cpu, &two);
+    ASSERT_EQ(sched_setaffinity(0, sizeof(two), &two), 0);
     const PlayerRun run = RunPlayer(data, {"-quitAfterFrames", "2"}, work);
+    ASSERT_EQ(sched_setaffinity(0, sizeof(own), &own), 0);
+    // A cgroup CPU quota below two processors lowers the count further.
+    const int processors = std::min(CPU_COUNT(&two), GetProcessorCount());
+    EXPECT_NE(run.log.find("Probe processors=" + std::to_string(processors) + "\n"), std::string::npos) << run.log;
     EXPECT_EQ(run.status, 0) << run.log << run.output;
     EXPECT_NE(run.log.find("Probe dataPath=[" + data + "]"), std::string::npos) << run.log;
     const size_t device = run.log.find("Probe device=[");

@@ -1,7 +1,7 @@
 using KavraEngine;
 
 // Stands in for the sample game's assembly in a copy of its data: the first level logs the data
-// path, the device's facts and the screen size, asks for 1280 x 720, captures the screen at that
+// path, the device's facts, the processor count and the screen size, asks for 1280 x 720, captures the screen at that
 // size, on a later frame asks for a large screenshot and quits in the same frame, and asks for one
 // more as it quits.
 namespace KavraSample
@@ -23,6 +23,7 @@ namespace KavraSample
                           " renderTextures=" + SystemInfo.supportsRenderTextures +
                           " renderToCubemap=" + SystemInfo.supportsRenderToCubemap);
                 Debug.Log("Probe screen " + Screen.width + "x" + Screen.height);
+                Debug.Log("Probe processors=" + SystemInfo.processorCount);
                 Screen.SetResolution(1280, 720, false);
             }
             else if (m_Frames == 3)
