@@ -16,9 +16,12 @@
 # - REPLAY: the test program (declared before) that replays the seeds on every compiler; it gets
 #   <macro>="<seed folder>" and, with SEEDS, waits for them to be written.
 # - With clang only: the executable TARGET (default Fuzz<Name>) from Fuzz/<Name>FuzzTarget.cpp and
-#   SOURCES (the code under test, built again so that coverage guides the fuzzer through it, at
-#   -O1 in a Debug build for speed, each source alone), with the fuzzer and the address and undefined-behaviour
-#   sanitizers, on LAYER and LIBRARIES. The target kavra_fuzz_targets builds them all. Further
+#   SOURCES (the code under test, whose coverage guides the fuzzer), with the fuzzer and the address
+#   and undefined-behaviour sanitizers, on LAYER and LIBRARIES. In the address and undefined-behaviour
+#   build the engine's libraries carry the coverage (KAVRA_FUZZ_COVERAGE_IN_LIBRARIES): a source one
+#   of them compiles is linked from that library, and only the others are compiled for the target.
+#   Elsewhere SOURCES are built again for the target, at -O1 in a Debug build for speed, each source
+#   alone. The target kavra_fuzz_targets builds them all. Further
 #   settings (include folders, definitions, dependencies) go on the target after the call,
 #   under if(TARGET <executable>).
 # - OPTIONS and ENVIRONMENT: what the target needs on every run, beyond what scripts/fuzz gives
@@ -34,6 +37,40 @@
 #     SOURCES ${PROJECT_SOURCE_DIR}/Runtime/Rendering/Camera.cpp)
 
 add_custom_target(kavra_fuzz_targets)
+
+# The library of Runtime/ or External/ that compiles the source (an absolute path), or "" for none.
+# The table is read once, at the first call: every library is declared before Tests/.
+function(_kavra_library_of_source src out)
+  get_property(_read GLOBAL PROPERTY KAVRA_LIBRARY_SOURCES_READ)
+  if(NOT _read)
+    set(_dirs ${PROJECT_SOURCE_DIR}/Runtime ${PROJECT_SOURCE_DIR}/External)
+    while(_dirs)
+      list(POP_FRONT _dirs _dir)
+      get_property(_subdirs DIRECTORY ${_dir} PROPERTY SUBDIRECTORIES)
+      list(APPEND _dirs ${_subdirs})
+      get_property(_targets DIRECTORY ${_dir} PROPERTY BUILDSYSTEM_TARGETS)
+      foreach(_target IN LISTS _targets)
+        get_target_property(_type ${_target} TYPE)
+        if(NOT _type STREQUAL "STATIC_LIBRARY")
+          continue()
+        endif()
+        get_target_property(_srcs ${_target} SOURCES)
+        get_target_property(_target_dir ${_target} SOURCE_DIR)
+        foreach(_s IN LISTS _srcs)
+          if(_s MATCHES "^\\$<")
+            continue()
+          endif()
+          cmake_path(ABSOLUTE_PATH _s BASE_DIRECTORY ${_target_dir} NORMALIZE OUTPUT_VARIABLE _abs)
+          set_property(GLOBAL PROPERTY KAVRA_LIBRARY_OF_${_abs} ${_target})
+        endforeach()
+      endforeach()
+    endwhile()
+    set_property(GLOBAL PROPERTY KAVRA_LIBRARY_SOURCES_READ ON)
+  endif()
+  cmake_path(NORMAL_PATH src OUTPUT_VARIABLE _abs)
+  get_property(_library GLOBAL PROPERTY KAVRA_LIBRARY_OF_${_abs})
+  set(${out} "${_library}" PARENT_SCOPE)
+endfunction()
 set_property(GLOBAL PROPERTY KAVRA_FUZZ_MANIFEST "")
 
 function(kavra_add_fuzz_target name)
@@ -104,14 +141,29 @@ function(kavra_add_fuzz_target name)
   endif()
 
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    add_executable(${_target} ${CMAKE_CURRENT_SOURCE_DIR}/Fuzz/${name}FuzzTarget.cpp ${ARG_SOURCES})
+    # Where the libraries carry the coverage, a source one of them compiles is linked from it.
+    set(_own_sources ${ARG_SOURCES})
+    set(_source_libraries)
+    if(KAVRA_FUZZ_COVERAGE_IN_LIBRARIES)
+      set(_own_sources)
+      foreach(_src IN LISTS ARG_SOURCES)
+        _kavra_library_of_source(${_src} _library)
+        if(_library)
+          list(APPEND _source_libraries ${_library})
+        else()
+          list(APPEND _own_sources ${_src})
+        endif()
+      endforeach()
+      list(REMOVE_DUPLICATES _source_libraries)
+    endif()
+    add_executable(${_target} ${CMAKE_CURRENT_SOURCE_DIR}/Fuzz/${name}FuzzTarget.cpp ${_own_sources})
     set_target_properties(${_target} PROPERTIES KAVRA_COMPILE_ALONE ON)
-    kavra_keep_sources_alone(${ARG_SOURCES})
+    kavra_keep_sources_alone(${_own_sources})
     target_include_directories(${_target} PRIVATE ${PROJECT_SOURCE_DIR}/Tests)
     # Debug code runs up to twice as slow per input; the libraries it links stay as built.
     target_compile_options(${_target} PRIVATE -fsanitize=fuzzer,address,undefined $<$<CONFIG:Debug>:-O1>)
     target_link_options(${_target} PRIVATE -fsanitize=fuzzer,address,undefined)
-    target_link_libraries(${_target} PRIVATE ${ARG_LIBRARIES} kavra_layer_${ARG_LAYER})
+    target_link_libraries(${_target} PRIVATE ${ARG_LIBRARIES} ${_source_libraries} kavra_layer_${ARG_LAYER})
     if(_seed_target)
       add_dependencies(${_target} ${_seed_target})
     endif()
