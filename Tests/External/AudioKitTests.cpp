@@ -1626,6 +1626,33 @@ TEST(AudioKitOutputs, AStartOrStopBesideTheCallerEndsLikeAPlainOne)
     unsetenv("SDL_AUDIODRIVER");
 }
 
+// On a machine without an output device (ALSA without a card), a start beside the caller stops
+// the subsystem again by itself: the count answers 0 and no SDL thread is left running.
+TEST(AudioKitOutputs, AStartBesideWithoutAnOutputDeviceLeavesNoSDLThread)
+{
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    const FMOD_OUTPUTDRIVER* output = GetSDLAudioOutputDriver();
+    const int plain = output->countDevices();
+    ShutdownSDLAudioOutput();
+    if (plain != 0)
+    {
+        unsetenv("SDL_AUDIODRIVER");
+        GTEST_SKIP() << "ALSA lists " << plain << " output devices here";
+    }
+    PrestartSDLAudioOutput();
+    for (int count = 0; count < 3; ++count)
+    {
+        EXPECT_EQ(0, output->countDevices());
+        EXPECT_TRUE(SDLThreads().empty()) << SDLThreads().front();
+    }
+    // After the shutdown a count starts the subsystem afresh, and the next shutdown stops it.
+    ShutdownSDLAudioOutput();
+    EXPECT_EQ(0, output->countDevices());
+    ShutdownSDLAudioOutput();
+    EXPECT_TRUE(SDLThreads().empty()) << SDLThreads().front();
+    unsetenv("SDL_AUDIODRIVER");
+}
+
 // SDL2's disk driver stands in for a sound card: the device thread pulls the mix into a file.
 TEST(AudioKitOutputs, TheSDLDeviceWritesTheMixUnderTheDiskDriver)
 {
