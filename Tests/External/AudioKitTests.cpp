@@ -1458,7 +1458,8 @@ TEST(AudioKitThreads, IdleNoSoundSleepsAndResumesOnTheSameClock)
     ASSERT_EQ(channel->getPosition(&position, FMOD_TIMEUNIT_PCM), FMOD_OK);
     const uint64_t clockAfter = DSPClockOf(system);
     EXPECT_GE(position, 4 * kBlock);
-    EXPECT_GE((uint64_t)position, clockBefore - startClock);
+    // A block may end between reading the clock and playing.
+    EXPECT_GE((uint64_t)position + kBlock, clockBefore - startClock);
     EXPECT_LE((uint64_t)position, clockAfter - startClock);
 
     // Once it is stopped, the mixer sleeps again and the clock keeps counting.
@@ -1469,6 +1470,25 @@ TEST(AudioKitThreads, IdleNoSoundSleepsAndResumesOnTheSameClock)
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_LT(OtherThreadsRuns() - runsAsleep, 10u);
     EXPECT_GE(DSPClockOf(system), stoppedClock + 40 * kBlock);
+
+    // A start on the clock after an idle stretch is frame exact.
+    ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
+    const uint64_t delayedStart = DSPClockOf(system) + 8 * kBlock + 17;
+    ASSERT_EQ(channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, (unsigned)(delayedStart >> 32), (unsigned)delayedStart),
+              FMOD_OK);
+    ASSERT_EQ(channel->setPaused(false), FMOD_OK);
+    position = 0;
+    for (int i = 0; i < 2000 && position < 4 * kBlock; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_EQ(channel->getPosition(&position, FMOD_TIMEUNIT_PCM), FMOD_OK);
+    }
+    const uint64_t delayedBefore = DSPClockOf(system);
+    ASSERT_EQ(channel->getPosition(&position, FMOD_TIMEUNIT_PCM), FMOD_OK);
+    const uint64_t delayedAfter = DSPClockOf(system);
+    EXPECT_GE((uint64_t)position, delayedBefore - delayedStart);
+    EXPECT_LE((uint64_t)position, delayedAfter - delayedStart);
+    ASSERT_EQ(channel->stop(), FMOD_OK);
 
     // A stream listed after the idle stretch is filled past its first ring.
     const std::vector<uint8_t> ogg = EncodeVorbis(Tone(kStreamRingFramesForTests * 3, 1), 1, kRate);
