@@ -30,13 +30,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -293,10 +296,33 @@ void BM_PlayerStartToQuit_SampleGame(benchmark::State& state)
     StartToQuit(state, KAVRA_SAMPLE_GAME_DATA, {});
 }
 
+// Every live thread of the process: its ID, name (comm) and run time in seconds.
+struct ThreadSample
+{
+    std::string name;
+    double seconds = 0.0;
+};
+std::map<std::string, ThreadSample> SampleThreads(pid_t pid)
+{
+    std::map<std::string, ThreadSample> threads;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error))
+    {
+        ThreadSample sample;
+        std::ifstream comm(task.path() / "comm");
+        std::getline(comm, sample.name);
+        sample.seconds = (double)benchcpu::TaskRunNanoseconds(task.path()) * 1e-9;
+        threads[task.path().filename().string()] = sample;
+    }
+    return threads;
+}
+
 // The empty game's batch frames, by CPU: 300 frames, the child's threads sampled from
 // /proc/<pid>/task/*/schedstat when its log says the scripts are loaded and again when it says it
 // is quitting. outside_main_pct is the share of the frames' CPU spent outside the main thread (idle
 // job workers and any other thread); whole_outside_main_pct the same from the start to the quit.
+// ms_<name> is the frames' CPU of the threads of that name other than the main thread (per run;
+// unnamed threads carry the program's name).
 void BM_PlayerEmptyGame_300Frames_CPU(benchmark::State& state)
 {
     ScratchFolder scratch;
@@ -307,10 +333,12 @@ void BM_PlayerEmptyGame_300Frames_CPU(benchmark::State& state)
     }
     double allTotal = 0.0, mainTotal = 0.0, wholeAll = 0.0, wholeMain = 0.0, wallTotal = 0.0;
     int threads = 0;
+    std::map<std::string, double> byName;
     for (auto _ : state)
     {
         pid_t pid = 0;
         benchcpu::ProcessSample loaded, quitting;
+        std::map<std::string, ThreadSample> loadedThreads, quittingThreads;
         bool sawLoaded = false, sawQuitting = false;
         Clock::time_point loadedAt{}, quittingAt{};
         const ProcessResult result = RunPlayer(
@@ -321,12 +349,14 @@ void BM_PlayerEmptyGame_300Frames_CPU(benchmark::State& state)
                 if (line.rfind("- Completed reload", 0) == 0)
                 {
                     loaded = benchcpu::SampleProcess(pid);
+                    loadedThreads = SampleThreads(pid);
                     loadedAt = at;
                     sawLoaded = true;
                 }
                 else if (line == "Player quitting")
                 {
                     quitting = benchcpu::SampleProcess(pid);
+                    quittingThreads = SampleThreads(pid);
                     quittingAt = at;
                     sawQuitting = true;
                 }
@@ -344,8 +374,21 @@ void BM_PlayerEmptyGame_300Frames_CPU(benchmark::State& state)
         wholeMain += quitting.mainThreadSeconds;
         wallTotal += std::chrono::duration<double>(quittingAt - loadedAt).count();
         threads = std::max(threads, quitting.threads);
+        for (const auto& [id, sample] : quittingThreads)
+        {
+            if (id == std::to_string(pid))
+                continue;
+            std::string name;
+            for (char c : sample.name)
+                name += std::isalnum((unsigned char)c) ? c : '_';
+            const auto before = loadedThreads.find(id);
+            byName[name] += sample.seconds - (before != loadedThreads.end() ? before->second.seconds : 0.0);
+        }
     }
     const double iterations = (double)std::max<int64_t>(state.iterations(), 1);
+    for (const auto& [name, seconds] : byName)
+        if (seconds * 1e3 / iterations >= 0.005)
+            state.counters["ms_" + name] = seconds * 1e3 / iterations;
     state.counters["frames_cpu_all_ms"] = allTotal * 1e3 / iterations;
     state.counters["frames_cpu_main_ms"] = mainTotal * 1e3 / iterations;
     state.counters["frames_wall_ms"] = wallTotal * 1e3 / iterations;

@@ -62,12 +62,27 @@ public:
     }
     void unlock()
     {
+        // The outermost release of an armed lock runs the hook first, still holding it.
+        if (m_Depth == 1 && m_HookArmed)
+        {
+            m_HookArmed = false;
+            m_Hook(m_HookContext);
+        }
         if (--m_Depth > 0)
             return;
         m_Owner.store(pthread_t(), std::memory_order_relaxed);
         if (m_State.exchange(kFree, std::memory_order_release) == kWaitedFor)
             m_State.notify_one();
     }
+
+    // A call for the next outermost release (once), armed and disarmed under the lock: the
+    // sleeping mixer hears of a change by a call that may have made something to mix.
+    void SetReleaseHook(void (*hook)(void*), void* context)
+    {
+        m_Hook = hook;
+        m_HookContext = context;
+    }
+    void ArmReleaseHook(bool armed) { m_HookArmed = armed && m_Hook != nullptr; }
 
 private:
     static constexpr uint32_t kFree = 0, kTaken = 1, kWaitedFor = 2;
@@ -88,6 +103,9 @@ private:
     std::atomic<uint32_t> m_State{kFree};
     std::atomic<pthread_t> m_Owner{pthread_t()};
     int m_Depth = 0;
+    void (*m_Hook)(void*) = nullptr;
+    void* m_HookContext = nullptr;
+    bool m_HookArmed = false;
 };
 
 // Bytes in memory read like a file by the decoders' callbacks.
@@ -462,6 +480,20 @@ struct FMOD::System::Impl
     std::mutex wakeMutex;
     std::condition_variable wake;
     bool stopMixer = false;
+    // The "no sound" mixer's pacing: block k is due (k + 1) blocks after mixStart. While nothing can
+    // be heard or read from the mix it sleeps (mixerAsleep, under the mutex) until a call makes
+    // something to mix (mixerWoken, under wakeMutex); the clock then counts the silent blocks it
+    // skipped as though they were mixed.
+    std::chrono::steady_clock::time_point mixStart;
+    uint64_t pacedFrames = 0;
+    bool mixerAsleep = false;
+    bool mixerWoken = false;
+    // True when a mixed block could differ from skipping it: a voice, a unit, a tap, a reverb or a
+    // recording; under the mutex.
+    bool NeedsBlocks() const;
+    // Counts the blocks due by now that the sleeping mixer skipped into the clock; under the mutex.
+    void CatchUpSkippedBlocks();
+    static void OnReleaseWhileAsleep(void* context);
 
     // Mixes frames into out (interleaved outputChannels), advancing the clock; under the mutex.
     void Mix(float* out, unsigned frames);

@@ -610,6 +610,11 @@ void System::Impl::StartOutput()
     if (openedOutput == FMOD_OUTPUTTYPE_NOSOUND || openedOutput == FMOD_OUTPUTTYPE_WAVWRITER)
     {
         stopMixer = false;
+        mixerAsleep = false;
+        mixerWoken = false;
+        pacedFrames = 0;
+        mixStart = std::chrono::steady_clock::now();
+        mutex.SetReleaseHook(&OnReleaseWhileAsleep, this);
         mixer = std::thread([this] { RunMixerThread(); });
     }
 }
@@ -646,6 +651,8 @@ void System::Impl::StopOutput()
         mixer.join();
     }
     std::lock_guard<KitMutex> lock(mutex);
+    mutex.ArmReleaseHook(false);
+    mixerAsleep = false;
     if (wavFile != nullptr)
     {
         WriteWavHeader(wavFile, outputChannels, rate, wavFrames);
@@ -654,26 +661,102 @@ void System::Impl::StopOutput()
     }
 }
 
-// The real-time outputs: one block per block's duration, paced by the monotonic clock.
+// The real-time outputs: one block per block's duration, paced by the monotonic clock. The wav
+// writer writes every block (its file is the output); "no sound" sleeps through silence.
 void System::Impl::RunMixerThread()
 {
     std::vector<float> block;
-    const auto start = std::chrono::steady_clock::now();
-    uint64_t mixed = 0;
     for (;;)
     {
+        bool asleep = false;
+        uint64_t next = 0;
+        {
+            std::lock_guard<KitMutex> lock(mutex);
+            asleep = mixerAsleep;
+            next = pacedFrames + bufferLength;
+        }
         {
             std::unique_lock<std::mutex> lock(wakeMutex);
-            const auto due = start + std::chrono::nanoseconds((int64_t)((mixed + bufferLength) * 1e9 / rate));
-            if (wake.wait_until(lock, due, [this] { return stopMixer; }))
+            if (asleep)
+                wake.wait(lock, [this] { return stopMixer || mixerWoken; });
+            else
+                wake.wait_until(lock, mixStart + std::chrono::nanoseconds((int64_t)(next * 1e9 / rate)),
+                                [this] { return stopMixer; });
+            if (stopMixer)
                 return;
+            // Woken: the waking call put the clock at the blocks due by then; the next block is
+            // paced from there, without mixing the silence missed.
+            if (asleep)
+            {
+                mixerWoken = false;
+                continue;
+            }
         }
         std::lock_guard<KitMutex> lock(mutex);
         block.resize((size_t)bufferLength * outputChannels);
         Mix(block.data(), bufferLength);
         Deliver(block.data(), bufferLength);
-        mixed += bufferLength;
+        pacedFrames += bufferLength;
+        if (openedOutput == FMOD_OUTPUTTYPE_NOSOUND && !NeedsBlocks())
+        {
+            mixerAsleep = true;
+            mutex.ArmReleaseHook(true);
+        }
     }
+}
+
+bool System::Impl::NeedsBlocks() const
+{
+    if (reverbUnit != nullptr)
+        return true;
+    for (const Voice& voice : voices)
+        if (voice.active)
+            return true;
+    for (const GroupState* group : groups)
+    {
+        if (!group->tap.empty())
+            return true;
+        for (const DSPState* dsp : group->chain)
+            if (!dsp->bypass && dsp->description.read != nullptr)
+                return true;
+    }
+    for (const Recording& recording : recordings)
+        if (recording.active)
+            return true;
+    return false;
+}
+
+void System::Impl::CatchUpSkippedBlocks()
+{
+    if (!mixerAsleep)
+        return;
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - mixStart).count();
+    const uint64_t due = (uint64_t)(elapsed * rate / bufferLength) * bufferLength;
+    if (due <= pacedFrames)
+        return;
+    clock += due - pacedFrames;
+    pacedFrames = due;
+}
+
+// Runs at the outermost release of a kit call while the mixer sleeps, still under the lock.
+void System::Impl::OnReleaseWhileAsleep(void* context)
+{
+    Impl* self = static_cast<Impl*>(context);
+    if (!self->mixerAsleep)
+        return;
+    if (!self->NeedsBlocks())
+    {
+        self->mutex.ArmReleaseHook(true);
+        return;
+    }
+    // The clock of this very call, as though every silent block had been mixed on time.
+    self->CatchUpSkippedBlocks();
+    self->mixerAsleep = false;
+    {
+        std::lock_guard<std::mutex> lock(self->wakeMutex);
+        self->mixerWoken = true;
+    }
+    self->wake.notify_all();
 }
 
 void System::Impl::ReleaseGroup(GroupState* group)

@@ -103,6 +103,8 @@ FMOD_RESULT System::recordStart(int id, Sound* sound, bool loop)
         std::find(m_Impl->sounds.begin(), m_Impl->sounds.end(), target) == m_Impl->sounds.end() ||
         (target->mode & FMOD_OPENUSER) == 0 || target->frames == 0)
         return FMOD_ERR_INVALID_PARAM;
+    // The recording starts at the clock of now, silent blocks skipped or not.
+    m_Impl->CatchUpSkippedBlocks();
     Impl::Recording& recording = m_Impl->recordings[id];
     recording.sound = target;
     recording.loop = loop;

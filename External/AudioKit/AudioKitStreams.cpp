@@ -699,7 +699,11 @@ void System::Impl::RunStreamThread()
             streamBusy = nullptr;
             streamsWake.notify_all();
         }
-        streamsWake.wait_for(lock, std::chrono::milliseconds(5));
+        // With no stream listed there is nothing to fill until one is (or the stop).
+        if (streams.empty())
+            streamsWake.wait(lock, [this] { return stopStreams || !streams.empty(); });
+        else
+            streamsWake.wait_for(lock, std::chrono::milliseconds(5));
     }
 }
 

@@ -1197,6 +1197,7 @@ int System::Impl::AllocateVoice()
 FMOD_RESULT System::getDSPClock(unsigned int* hi, unsigned int* lo)
 {
     KitLock lock(m_Impl->mutex);
+    m_Impl->CatchUpSkippedBlocks();
     if (hi != nullptr)
         *hi = (unsigned)(m_Impl->clock >> 32);
     if (lo != nullptr)

@@ -24,7 +24,10 @@ std::atomic<void (*)()> s_DevicesChanged{nullptr};
 // answered. Joined under s_BackgroundMutex by the first caller that needs the subsystem settled.
 std::mutex s_BackgroundMutex;
 std::thread* s_Background = nullptr;
-int s_BackgroundStartResult = 1; // under s_Mutex once joined: 1 none, 0 started, -1 failed
+// under s_Mutex once joined: 1 none, 0 started, -1 failed, 2 started, found no output device and
+// stopped again
+int s_BackgroundStartResult = 1;
+constexpr int kStartedWithoutDevices = 2;
 
 void FinishBackgroundWork()
 {
@@ -56,6 +59,9 @@ int InitAudioSubSystem()
 // SDL's audio subsystem, started once; false when it cannot start (no library, no driver).
 bool StartAudio()
 {
+    // After the zero count found beside the caller, an open starts afresh.
+    if (s_BackgroundStartResult == kStartedWithoutDevices)
+        s_BackgroundStartResult = 1;
     if (!s_AudioStarted && !s_AudioFailed)
     {
         const int started = s_BackgroundStartResult != 1 ? s_BackgroundStartResult : InitAudioSubSystem();
@@ -75,6 +81,10 @@ int CountDevices()
 {
     FinishBackgroundWork();
     std::lock_guard<std::mutex> lock(s_Mutex);
+    // The kit asks for the count with most calls on the machine's devices: the zero found beside
+    // the caller stands until a device is opened or the output shut down.
+    if (s_BackgroundStartResult == kStartedWithoutDevices)
+        return 0;
     if (!StartAudio())
         return 0;
     // Drivers without a device list (the disk writer among them) answer -1: one device.
@@ -182,6 +192,15 @@ void PrestartSDLAudioOutput()
     s_Background = new std::thread([] {
         std::lock_guard<std::mutex> audio(s_Mutex);
         s_BackgroundStartResult = InitAudioSubSystem() == 0 ? 0 : -1;
+        // Without an output device the kit plays no sound, and nothing needs the subsystem's
+        // threads (ALSA's hot-plug watcher wakes ten times a second): it stops here, beside the
+        // caller, and the counts answer the zero found.
+        if (s_BackgroundStartResult == 0 && SDL_GetNumAudioDevices(0) == 0)
+        {
+            KeepLoadedLibrariesMapped();
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            s_BackgroundStartResult = kStartedWithoutDevices;
+        }
     });
 }
 

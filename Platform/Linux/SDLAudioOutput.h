@@ -13,7 +13,9 @@ void ShutdownSDLAudioOutput();
 
 // Starts SDL's audio subsystem on a thread of its own (trying its back ends takes a while), so the
 // start overlaps the rest of the player's; the driver's first use waits for it. Only for a process
-// whose other threads make no SDL calls meanwhile (batch mode).
+// whose other threads make no SDL calls meanwhile (batch mode). When the machine has no output
+// device the subsystem stops again on that thread: the driver's device counts answer 0 until a
+// device is opened (which starts the subsystem afresh) or ShutdownSDLAudioOutput.
 void PrestartSDLAudioOutput();
 
 // Begins ShutdownSDLAudioOutput's work on a thread of its own (SDL waits for its hot-plug watcher to

@@ -1383,6 +1383,140 @@ TEST(AudioKitThreads, TheStreamThreadFeedsStreamsWhileTheyAreMadeAndReleased)
     EXPECT_EQ(current, 0);
 }
 
+// Times every thread of the process but the calling one was switched in (schedstat's third field).
+static uint64_t OtherThreadsRuns()
+{
+    uint64_t runs = 0;
+    const std::string self = std::to_string(gettid());
+    if (DIR* tasks = opendir("/proc/self/task"))
+    {
+        while (dirent* entry = readdir(tasks))
+        {
+            if (entry->d_name[0] == '.' || self == entry->d_name)
+                continue;
+            std::ifstream stat(std::string("/proc/self/task/") + entry->d_name + "/schedstat");
+            uint64_t running = 0, waiting = 0, slices = 0;
+            if (stat >> running >> waiting >> slices)
+                runs += slices;
+        }
+        closedir(tasks);
+    }
+    return runs;
+}
+
+static uint64_t DSPClockOf(FMOD::System* system)
+{
+    unsigned hi = 0, lo = 0;
+    EXPECT_EQ(system->getDSPClock(&hi, &lo), FMOD_OK);
+    return ((uint64_t)hi << 32) | lo;
+}
+
+// With nothing to hear, the "no sound" mixer and the stream thread sleep; the DSP clock still
+// counts every block due, and a sound or stream started after the idle stretch plays from the next
+// block on, as though every silent block had been mixed.
+TEST(AudioKitThreads, IdleNoSoundSleepsAndResumesOnTheSameClock)
+{
+    constexpr unsigned kBlock = 256;
+    FMOD::System* system = nullptr;
+    ASSERT_EQ(FMOD_System_Create(&system), FMOD_OK);
+    system->setOutput(FMOD_OUTPUTTYPE_NOSOUND);
+    system->setSoftwareFormat(kRate, FMOD_SOUND_FORMAT_PCMFLOAT, 0, 0, 0);
+    system->setDSPBufferSize(kBlock, 2);
+    const auto beforeInit = std::chrono::steady_clock::now();
+    ASSERT_EQ(system->init(32, 0, nullptr), FMOD_OK);
+    const auto afterInit = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+
+    // 300 ms of silence is about 56 blocks and 60 stream polls when paced; asleep, next to none.
+    const uint64_t runsBefore = OtherThreadsRuns();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LT(OtherThreadsRuns() - runsBefore, 10u);
+
+    // The clock is every whole block due since the start.
+    const auto beforeRead = std::chrono::steady_clock::now();
+    const uint64_t idleClock = DSPClockOf(system);
+    const auto afterRead = std::chrono::steady_clock::now();
+    auto frames = [](auto from, auto to) { return std::chrono::duration<double>(to - from).count() * kRate; };
+    EXPECT_EQ(idleClock % kBlock, 0u);
+    EXPECT_LE((double)idleClock, frames(beforeInit, afterRead));
+    EXPECT_GE((double)idleClock + kBlock, frames(afterInit, beforeRead));
+
+    // A tone at the output's rate advances one frame per mixed frame from the block after the call.
+    const std::vector<float> tone(kRate * 4, 0.25f);
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(MakeFloatSound(*system, tone, 1, kRate, FMOD_SOFTWARE | FMOD_2D, &sound), FMOD_OK);
+    FMOD::Channel* channel = nullptr;
+    const uint64_t startClock = DSPClockOf(system);
+    ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+    unsigned position = 0;
+    for (int i = 0; i < 2000 && position < 4 * kBlock; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_EQ(channel->getPosition(&position, FMOD_TIMEUNIT_PCM), FMOD_OK);
+    }
+    const uint64_t clockBefore = DSPClockOf(system);
+    ASSERT_EQ(channel->getPosition(&position, FMOD_TIMEUNIT_PCM), FMOD_OK);
+    const uint64_t clockAfter = DSPClockOf(system);
+    EXPECT_GE(position, 4 * kBlock);
+    // A block may end between reading the clock and playing.
+    EXPECT_GE((uint64_t)position + kBlock, clockBefore - startClock);
+    EXPECT_LE((uint64_t)position, clockAfter - startClock);
+
+    // Once it is stopped, the mixer sleeps again and the clock keeps counting.
+    ASSERT_EQ(channel->stop(), FMOD_OK);
+    const uint64_t stoppedClock = DSPClockOf(system);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    const uint64_t runsAsleep = OtherThreadsRuns();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_LT(OtherThreadsRuns() - runsAsleep, 10u);
+    EXPECT_GE(DSPClockOf(system), stoppedClock + 40 * kBlock);
+
+    // A start on the clock after an idle stretch is frame exact.
+    ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
+    const uint64_t delayedStart = DSPClockOf(system) + 8 * kBlock + 17;
+    ASSERT_EQ(channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, (unsigned)(delayedStart >> 32), (unsigned)delayedStart),
+              FMOD_OK);
+    ASSERT_EQ(channel->setPaused(false), FMOD_OK);
+    position = 0;
+    for (int i = 0; i < 2000 && position < 4 * kBlock; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_EQ(channel->getPosition(&position, FMOD_TIMEUNIT_PCM), FMOD_OK);
+    }
+    const uint64_t delayedBefore = DSPClockOf(system);
+    ASSERT_EQ(channel->getPosition(&position, FMOD_TIMEUNIT_PCM), FMOD_OK);
+    const uint64_t delayedAfter = DSPClockOf(system);
+    EXPECT_GE((uint64_t)position, delayedBefore - delayedStart);
+    EXPECT_LE((uint64_t)position, delayedAfter - delayedStart);
+    ASSERT_EQ(channel->stop(), FMOD_OK);
+
+    // A stream listed after the idle stretch is filled past its first ring.
+    const std::vector<uint8_t> ogg = EncodeVorbis(Tone(kStreamRingFramesForTests * 3, 1), 1, kRate);
+    FMOD_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof(info);
+    info.length = (unsigned)ogg.size();
+    FMOD::Sound* stream = nullptr;
+    ASSERT_EQ(system->createSound(reinterpret_cast<const char*>(ogg.data()), FMOD_OPENMEMORY | FMOD_CREATESTREAM, &info,
+                                  &stream),
+              FMOD_OK);
+    FMOD::Channel* streaming = nullptr;
+    ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, stream, false, &streaming), FMOD_OK);
+    position = 0;
+    for (int i = 0; i < 3000 && position <= kStreamRingFramesForTests + 4096; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (streaming->getPosition(&position, FMOD_TIMEUNIT_PCM) != FMOD_OK)
+            break;
+    }
+    EXPECT_GT(position, kStreamRingFramesForTests + 4096);
+    stream->release();
+    sound->release();
+    system->release();
+    int current = -1;
+    FMOD_Memory_GetStats(&current, nullptr, true);
+    EXPECT_EQ(current, 0);
+}
+
 TEST(AudioKitMemory, HooksServeEveryBlockAndCountIt)
 {
     static std::atomic<int> s_Allocs{0};
@@ -1509,6 +1643,33 @@ TEST(AudioKitOutputs, AStartOrStopBesideTheCallerEndsLikeAPlainOne)
         EXPECT_EQ(plain, output->countDevices());
         ShutdownSDLAudioOutput();
     }
+    unsetenv("SDL_AUDIODRIVER");
+}
+
+// On a machine without an output device (ALSA without a card), a start beside the caller stops
+// the subsystem again by itself: the count answers 0 and no SDL thread is left running.
+TEST(AudioKitOutputs, AStartBesideWithoutAnOutputDeviceLeavesNoSDLThread)
+{
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    const FMOD_OUTPUTDRIVER* output = GetSDLAudioOutputDriver();
+    const int plain = output->countDevices();
+    ShutdownSDLAudioOutput();
+    if (plain != 0)
+    {
+        unsetenv("SDL_AUDIODRIVER");
+        GTEST_SKIP() << "ALSA lists " << plain << " output devices here";
+    }
+    PrestartSDLAudioOutput();
+    for (int count = 0; count < 3; ++count)
+    {
+        EXPECT_EQ(0, output->countDevices());
+        EXPECT_TRUE(SDLThreads().empty()) << SDLThreads().front();
+    }
+    // After the shutdown a count starts the subsystem afresh, and the next shutdown stops it.
+    ShutdownSDLAudioOutput();
+    EXPECT_EQ(0, output->countDevices());
+    ShutdownSDLAudioOutput();
+    EXPECT_TRUE(SDLThreads().empty()) << SDLThreads().front();
     unsetenv("SDL_AUDIODRIVER");
 }
 
