@@ -151,11 +151,38 @@ struct AnimatorJobs
         Animator* const* animators;
         JobFunction function;
     };
+    // Each animator's records are blocks of their own: ask for the component a few members ahead
+    // and for the records of the one after next, whose component has arrived by then, so the
+    // current member's evaluation hides the misses of the next ones.
+    static constexpr int32_t kComponentLookAhead = 4;
+    static constexpr int32_t kRecordLookAhead = 2;
+    static void PrefetchComponent(const Animator& animator)
+    {
+        __builtin_prefetch(&animator);
+        __builtin_prefetch(&animator.m_Set);
+    }
+    static void PrefetchRecords(const Animator& animator)
+    {
+        const AnimatorEvaluationSet& set = animator.m_Set;
+        for (const void* record : {(const void*)set.m_Input, (const void*)set.m_Output, (const void*)set.m_AvatarMemory,
+                                   (const void*)set.m_AvatarScratch, (const void*)set.m_ControllerMemory,
+                                   (const void*)set.m_ClipMemories, (const void*)set.m_ValueBindings})
+            if (record != nullptr)
+                __builtin_prefetch(record);
+    }
     static void RunRange(void* data, int32_t begin, int32_t end)
     {
         const Range& range = *static_cast<const Range*>(data);
+        for (int32_t i = begin; i < end && i < begin + kComponentLookAhead; ++i)
+            PrefetchComponent(*range.animators[i]);
         for (int32_t i = begin; i < end; ++i)
+        {
+            if (i + kComponentLookAhead < end)
+                PrefetchComponent(*range.animators[i + kComponentLookAhead]);
+            if (i + kRecordLookAhead < end)
+                PrefetchRecords(*range.animators[i + kRecordLookAhead]);
             range.function(range.animators[i]);
+        }
     }
 
     // One group: the animators in runs on the workers, then the wait; inline when one run holds them
