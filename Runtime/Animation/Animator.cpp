@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationSetBindings.h"
@@ -143,18 +144,45 @@ struct AnimatorJobs
     // A run of consecutive animators is one job: a hand-off (submit, claim, run, wake) costs a few
     // microseconds, one animator's evaluation well under one and the final write of a generic pose
     // (a few transform fields) a tenth of that.
-    static constexpr int kAnimatorsPerJobMin = 32;
+    static constexpr int kAnimatorsPerJobMin = 128;
     static constexpr int kAnimatorWritesPerJobMin = 256;
     struct Range
     {
         Animator* const* animators;
         JobFunction function;
     };
+    // Each animator's records are blocks of their own: ask for the component a few members ahead
+    // and for the records of the one after next, whose component has arrived by then, so the
+    // current member's evaluation hides the misses of the next ones.
+    static constexpr int32_t kComponentLookAhead = 4;
+    static constexpr int32_t kRecordLookAhead = 2;
+    static void PrefetchComponent(const Animator& animator)
+    {
+        __builtin_prefetch(&animator);
+        __builtin_prefetch(&animator.m_Set);
+    }
+    static void PrefetchRecords(const Animator& animator)
+    {
+        const AnimatorEvaluationSet& set = animator.m_Set;
+        for (const void* record : {(const void*)set.m_Input, (const void*)set.m_Output, (const void*)set.m_AvatarMemory,
+                                   (const void*)set.m_AvatarScratch, (const void*)set.m_ControllerMemory,
+                                   (const void*)set.m_ClipMemories, (const void*)set.m_ValueBindings})
+            if (record != nullptr)
+                __builtin_prefetch(record);
+    }
     static void RunRange(void* data, int32_t begin, int32_t end)
     {
         const Range& range = *static_cast<const Range*>(data);
+        for (int32_t i = begin; i < end && i < begin + kComponentLookAhead; ++i)
+            PrefetchComponent(*range.animators[i]);
         for (int32_t i = begin; i < end; ++i)
+        {
+            if (i + kComponentLookAhead < end)
+                PrefetchComponent(*range.animators[i + kComponentLookAhead]);
+            if (i + kRecordLookAhead < end)
+                PrefetchRecords(*range.animators[i + kRecordLookAhead]);
             range.function(range.animators[i]);
+        }
     }
 
     // One group: the animators in runs on the workers, then the wait; inline when one run holds them
@@ -423,6 +451,8 @@ bool Animator::Prepare()
         return false;
     m_ClipBindings = bindings;
     m_SlotClipIDs = CollectSlotClipIDs(*constant, controller->GetAnimationClips());
+    m_SlotClips.clear();
+    m_SlotClipsFoundAt = ~uint64_t(0);
     return PrepareControllerData(m_Set, m_Allocator, *constant, *bindings);
 }
 
@@ -454,6 +484,8 @@ void Animator::ClearEvaluationData()
     ReleaseBindings();
     m_ClipBindings = nullptr;
     m_SlotClipIDs.clear();
+    m_SlotClips.clear();
+    m_SlotClipsFoundAt = ~uint64_t(0);
     m_AvatarRoot = nullptr;
     m_AvatarUserNode.Clear();
     m_ControllerUserNode.Clear();
@@ -889,13 +921,21 @@ void Animator::FireAnimationEvents()
         return;
     const ControllerScratch& scratch = *m_Set.m_AvatarScratch->m_ControllerScratch;
     // Most clips have no events: nothing is copied unless one of this frame's clips has some.
+    const uint64_t unregistered = Object::GetUnregisterCount();
+    if (m_SlotClipsFoundAt != unregistered || m_SlotClips.size() != m_SlotClipIDs.size())
+    {
+        m_SlotClips.assign(m_SlotClipIDs.size(), nullptr);
+        m_SlotClipsFoundAt = unregistered;
+    }
     bool any = false;
     for (uint32_t i = 0; i < scratch.m_ClipInfoCount && !any; ++i)
     {
         const int32_t id = scratch.m_ClipInfos[i].m_ClipID;
         if (id < 0 || size_t(id) >= m_SlotClipIDs.size())
             continue;
-        const AnimationClip* clip = CastInstanceIDToObject<AnimationClip>(m_SlotClipIDs[size_t(id)]);
+        AnimationClip*& clip = m_SlotClips[size_t(id)];
+        if (clip == nullptr)
+            clip = CastInstanceIDToObject<AnimationClip>(m_SlotClipIDs[size_t(id)]);
         any = clip != nullptr && clip->HasEvents();
     }
     if (!any)
@@ -1016,12 +1056,46 @@ void Animator::WriteBoundValues(AnimatorEvaluationSet& set)
     WritePPtrValues(*set.m_ValueBindings, *set.m_Output->m_Values);
 }
 
+namespace
+{
+// The frame's animator lists, one set per nesting level (a script run by a pass may update an
+// animator by hand): kept from frame to frame, so a frame allocates nothing once they have grown.
+struct AnimatorFrameLists
+{
+    std::vector<Animator*> pass, ready, visible, human, live, ikLive;
+};
+std::vector<std::unique_ptr<AnimatorFrameLists>> s_AnimatorFrameLists;
+size_t s_AnimatorFrameDepth = 0;
+
+class AnimatorFrameListsScope
+{
+public:
+    AnimatorFrameListsScope()
+    {
+        if (s_AnimatorFrameLists.size() <= s_AnimatorFrameDepth)
+            s_AnimatorFrameLists.push_back(std::make_unique<AnimatorFrameLists>());
+        m_Lists = s_AnimatorFrameLists[s_AnimatorFrameDepth++].get();
+        for (std::vector<Animator*>* list : {&m_Lists->pass, &m_Lists->ready, &m_Lists->visible, &m_Lists->human, &m_Lists->live,
+                                             &m_Lists->ikLive})
+            list->clear();
+    }
+    ~AnimatorFrameListsScope() { --s_AnimatorFrameDepth; }
+    AnimatorFrameListsScope(const AnimatorFrameListsScope&) = delete;
+    AnimatorFrameListsScope& operator=(const AnimatorFrameListsScope&) = delete;
+    AnimatorFrameLists& operator*() const { return *m_Lists; }
+
+private:
+    AnimatorFrameLists* m_Lists;
+};
+} // namespace
+
 void Animator::UpdateAnimators(Animator* const* animators, size_t count, float deltaTime, bool firstPass, bool secondPass)
 {
+    AnimatorFrameListsScope scope;
+    AnimatorFrameLists& lists = *scope;
     if (firstPass)
     {
-        std::vector<Animator*> ready;
-        ready.reserve(count);
+        std::vector<Animator*>& ready = lists.ready;
         for (size_t i = 0; i < count; ++i)
             if (animators[i]->IsInitializedPrepared())
                 ready.push_back(animators[i]);
@@ -1052,7 +1126,8 @@ void Animator::UpdateAnimators(Animator* const* animators, size_t count, float d
     if (!secondPass)
         return;
 
-    std::vector<Animator*> visible, human;
+    std::vector<Animator*>& visible = lists.visible;
+    std::vector<Animator*>& human = lists.human;
     uint32_t largestLayerCount = 0;
     for (size_t i = 0; i < count; ++i)
     {
@@ -1101,14 +1176,15 @@ void Animator::UpdateAnimators(Animator* const* animators, size_t count, float d
         if (!any)
             continue;
         // A script may have cleared an animator while handling its message.
-        std::vector<Animator*> live;
+        std::vector<Animator*>& live = lists.ikLive;
+        live.clear();
         for (Animator* animator : human)
             if (animator->IsInitialized())
                 live.push_back(animator);
         AnimatorJobs::RunGroup(live, &AnimatorJobs::RetargetAndSolveIK);
         AnimatorJobs::RunGroup(live, &AnimatorJobs::WriteSkeletonPose);
     }
-    std::vector<Animator*> live;
+    std::vector<Animator*>& live = lists.live;
     for (Animator* animator : visible)
         if (animator->IsInitialized())
             live.push_back(animator);
@@ -1263,7 +1339,9 @@ void AnimatorRunPass(const std::vector<Animator*>& list, float delta, bool first
 {
     if (list.empty() || delta == 0.0f)
         return;
-    const std::vector<Animator*> copy = list;
+    AnimatorFrameListsScope scope;
+    std::vector<Animator*>& copy = (*scope).pass;
+    copy.assign(list.begin(), list.end());
     Animator::UpdateAnimators(copy.data(), copy.size(), delta, first, second);
 }
 } // namespace

@@ -18,6 +18,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/UserList.h"
 
+class AnimationClip;
 class Avatar;
 class Motion;
 class Renderer;
@@ -298,6 +299,10 @@ private:
     // Bindings of the set and the controller's clip per slot, taken when the set was built.
     AnimationSetBindings* m_ClipBindings = nullptr;
     std::vector<int32_t> m_SlotClipIDs;
+    // The slots' clips as last found, kept while no object has left the instance-ID map since
+    // (the event pass asks each frame; an entry not found then is looked up again).
+    std::vector<AnimationClip*> m_SlotClips;
+    uint64_t m_SlotClipsFoundAt = ~uint64_t(0);
     Transform* m_AvatarRoot = nullptr;
     // Sampling of one motion: its own blocks and set.
     AnimationBlockAllocator m_SamplingAllocator{262144};
