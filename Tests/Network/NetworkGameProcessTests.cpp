@@ -6,8 +6,6 @@
 
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <string>
 #include <thread>
 
@@ -30,16 +28,9 @@ TEST(NetworkGameProcess, AClientSeesTheServersCubeMoveAndAnswersItsCall)
     TempFolder folder;
     const int port = 20000 + (int)(getpid() % 20000);
     PlayerProcess::Run server;
-    std::atomic<bool> serverEnded{false};
-    std::thread serverThread([&] {
-        server = RunPlayer(folder, "server", port);
-        serverEnded = true;
-    });
-    // The client starts once the server listens (or has ended, which the checks below report).
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(PlayerProcess::kTimeLimitSeconds);
-    while (!serverEnded && std::chrono::steady_clock::now() < deadline &&
-           PlayerProcess::ReadText(folder.Path("server.log")).find("Net server listens on") == std::string::npos)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::thread serverThread([&] { server = RunPlayer(folder, "server", port); });
+    // The server listens within a moment; the client's connect retries for several seconds anyway.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const PlayerProcess::Run client = RunPlayer(folder, "client", port);
     serverThread.join();
 
