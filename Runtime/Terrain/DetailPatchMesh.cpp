@@ -215,6 +215,14 @@ void DetailDatabase::GeneratePatchMesh(Mesh& mesh, int32_t x, int32_t y, const V
 
     mesh.Clear(true);
     const uint32_t count = (uint32_t)positions.size();
+    // Every channel laid out once: each writer below would otherwise re-lay out, clear and copy the
+    // whole vertex block for the channel it adds.
+    uint32_t channels = mesh.GetAvailableChannels() | VertexChannelBit(kVertexChannelVertex) |
+                        VertexChannelBit(kVertexChannelNormal) | VertexChannelBit(kVertexChannelColor) |
+                        VertexChannelBit(kVertexChannelTexCoord0) | VertexChannelBit(kVertexChannelTexCoord1);
+    if (billboard)
+        channels |= VertexChannelBit(kVertexChannelTangent);
+    mesh.ResizeVertices(count, channels, mesh.GetStreamsLayout(), mesh.GetChannelsLayout());
     mesh.SetVertices(positions.data(), count);
     mesh.SetNormals(normals.data(), count);
     mesh.SetColors32(colors.data(), count);
