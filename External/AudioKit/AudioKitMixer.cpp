@@ -677,8 +677,11 @@ void System::Impl::RunMixerThread()
         }
         {
             std::unique_lock<std::mutex> lock(wakeMutex);
+            // The sleep is bounded: a thread the script runtime has attached must come out now and
+            // then, or a collection that waits for it to stop (as under the thread checker, which
+            // holds signals back) never ends.
             if (asleep)
-                wake.wait(lock, [this] { return stopMixer || mixerWoken; });
+                wake.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopMixer || mixerWoken; });
             else
                 wake.wait_until(lock, mixStart + std::chrono::nanoseconds((int64_t)(next * 1e9 / rate)),
                                 [this] { return stopMixer; });
