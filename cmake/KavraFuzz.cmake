@@ -16,10 +16,11 @@
 # - REPLAY: the test program (declared before) that replays the seeds on every compiler; it gets
 #   <macro>="<seed folder>" and, with SEEDS, waits for them to be written.
 # - With clang, but not beside ThreadSanitizer: the executable TARGET (default Fuzz<Name>) from
-#   Fuzz/<Name>FuzzTarget.cpp and SOURCES (the code under test, whose coverage guides the fuzzer), with the fuzzer and the address
-#   and undefined-behaviour sanitizers, on LAYER and LIBRARIES. In the address and undefined-behaviour
-#   build the engine's libraries carry the coverage (KAVRA_FUZZ_COVERAGE_IN_LIBRARIES): a source one
-#   of them compiles is linked from that library, and only the others are compiled for the target.
+#   Fuzz/<Name>FuzzTarget.cpp and SOURCES (the code under test, whose coverage guides the fuzzer),
+#   with the fuzzer and the address and undefined-behaviour sanitizers, on LAYER and LIBRARIES. In
+#   the address and undefined-behaviour build the engine's libraries carry the coverage
+#   (KAVRA_FUZZ_COVERAGE_IN_LIBRARIES): a source one of them compiles is linked from that library,
+#   and only the others are compiled for the target.
 #   Elsewhere SOURCES are built again for the target, at -O1 in a Debug build for speed, each source
 #   alone. The target kavra_fuzz_targets builds them all. Further
 #   settings (include folders, definitions, dependencies) go on the target after the call,
