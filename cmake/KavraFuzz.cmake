@@ -15,11 +15,12 @@
 #   in <folder> of the source folder. Neither: the target starts from no seeds.
 # - REPLAY: the test program (declared before) that replays the seeds on every compiler; it gets
 #   <macro>="<seed folder>" and, with SEEDS, waits for them to be written.
-# - With clang only: the executable TARGET (default Fuzz<Name>) from Fuzz/<Name>FuzzTarget.cpp and
-#   SOURCES (the code under test, whose coverage guides the fuzzer), with the fuzzer and the address
-#   and undefined-behaviour sanitizers, on LAYER and LIBRARIES. In the address and undefined-behaviour
-#   build the engine's libraries carry the coverage (KAVRA_FUZZ_COVERAGE_IN_LIBRARIES): a source one
-#   of them compiles is linked from that library, and only the others are compiled for the target.
+# - With clang, but not beside ThreadSanitizer: the executable TARGET (default Fuzz<Name>) from
+#   Fuzz/<Name>FuzzTarget.cpp and SOURCES (the code under test, whose coverage guides the fuzzer),
+#   with the fuzzer and the address and undefined-behaviour sanitizers, on LAYER and LIBRARIES. In
+#   the address and undefined-behaviour build the engine's libraries carry the coverage
+#   (KAVRA_FUZZ_COVERAGE_IN_LIBRARIES): a source one of them compiles is linked from that library,
+#   and only the others are compiled for the target.
 #   Elsewhere SOURCES are built again for the target, at -O1 in a Debug build for speed, each source
 #   alone. The target kavra_fuzz_targets builds them all. Further
 #   settings (include folders, definitions, dependencies) go on the target after the call,
@@ -140,7 +141,8 @@ function(kavra_add_fuzz_target name)
     endif()
   endif()
 
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # The fuzzer's own sanitizers cannot sit beside ThreadSanitizer.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND NOT "thread" IN_LIST KAVRA_SANITIZE)
     # Where the libraries carry the coverage, a source one of them compiles is linked from it.
     set(_own_sources ${ARG_SOURCES})
     set(_source_libraries)
