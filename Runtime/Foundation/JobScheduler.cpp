@@ -150,6 +150,30 @@ JobGroupID JobScheduler::TryBeginGroup(int maxJobs, bool relaxed)
     return found;
 }
 
+// The open group that has room for jobs more submissions, or null after saying why. Only the owner
+// submits, so the count cannot move under us; refusing keeps the workers away from memory past the
+// array that BeginGroup reserved.
+JobGroup* JobScheduler::GroupWithRoomFor(JobGroupID group, int jobs)
+{
+    if (!IsValidGroup(group))
+    {
+        LogMessage("Invalid job group ID", 0, "", 272, LogMode::Error, 0, 0);
+        return nullptr;
+    }
+    JobGroup& g = m_Groups[group];
+    if (g.refCount.load(std::memory_order_relaxed) < 1)
+    {
+        LogMessage("JobScheduler: job submitted to a group that is not open", 0, __FILE__, __LINE__, LogMode::Error, 0, 0);
+        return nullptr;
+    }
+    if ((int64_t)g.jobCount.load(std::memory_order_relaxed) + jobs > (int64_t)g.jobs.size())
+    {
+        LogMessage("JobScheduler: more jobs submitted than the group was opened for", 0, __FILE__, __LINE__, LogMode::Error, 0, 0);
+        return nullptr;
+    }
+    return &g;
+}
+
 bool JobScheduler::SubmitJob(JobGroupID group, JobFunction function, void* userData, int32_t* result)
 {
     if (m_WorkerCount == 0)
@@ -159,25 +183,11 @@ bool JobScheduler::SubmitJob(JobGroupID group, JobFunction function, void* userD
             *result = value;
         return true;
     }
-    if (!IsValidGroup(group))
-    {
-        LogMessage("Invalid job group ID", 0, "", 272, LogMode::Error, 0, 0);
+    JobGroup* open = GroupWithRoomFor(group, 1);
+    if (open == nullptr)
         return false;
-    }
-    JobGroup& g = m_Groups[group];
-    if (g.refCount.load(std::memory_order_relaxed) < 1)
-    {
-        LogMessage("JobScheduler: job submitted to a group that is not open", 0, __FILE__, __LINE__, LogMode::Error, 0, 0);
-        return false;
-    }
-    // Only the owner submits, so the count cannot move under us. Refusing keeps the workers away
-    // from memory past the array that BeginGroup reserved.
-    int32_t slot = g.jobCount.load(std::memory_order_relaxed);
-    if (slot >= (int32_t)g.jobs.size())
-    {
-        LogMessage("JobScheduler: more jobs submitted than the group was opened for", 0, __FILE__, __LINE__, LogMode::Error, 0, 0);
-        return false;
-    }
+    JobGroup& g = *open;
+    const int32_t slot = g.jobCount.load(std::memory_order_relaxed);
     StartWorkers();
     g.refCount.fetch_add(1, std::memory_order_acq_rel);
     g.jobs[slot] = Job{function, userData, result, nullptr, 0, 0};
@@ -215,23 +225,11 @@ bool JobScheduler::SubmitJobRange(JobGroupID group, JobRangeFunction function, v
         function(userData, 0, itemCount);
         return true;
     }
-    if (!IsValidGroup(group))
-    {
-        LogMessage("Invalid job group ID", 0, "", 272, LogMode::Error, 0, 0);
+    JobGroup* open = GroupWithRoomFor(group, chunks);
+    if (open == nullptr)
         return false;
-    }
-    JobGroup& g = m_Groups[group];
-    if (g.refCount.load(std::memory_order_relaxed) < 1)
-    {
-        LogMessage("JobScheduler: job submitted to a group that is not open", 0, __FILE__, __LINE__, LogMode::Error, 0, 0);
-        return false;
-    }
+    JobGroup& g = *open;
     const int32_t slot = g.jobCount.load(std::memory_order_relaxed);
-    if ((int64_t)slot + chunks > (int64_t)g.jobs.size())
-    {
-        LogMessage("JobScheduler: more jobs submitted than the group was opened for", 0, __FILE__, __LINE__, LogMode::Error, 0, 0);
-        return false;
-    }
     StartWorkers();
     g.refCount.fetch_add(chunks, std::memory_order_acq_rel);
     // Chunk i holds items [i * n / chunks, (i + 1) * n / chunks): sizes differ by one at most.

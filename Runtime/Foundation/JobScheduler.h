@@ -91,6 +91,7 @@ private:
     Job* FetchNextJob(int& index, Job& job);
     bool AnyUnclaimedJob() const;
     void WakeWorkers(int count);
+    JobGroup* GroupWithRoomFor(JobGroupID group, int jobs);
     void LockTable();
     void UnlockTable();
     bool IsValidGroup(JobGroupID group) const { return group >= 0 && group < m_GroupCount; }
