@@ -5,8 +5,11 @@
 // without the sources (the silent game) spends in the same window. Godot 3.2 runs its peer in
 // turns (GodotPeer: 32 AudioStreamPlayers looping the same tone, godot3-server with the dummy audio
 // driver mixing at 48 kHz), with and without its players, measured the same way.
-// Each process is sampled (Benchmarks/ProcessCPU.h) once its start is over (kSettleSeconds after the
-// spawn) and again kWindowSeconds later, then ended. Columns per side, in milliseconds of CPU per
+// A round runs each side's sound game and silent game at the same time, both sampled
+// (Benchmarks/ProcessCPU.h) once their start is over (kSettleSeconds after the spawn) and again
+// kWindowSeconds later, then ended: the pair shares the window's load, so the difference is the
+// sound's, not the machine's. (One after the other, the silent game's own CPU, at its 1,000 frames
+// a second, moved by more than the whole sound costs.) The sides take their turns. Columns per side, in milliseconds of CPU per
 // second of wall time, the median of the rounds (each round's sound run less its own silent run;
 // every round is printed on stderr): *_all_ms_per_s (every thread) and *_main_ms_per_s (the main
 // thread); *_silent_all_ms_per_s the silent run's own; *_threads the thread count with sound;
@@ -74,12 +77,22 @@ private:
     std::string m_Path;
 };
 
-// Spawns the program with its configuration, data and cache folders in the scratch folder and its
-// output in a file there, samples it over the window and ends it. Not ok when it did not start or
-// ended before the window was over.
-WindowSample RunSampled(std::vector<std::string> arguments, const std::string& scratch)
+// A program run by the window: its arguments and its own scratch folder (configuration, data and
+// cache folders, its output).
+struct Run
 {
-    WindowSample sample;
+    std::vector<std::string> arguments;
+    std::string scratch;
+};
+
+bool Alive(pid_t pid)
+{
+    int status = 0;
+    return waitpid(pid, &status, WNOHANG) == 0;
+}
+
+pid_t Spawn(std::vector<std::string> arguments, const std::string& scratch)
+{
     std::vector<std::string> environment;
     const char* const kReplaced[] = {"XDG_CONFIG_HOME=", "HOME=", "XDG_DATA_HOME=", "XDG_CACHE_HOME="};
     for (char** entry = environ; *entry != nullptr; ++entry)
@@ -109,41 +122,72 @@ WindowSample RunSampled(std::vector<std::string> arguments, const std::string& s
     pid_t pid = 0;
     const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
     posix_spawn_file_actions_destroy(&actions);
-    if (!spawned)
-        return sample;
-    auto alive = [pid] {
-        int status = 0;
-        return waitpid(pid, &status, WNOHANG) == 0;
-    };
-    std::this_thread::sleep_for(std::chrono::duration<double>(kSettleSeconds));
-    const Clock::time_point start = Clock::now();
-    const benchcpu::ProcessSample first = benchcpu::SampleProcess(pid);
-    bool lived = alive();
-    std::this_thread::sleep_for(std::chrono::duration<double>(kWindowSeconds));
-    const benchcpu::ProcessSample last = benchcpu::SampleProcess(pid);
-    const Clock::time_point end = Clock::now();
-    lived = lived && alive();
-    if (lived)
-    {
-        kill(pid, SIGTERM);
-        for (int i = 0; i < 200 && alive(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (alive())
-            kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }
-    sample.ok = lived;
-    sample.wallSeconds = std::chrono::duration<double>(end - start).count();
-    sample.allSeconds = last.allThreadsSeconds - first.allThreadsSeconds;
-    sample.mainSeconds = last.mainThreadSeconds - first.mainThreadSeconds;
-    sample.threads = last.threads;
-    return sample;
+    return spawned ? pid : 0;
 }
 
-WindowSample RunPlayer(const char* player, const char* dataFolder, const std::string& scratch)
+void End(pid_t pid)
 {
-    return RunSampled({player, "-batchmode", "-dataFolder", dataFolder, "-logFile", scratch + "/Player.log"}, scratch);
+    if (pid == 0)
+        return;
+    if (Alive(pid))
+    {
+        kill(pid, SIGTERM);
+        for (int i = 0; i < 200 && Alive(pid); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (Alive(pid))
+            kill(pid, SIGKILL);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+// Spawns the programs together, samples them over the same window and ends them: the sound run
+// and its silent run share the machine's load of that window, so what the other work on the
+// machine costs them (a busier second, a frame limiter's late wake-ups) falls out of the
+// difference. Not ok when one did not start or ended before the window was over.
+std::vector<WindowSample> RunTogether(const std::vector<Run>& runs)
+{
+    std::vector<WindowSample> samples(runs.size());
+    std::vector<pid_t> pids;
+    for (const Run& run : runs)
+        pids.push_back(Spawn(run.arguments, run.scratch));
+    std::this_thread::sleep_for(std::chrono::duration<double>(kSettleSeconds));
+    const Clock::time_point start = Clock::now();
+    std::vector<benchcpu::ProcessSample> first, last;
+    for (pid_t pid : pids)
+        first.push_back(benchcpu::SampleProcess(pid));
+    std::vector<bool> lived;
+    for (pid_t pid : pids)
+        lived.push_back(pid != 0 && Alive(pid));
+    std::this_thread::sleep_for(std::chrono::duration<double>(kWindowSeconds));
+    for (pid_t pid : pids)
+        last.push_back(benchcpu::SampleProcess(pid));
+    const Clock::time_point end = Clock::now();
+    for (size_t i = 0; i < pids.size(); ++i)
+    {
+        lived[i] = lived[i] && Alive(pids[i]);
+        End(pids[i]);
+        samples[i].ok = lived[i];
+        samples[i].wallSeconds = std::chrono::duration<double>(end - start).count();
+        samples[i].allSeconds = last[i].allThreadsSeconds - first[i].allThreadsSeconds;
+        samples[i].mainSeconds = last[i].mainThreadSeconds - first[i].mainThreadSeconds;
+        samples[i].threads = last[i].threads;
+    }
+    return samples;
+}
+
+// Each run of a pair has its own scratch folder, "sound" or "silent" in the benchmark's.
+std::string RunFolder(const std::string& scratch, const char* name)
+{
+    const std::string folder = scratch + "/" + name;
+    std::error_code error;
+    std::filesystem::create_directories(folder + "/home", error);
+    return folder;
+}
+
+Run PlayerRun(const char* player, const char* dataFolder, const std::string& folder)
+{
+    return {{player, "-batchmode", "-dataFolder", dataFolder, "-logFile", folder + "/Player.log"}, folder};
 }
 
 // The peer project copied into the scratch folder (Godot writes its cache beside it).
@@ -177,10 +221,9 @@ std::string FindGodotServer()
     return std::string();
 }
 
-WindowSample RunGodot(const std::string& godot, const std::string& project, int players, const std::string& scratch)
+Run GodotRun(const std::string& godot, const std::string& project, int players, const std::string& folder)
 {
-    return RunSampled({godot, "--audio-driver", "Dummy", "--path", project, "--players=" + std::to_string(players)},
-                      scratch);
+    return {{godot, "--audio-driver", "Dummy", "--path", project, "--players=" + std::to_string(players)}, folder};
 }
 
 // The rounds of one side: each round's figures beyond its own silent run, and the medians of them
@@ -231,8 +274,11 @@ void BM_Mixer_32LoopingTones_PerSecondOfSound(benchmark::State& state)
     const char* other = getenv("KAVRA_BENCH_OTHER_PLAYER");
     const bool withOther = other != nullptr && other[0] != 0;
     const std::string godot = FindGodotServer();
-    const std::string project = scratch.Path() + "/godot-mixer";
-    const bool withGodot = !godot.empty() && CopyGodotProject(project);
+    const std::string soundFolder = RunFolder(scratch.Path(), "sound");
+    const std::string silentFolder = RunFolder(scratch.Path(), "silent");
+    // A project copy for each of the pair (Godot writes its cache beside it).
+    const bool withGodot = !godot.empty() && CopyGodotProject(soundFolder + "/godot-mixer") &&
+                           CopyGodotProject(silentFolder + "/godot-mixer");
     if (!withGodot)
         fprintf(stderr, "BM_Mixer_32LoopingTones_PerSecondOfSound: without the "
                         "Godot peer (install godot3-server)\n");
@@ -240,37 +286,40 @@ void BM_Mixer_32LoopingTones_PerSecondOfSound(benchmark::State& state)
     double wall = 0.0;
     for (auto _ : state)
     {
-        const WindowSample sound = RunPlayer(player, KAVRA_TONES_GAME_DATA, scratch.Path());
-        const WindowSample silent = RunPlayer(player, KAVRA_SILENT_GAME_DATA, scratch.Path());
-        if (!sound.ok || !silent.ok)
+        const std::vector<WindowSample> kavraPair =
+            RunTogether({PlayerRun(player, KAVRA_TONES_GAME_DATA, soundFolder),
+                         PlayerRun(player, KAVRA_SILENT_GAME_DATA, silentFolder)});
+        if (!kavraPair[0].ok || !kavraPair[1].ok)
         {
-            state.SkipWithError(("a player run ended early; its log: " + scratch.Path() + "/Player.log").c_str());
+            state.SkipWithError(("a player run ended early; its logs: " + scratch.Path() + "/*/Player.log").c_str());
             return;
         }
-        kavra.Add(sound, silent);
-        wall += sound.wallSeconds;
-        state.SetIterationTime(sound.wallSeconds);
+        kavra.Add(kavraPair[0], kavraPair[1]);
+        wall += kavraPair[0].wallSeconds;
+        state.SetIterationTime(kavraPair[0].wallSeconds);
         if (withOther)
         {
-            const WindowSample otherSound = RunPlayer(other, KAVRA_TONES_GAME_DATA, scratch.Path());
-            const WindowSample otherSilent = RunPlayer(other, KAVRA_SILENT_GAME_DATA, scratch.Path());
-            if (!otherSound.ok || !otherSilent.ok)
+            const std::vector<WindowSample> otherPair =
+                RunTogether({PlayerRun(other, KAVRA_TONES_GAME_DATA, soundFolder),
+                             PlayerRun(other, KAVRA_SILENT_GAME_DATA, silentFolder)});
+            if (!otherPair[0].ok || !otherPair[1].ok)
             {
                 state.SkipWithError("a run of KAVRA_BENCH_OTHER_PLAYER ended early");
                 return;
             }
-            before.Add(otherSound, otherSilent);
+            before.Add(otherPair[0], otherPair[1]);
         }
         if (withGodot)
         {
-            const WindowSample godotSound = RunGodot(godot, project, 32, scratch.Path());
-            const WindowSample godotSilent = RunGodot(godot, project, 0, scratch.Path());
-            if (!godotSound.ok || !godotSilent.ok)
+            const std::vector<WindowSample> godotPair = RunTogether(
+                {GodotRun(godot, soundFolder + "/godot-mixer", 32, soundFolder),
+                 GodotRun(godot, silentFolder + "/godot-mixer", 0, silentFolder)});
+            if (!godotPair[0].ok || !godotPair[1].ok)
             {
-                state.SkipWithError(("the Godot peer ended early; its output: " + scratch.Path() + "/output.txt").c_str());
+                state.SkipWithError(("the Godot peer ended early; its output: " + scratch.Path() + "/*/output.txt").c_str());
                 return;
             }
-            peer.Add(godotSound, godotSilent);
+            peer.Add(godotPair[0], godotPair[1]);
         }
     }
     state.counters["window_wall_s"] = wall / (double)state.iterations();
