@@ -8,12 +8,13 @@
 // A round runs each side's sound game and silent game at the same time, both sampled
 // (Benchmarks/ProcessCPU.h) once their start is over (kSettleSeconds after the spawn) and again
 // kWindowSeconds later, then ended: the pair shares the window's load, so the difference is the
-// sound's, not the machine's. (One after the other, the silent game's own CPU, at its 1,000 frames
-// a second, moved by more than the whole sound costs.) The sides take their turns. Columns per side, in milliseconds of CPU per
-// second of wall time, the median of the rounds (each round's sound run less its own silent run;
-// every round is printed on stderr): *_all_ms_per_s (every thread) and *_main_ms_per_s (the main
-// thread); *_silent_all_ms_per_s the silent run's own; *_threads the thread count with sound;
-// godot_over_kavra Godot's all-thread figure over the player's (above 1: the player is ahead).
+// sound's, not the machine's. (One after the other, the silent game's own CPU, at its 1,000
+// frames a second, moved by more than the whole sound costs.) The sides take their turns.
+// Columns per side, in milliseconds of CPU per second of wall time, the median of the rounds
+// (each round's sound run less its own silent run; every round is printed on stderr):
+// *_all_ms_per_s (every thread) and *_main_ms_per_s (the main thread); *_silent_all_ms_per_s
+// the silent run's own; *_threads the thread count with sound; godot_over_kavra Godot's
+// all-thread figure over the player's (above 1: the player is ahead).
 // KAVRA_BENCH_PLAYER names another player program to run instead; KAVRA_BENCH_OTHER_PLAYER one to
 // run as well, in the same turns (other_* columns: a before-and-after in one run).
 #include <benchmark/benchmark.h>
@@ -316,7 +317,8 @@ void BM_Mixer_32LoopingTones_PerSecondOfSound(benchmark::State& state)
                  GodotRun(godot, silentFolder + "/godot-mixer", 0, silentFolder)});
             if (!godotPair[0].ok || !godotPair[1].ok)
             {
-                state.SkipWithError(("the Godot peer ended early; its output: " + scratch.Path() + "/*/output.txt").c_str());
+                state.SkipWithError(
+                    ("the Godot peer ended early; its output: " + scratch.Path() + "/*/output.txt").c_str());
                 return;
             }
             peer.Add(godotPair[0], godotPair[1]);
