@@ -610,6 +610,10 @@ public:
     // The unit becomes the source of a new channel (removed from any group's chain first).
     FMOD_RESULT playDSP(FMOD_CHANNELINDEX index, DSP* dsp, bool paused, Channel** channel);
     FMOD_RESULT getDSPClock(unsigned int* hi, unsigned int* lo);
+    // Holds the system's lock (the mixer's too) until unlockDSP: a run of calls from one thread
+    // then takes it once, each call's own taking being the recursive one. Pairs, on one thread.
+    FMOD_RESULT lockDSP();
+    FMOD_RESULT unlockDSP();
 
     // Capture: drivers are the record devices set with FMOD_SetRecordDevices.
     FMOD_RESULT getRecordNumDrivers(int* numDrivers);

@@ -1205,6 +1205,18 @@ FMOD_RESULT System::getDSPClock(unsigned int* hi, unsigned int* lo)
     return FMOD_OK;
 }
 
+FMOD_RESULT System::lockDSP()
+{
+    m_Impl->mutex.lock();
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::unlockDSP()
+{
+    m_Impl->mutex.unlock();
+    return FMOD_OK;
+}
+
 FMOD_RESULT System::mixFrames(unsigned int frames)
 {
     KitLock lock(m_Impl->mutex);

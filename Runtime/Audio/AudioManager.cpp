@@ -530,7 +530,10 @@ void AudioManager::Update()
         return;
     ProcessScheduledSources();
     m_Listeners.ForEach([](AudioListener& listener) { listener.Update(); });
+    // The sources' channel calls (a few each a frame) take the kit's lock once between them.
+    m_System->lockDSP();
     m_Sources.ForEach([](AudioSource& source) { source.Update(); });
+    m_System->unlockDSP();
     m_ReverbZones.ForEach([](AudioReverbZone& zone) { zone.Update(); });
     m_System->update();
 }

@@ -1517,6 +1517,50 @@ TEST(AudioKitThreads, IdleNoSoundSleepsAndResumesOnTheSameClock)
     EXPECT_EQ(current, 0);
 }
 
+// A run of calls under lockDSP keeps the mixer and other threads out until unlockDSP; a sound
+// started in it wakes the sleeping "no sound" mixer at the release.
+TEST(AudioKitThreads, AHeldLockKeepsOtherThreadsOutAndItsReleaseWakesTheMixer)
+{
+    constexpr unsigned kBlock = 256;
+    FMOD::System* system = nullptr;
+    ASSERT_EQ(FMOD_System_Create(&system), FMOD_OK);
+    system->setOutput(FMOD_OUTPUTTYPE_NOSOUND);
+    system->setSoftwareFormat(kRate, FMOD_SOUND_FORMAT_PCMFLOAT, 0, 0, 0);
+    system->setDSPBufferSize(kBlock, 2);
+    ASSERT_EQ(system->init(32, 0, nullptr), FMOD_OK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const std::vector<float> tone(kRate * 4, 0.25f);
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(MakeFloatSound(*system, tone, 1, kRate, FMOD_SOFTWARE | FMOD_2D, &sound), FMOD_OK);
+
+    ASSERT_EQ(system->lockDSP(), FMOD_OK);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+    ASSERT_EQ(channel->setVolume(0.5f), FMOD_OK);
+    std::atomic<bool> read{false};
+    std::thread other([&] {
+        DSPClockOf(system);
+        read = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    unsigned position = 1;
+    ASSERT_EQ(channel->getPosition(&position, FMOD_TIMEUNIT_PCM), FMOD_OK);
+    EXPECT_EQ(0u, position);
+    EXPECT_FALSE(read.load());
+    ASSERT_EQ(system->unlockDSP(), FMOD_OK);
+    other.join();
+    EXPECT_TRUE(read.load());
+
+    for (int i = 0; i < 2000 && position < 4 * kBlock; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_EQ(channel->getPosition(&position, FMOD_TIMEUNIT_PCM), FMOD_OK);
+    }
+    EXPECT_GE(position, 4 * kBlock);
+    sound->release();
+    system->release();
+}
+
 TEST(AudioKitMemory, HooksServeEveryBlockAndCountIt)
 {
     static std::atomic<int> s_Allocs{0};
