@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -366,6 +367,7 @@ void AudioSource::ApplyChannelSettings()
     AudioClip* clip = m_AudioClip;
     if (clip != nullptr && m_Channel != nullptr)
         m_Channel->setMode(clip->Is3D() ? FMOD_3D : FMOD_2D);
+    ForgetSent3D();
 }
 
 AudioManager* AudioSource::ManagerToPlayWith()
@@ -873,7 +875,7 @@ void AudioSource::UpdateChannels()
             m_Channel = nullptr;
         }
         else if (!paused)
-            UpdateChannel3D(m_Channel);
+            UpdateChannel3D(m_Channel, true);
     }
     if (Transform* transform = GetGameObject().QueryComponent<Transform>())
         m_LastPosition = transform->GetPosition();
@@ -900,34 +902,81 @@ Vector3f AudioSource::ComputeVelocity(const Vector3f& position)
     return m_PassVelocity;
 }
 
-bool AudioSource::UpdateChannel3D(FMOD::Channel* channel)
+// known: the caller has just found the channel live.
+bool AudioSource::UpdateChannel3D(FMOD::Channel* channel, bool known)
 {
     if (channel == nullptr)
         return false;
     FMOD_MODE mode = 0;
-    if (channel->getMode(&mode) == FMOD_ERR_INVALID_HANDLE)
+    if (!known && channel->getMode(&mode) == FMOD_ERR_INVALID_HANDLE)
         return false;
     Transform* transform = GetGameObject().QueryComponent<Transform>();
     if (transform == nullptr)
         return true;
     const Vector3f position = transform->GetPosition();
     const Vector3f velocity = ComputeVelocity(position);
-    Vector3f euler = QuaternionToEuler(transform->GetRotation());
-    const float length = Magnitude(euler);
-    euler = length > 0.00001f ? euler / length : Vector3f(0.0f, 0.0f, 0.0f);
-    const FMOD_VECTOR orientation{euler.x, euler.y, euler.z};
-    channel->set3DConeOrientation(&orientation);
+    // The main channel is given only what differs, to the bit, from what it was last given: the
+    // same call again would leave the kit as it is.
+    Sent3D* sent = channel == m_Channel ? &m_Sent3D : nullptr;
+    const bool fresh = sent == nullptr || sent->channel != channel;
+    if (sent != nullptr && fresh)
+        *sent = Sent3D{channel};
+    auto differs = [fresh](const auto& was, const auto& now) {
+        return fresh || std::memcmp(&was, &now, sizeof(now)) != 0;
+    };
+    const Quaternionf rotation = transform->GetRotation();
+    if (sent == nullptr || differs(sent->rotation, rotation))
+    {
+        Vector3f euler = QuaternionToEuler(rotation);
+        const float length = Magnitude(euler);
+        euler = length > 0.00001f ? euler / length : Vector3f(0.0f, 0.0f, 0.0f);
+        const FMOD_VECTOR orientation{euler.x, euler.y, euler.z};
+        channel->set3DConeOrientation(&orientation);
+        if (sent != nullptr)
+        {
+            sent->rotation = rotation;
+            sent->orientation = orientation;
+        }
+    }
     const FMOD_VECTOR kitPosition{position.x, position.y, position.z}, kitVelocity{velocity.x, velocity.y, velocity.z};
-    channel->set3DAttributes(&kitPosition, &kitVelocity);
+    if (sent == nullptr || differs(sent->position, kitPosition) || differs(sent->velocity, kitVelocity))
+    {
+        channel->set3DAttributes(&kitPosition, &kitVelocity);
+        if (sent != nullptr)
+        {
+            sent->position = kitPosition;
+            sent->velocity = kitVelocity;
+        }
+    }
     AudioManager* manager = GetAudioManagerPtr();
     AudioListener* listener = manager != nullptr ? manager->GetActiveListener() : nullptr;
     if (listener != nullptr)
     {
         const float distance = Magnitude(position - listener->GetLastPosition());
         const float t = m_MaxDistance > 0.0f ? distance / m_MaxDistance : 0.0f;
-        channel->set3DPanLevel(EvaluateClamped(m_PanLevelCustomCurve, t));
+        const float panLevel = EvaluateClamped(m_PanLevelCustomCurve, t);
+        if (sent == nullptr || !sent->panLevelSent || differs(sent->panLevel, panLevel))
+        {
+            channel->set3DPanLevel(panLevel);
+            if (sent != nullptr)
+            {
+                sent->panLevel = panLevel;
+                sent->panLevelSent = true;
+            }
+        }
         if (static_cast<AudioClip*>(m_AudioClip) != nullptr)
-            channel->set3DSpread(360.0f * EvaluateClamped(m_SpreadCustomCurve, t));
+        {
+            const float spread = 360.0f * EvaluateClamped(m_SpreadCustomCurve, t);
+            if (sent == nullptr || !sent->spreadSent || differs(sent->spread, spread))
+            {
+                channel->set3DSpread(spread);
+                if (sent != nullptr)
+                {
+                    sent->spread = spread;
+                    sent->spreadSent = true;
+                }
+            }
+        }
         // A low-pass filter's curve closes its cutoff with distance.
         if (auto* lowPass = static_cast<AudioLowPassFilter*>(GetGameObject().QueryComponent(ClassID_AudioLowPassFilter)))
             if (lowPass->GetCustomLowpassLevelCurve().GetKeyCount() > 1)

@@ -182,7 +182,8 @@ private:
     void DetachFiltersWhenSilent();
     Vector3f ComputeVelocity(const Vector3f& position);
     void UpdateChannels();
-    bool UpdateChannel3D(FMOD::Channel* channel);
+    bool UpdateChannel3D(FMOD::Channel* channel, bool known = false);
+    void ForgetSent3D() { m_Sent3D.channel = nullptr; }
     void PublishRolloff();
     void ReleaseGroups();
     bool IsGloballyPaused() const;
@@ -229,6 +230,17 @@ private:
     // The velocity of the running update pass, given to every channel of it.
     Vector3f m_PassVelocity;
     bool m_HasPassVelocity = false;
+    // What the per-frame update last gave the main channel: a still source's settings are not sent
+    // again every frame (each kit call takes the system's lock). Forgotten with a new channel and
+    // when its 2D or 3D mode changes, which decides whether the kit keeps 3D attributes.
+    struct Sent3D
+    {
+        FMOD::Channel* channel = nullptr;
+        Quaternionf rotation = Quaternionf::identity(); // the orientation was turned from
+        FMOD_VECTOR orientation{}, position{}, velocity{};
+        float panLevel = 0.0f, spread = 0.0f;
+        bool panLevelSent = false, spreadSent = false;
+    } m_Sent3D;
     // The mixer thread copies the pointer under the lock and reads the settings it names, which
     // are never changed once published.
     mutable std::mutex m_RolloffMutex;

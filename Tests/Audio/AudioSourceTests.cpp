@@ -702,6 +702,54 @@ TEST_F(AudioSourceTest, PanLevelAndSpreadCurvesAtTheListenersDistance)
     EXPECT_FLOAT_EQ(0.3f, panLevel);
 }
 
+// A still source's settings go to its channel once; a move of the source or the listener, and a
+// new channel after a stop, still reach the kit in the next update.
+TEST_F(AudioSourceTest, StillFramesLeaveTheChannelAsItWasAndAMoveReachesIt)
+{
+    m_Pcm.assign(kClipFrames, 16384);
+    GameObject* ear = CreateGameObject("Ear", "Transform", "AudioListener", (const char*)nullptr);
+    m_GameObjects.push_back(ear);
+    AudioSource* source = PlayingSetup(true, Vector3f(4.0f, 0.0f, 0.0f));
+    source->SetMaxDistance(8.0f);
+    source->SetRolloffMode(AudioSource::kLinear);
+    const Keyframe level[2] = {Keyframe(0.0f, 0.0f), Keyframe(1.0f, 1.0f)};
+    AnimationCurve curve;
+    curve.Assign(level, level + 2);
+    source->SetPanLevelCustomCurve(curve);
+    source->Play();
+    Transform* speaker = source->GetGameObject().QueryComponent<Transform>();
+    float panLevel = -1.0f;
+    for (int frame = 0; frame < 3; ++frame)
+        m_Manager->Update();
+    source->GetMainChannel()->get3DPanLevel(&panLevel);
+    EXPECT_NEAR(0.5f, panLevel, 1e-5f); // t = 4 / 8
+    std::vector<float> out = Render(4);
+    const float still = out[0];
+    EXPECT_GT(still, 0.0f);
+    // Closer: the distance gain rises from 4 / 7 to 6 / 7 and the pan level follows t = 2 / 8.
+    speaker->SetPosition(Vector3f(2.0f, 0.0f, 0.0f));
+    m_Manager->Update();
+    source->GetMainChannel()->get3DPanLevel(&panLevel);
+    EXPECT_NEAR(0.15625f, panLevel, 1e-5f); // the smooth 0-to-1 curve at 0.25
+    out = Render(4);
+    const float closer = out[0];
+    EXPECT_GT(closer, still);
+    m_Manager->Update();
+    EXPECT_FLOAT_EQ(closer, Render(4)[0]);
+    // The listener moves away: only its own attributes change, yet the pan level is the source's.
+    ear->QueryComponent<Transform>()->SetPosition(Vector3f(-2.0f, 0.0f, 0.0f));
+    m_Manager->Update();
+    m_Manager->Update();
+    source->GetMainChannel()->get3DPanLevel(&panLevel);
+    EXPECT_NEAR(0.5f, panLevel, 1e-5f); // t = 4 / 8 again
+    // A new channel is given the pose at once, though the source has not moved.
+    source->Stop(true);
+    source->Play();
+    source->GetMainChannel()->get3DPanLevel(&panLevel);
+    EXPECT_NEAR(0.5f, panLevel, 1e-5f);
+    EXPECT_NEAR(still, Render(4)[0], 1e-6f);
+}
+
 TEST_F(AudioSourceTest, AMovingSourceIsHeardAtTheDopplerPitch)
 {
     // A ramp clip: the mixed value tells the position read.
