@@ -853,11 +853,13 @@ void AudioSource::UpdateChannels()
     if (!IsEnabledAndActive())
         return;
     m_HasPassVelocity = false;
+    // The transform's position as the channels' updates read it (nothing moves it meanwhile).
+    std::optional<Vector3f> position;
     for (size_t i = 0; i < m_OneShots.size();)
     {
         FMOD::Channel* channel = m_OneShots[i]->channel;
         bool playing = false;
-        if (channel->isPlaying(&playing) == FMOD_OK && playing && UpdateChannel3D(channel))
+        if (channel->isPlaying(&playing) == FMOD_OK && playing && UpdateChannel3D(channel, false, &position))
             ++i;
         else
         {
@@ -875,9 +877,11 @@ void AudioSource::UpdateChannels()
             m_Channel = nullptr;
         }
         else if (!paused)
-            UpdateChannel3D(m_Channel, true);
+            UpdateChannel3D(m_Channel, true, &position);
     }
-    if (Transform* transform = GetGameObject().QueryComponent<Transform>())
+    if (position)
+        m_LastPosition = *position;
+    else if (Transform* transform = GetGameObject().QueryComponent<Transform>())
         m_LastPosition = transform->GetPosition();
 }
 
@@ -903,7 +907,7 @@ Vector3f AudioSource::ComputeVelocity(const Vector3f& position)
 }
 
 // known: the caller has just found the channel live.
-bool AudioSource::UpdateChannel3D(FMOD::Channel* channel, bool known)
+bool AudioSource::UpdateChannel3D(FMOD::Channel* channel, bool known, std::optional<Vector3f>* positionRead)
 {
     if (channel == nullptr)
         return false;
@@ -914,6 +918,8 @@ bool AudioSource::UpdateChannel3D(FMOD::Channel* channel, bool known)
     if (transform == nullptr)
         return true;
     const Vector3f position = transform->GetPosition();
+    if (positionRead != nullptr)
+        *positionRead = position;
     const Vector3f velocity = ComputeVelocity(position);
     // The main channel is given only what differs, to the bit, from what it was last given: the
     // same call again would leave the kit as it is.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "AudioKit/AudioKit.h"
@@ -182,7 +183,7 @@ private:
     void DetachFiltersWhenSilent();
     Vector3f ComputeVelocity(const Vector3f& position);
     void UpdateChannels();
-    bool UpdateChannel3D(FMOD::Channel* channel, bool known = false);
+    bool UpdateChannel3D(FMOD::Channel* channel, bool known = false, std::optional<Vector3f>* positionRead = nullptr);
     void ForgetSent3D() { m_Sent3D.channel = nullptr; }
     void PublishRolloff();
     void ReleaseGroups();
