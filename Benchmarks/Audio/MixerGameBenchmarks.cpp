@@ -12,9 +12,10 @@
 // frames a second, moved by more than the whole sound costs.) The sides take their turns.
 // Columns per side, in milliseconds of CPU per second of wall time, the median of the rounds
 // (each round's sound run less its own silent run; every round is printed on stderr):
-// *_all_ms_per_s (every thread) and *_main_ms_per_s (the main thread); *_silent_all_ms_per_s
-// the silent run's own; *_threads the thread count with sound; godot_over_kavra Godot's
-// all-thread figure over the player's (above 1: the player is ahead).
+// *_all_ms_per_s (every thread), *_main_ms_per_s (the main thread) and *_others_ms_per_s (the
+// rest: the mixing threads); *_silent_all_ms_per_s the silent run's own; *_threads the thread
+// count with sound; godot_over_kavra Godot's all-thread figure over the player's (above 1: the
+// player is ahead).
 // KAVRA_BENCH_PLAYER names another player program to run instead; KAVRA_BENCH_OTHER_PLAYER one to
 // run as well, in the same turns (other_* columns: a before-and-after in one run).
 #include <benchmark/benchmark.h>
@@ -231,12 +232,15 @@ Run GodotRun(const std::string& godot, const std::string& project, int players, 
 // (a round whose machine was busier than the others' does not move the median).
 struct SideRounds
 {
-    std::vector<double> all, main, silentAll;
+    // others: every thread but the main one (the mixing threads), apart from the main thread's
+    // frame-limiter wake-ups, whose cost moves with the machine's load.
+    std::vector<double> all, main, others, silentAll;
     int threads = 0;
     void Add(const WindowSample& sound, const WindowSample& silent)
     {
         all.push_back(1000.0 * (sound.allSeconds / sound.wallSeconds - silent.allSeconds / silent.wallSeconds));
         main.push_back(1000.0 * (sound.mainSeconds / sound.wallSeconds - silent.mainSeconds / silent.wallSeconds));
+        others.push_back(all.back() - main.back());
         silentAll.push_back(1000.0 * silent.allSeconds / silent.wallSeconds);
         threads = sound.threads;
     }
@@ -253,12 +257,18 @@ struct SideRounds
     {
         state.counters[side + "_all_ms_per_s"] = Median(all);
         state.counters[side + "_main_ms_per_s"] = Median(main);
+        state.counters[side + "_others_ms_per_s"] = Median(others);
         state.counters[side + "_silent_all_ms_per_s"] = Median(silentAll);
         state.counters[side + "_threads"] = threads;
-        std::string rounds;
-        for (double value : all)
-            rounds += (rounds.empty() ? "" : " ") + std::to_string(value);
-        fprintf(stderr, "%s all-thread ms per second of sound, by round: %s\n", side.c_str(), rounds.c_str());
+        auto print = [&side](const char* what, const std::vector<double>& values) {
+            std::string rounds;
+            for (double value : values)
+                rounds += (rounds.empty() ? "" : " ") + std::to_string(value);
+            fprintf(stderr, "%s %s ms per second of sound, by round: %s\n", side.c_str(), what, rounds.c_str());
+        };
+        print("all-thread", all);
+        print("main-thread", main);
+        print("other-thread", others);
     }
 };
 
@@ -334,5 +344,5 @@ void BM_Mixer_32LoopingTones_PerSecondOfSound(benchmark::State& state)
         state.counters["godot_over_kavra"] = peer.AllBeyond() / kavra.AllBeyond();
     }
 }
-BENCHMARK(BM_Mixer_32LoopingTones_PerSecondOfSound)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_Mixer_32LoopingTones_PerSecondOfSound)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 } // namespace
