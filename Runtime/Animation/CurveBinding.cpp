@@ -221,23 +221,23 @@ void CurveID::ComputeHash()
 
 void CurveIDSet::Reset()
 {
-    m_Buckets.assign(4096, Bucket());
-    m_Count = 0;
+    m_Slots.assign(4096, -1);
+    m_Keys.clear();
 }
 
 int32_t CurveIDSet::Probe(const CurveID& id, bool& found) const
 {
-    const uint32_t mask = (uint32_t)m_Buckets.size() - 1;
+    const uint32_t mask = (uint32_t)m_Slots.size() - 1;
     uint32_t bucket = id.hash & mask;
     for (uint32_t k = 1;; ++k)
     {
-        const Bucket& entry = m_Buckets[bucket];
-        if (!entry.used)
+        const int32_t index = m_Slots[bucket];
+        if (index < 0)
         {
             found = false;
             return (int32_t)bucket;
         }
-        if (entry.key == id)
+        if (m_Keys[(size_t)index] == id)
         {
             found = true;
             return (int32_t)bucket;
@@ -248,14 +248,15 @@ int32_t CurveIDSet::Probe(const CurveID& id, bool& found) const
 
 void CurveIDSet::Grow()
 {
-    std::vector<Bucket> old;
-    old.swap(m_Buckets);
-    m_Buckets.assign(old.size() * 2, Bucket());
-    for (Bucket& entry : old)
-        if (entry.used)
+    // Keys go over in the old bucket order, so colliding keys land where they always did.
+    std::vector<int32_t> old;
+    old.swap(m_Slots);
+    m_Slots.assign(old.size() * 2, -1);
+    for (int32_t index : old)
+        if (index >= 0)
         {
             bool found = false;
-            m_Buckets[Probe(entry.key, found)] = std::move(entry);
+            m_Slots[Probe(m_Keys[(size_t)index], found)] = index;
         }
 }
 
@@ -264,24 +265,23 @@ int32_t CurveIDSet::Insert(const CurveID& id)
     bool found = false;
     int32_t bucket = Probe(id, found);
     if (found)
-        return m_Buckets[bucket].index;
-    if ((size_t)(m_Count + 1) > m_Buckets.size() / 2)
+        return m_Slots[bucket];
+    if (m_Keys.size() + 1 > m_Slots.size() / 2)
     {
         Grow();
         bucket = Probe(id, found);
     }
-    Bucket& entry = m_Buckets[bucket];
-    entry.key = id;
-    entry.index = m_Count++;
-    entry.used = true;
-    return entry.index;
+    const int32_t index = (int32_t)m_Keys.size();
+    m_Keys.push_back(id);
+    m_Slots[bucket] = index;
+    return index;
 }
 
 int32_t CurveIDSet::Find(const CurveID& id) const
 {
     bool found = false;
     const int32_t bucket = Probe(id, found);
-    return found ? m_Buckets[bucket].index : -1;
+    return found ? m_Slots[bucket] : -1;
 }
 
 CurveBinder::~CurveBinder()

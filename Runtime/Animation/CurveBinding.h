@@ -68,28 +68,24 @@ public:
     int32_t Insert(const CurveID& id);
     // -1 when absent.
     int32_t Find(const CurveID& id) const;
-    int32_t size() const { return m_Count; }
-    int32_t GetBucketCount() const { return (int32_t)m_Buckets.size(); }
+    int32_t size() const { return (int32_t)m_Keys.size(); }
+    int32_t GetBucketCount() const { return (int32_t)m_Slots.size(); }
     // Keys in bucket order, with their indices.
     template<class F>
     void ForEach(F&& f) const
     {
-        for (const Bucket& bucket : m_Buckets)
-            if (bucket.used)
-                f(bucket.key, bucket.index);
+        for (int32_t index : m_Slots)
+            if (index >= 0)
+                f(m_Keys[(size_t)index], index);
     }
 
 private:
-    struct Bucket
-    {
-        CurveID key;
-        int32_t index = -1;
-        bool used = false;
-    };
     void Grow();
     int32_t Probe(const CurveID& id, bool& found) const;
-    std::vector<Bucket> m_Buckets;
-    int32_t m_Count = 0;
+    // A bucket holds the dense index of its key (-1 when free); the keys lie in insertion order,
+    // so a fresh set clears a small table instead of constructing thousands of empty keys.
+    std::vector<int32_t> m_Slots;
+    std::vector<CurveID> m_Keys;
 };
 
 // Type trees by class, generated on first use; script trees are never kept.

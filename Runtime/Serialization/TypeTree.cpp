@@ -16,6 +16,16 @@ TypeTree::TypeTree(const TypeTree& other)
     AdoptChildren();
 }
 
+TypeTree::~TypeTree()
+{
+    ClearChildren();
+}
+
+void TypeTree::ClearChildren()
+{
+    m_Children.clear();
+}
+
 TypeTree& TypeTree::operator=(const TypeTree& other)
 {
     if (this == &other)

@@ -44,10 +44,13 @@ public:
     // copy's own father link is taken over unchanged.
     TypeTree(const TypeTree& other);
     TypeTree& operator=(const TypeTree& other);
-    ~TypeTree() { ClearChildren(); }
+    // Out of line, like ClearChildren: the node list's destruction is then compiled once, with the
+    // library's optimisation, rather than wherever a tree goes out of scope (test code is built
+    // without optimisation, and the linker keeps the first copy of an inline function it sees).
+    ~TypeTree();
 
     // Destroys every child, depth first.
-    void ClearChildren() { m_Children.clear(); }
+    void ClearChildren();
     // Appends a default node whose father is this one.
     TypeTree& AddChild();
 
