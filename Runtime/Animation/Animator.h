@@ -278,6 +278,7 @@ private:
     void UpdateTargetMatching(bool complete);
     void FireAnimationEvents();
     void ApplyRootMotion();
+    bool RootMotionLeavesRootInPlace(GameObject& gameObject, Transform& own, const AvatarRuntimeMemory& memory) const;
     void WriteSkeletonPose();
     void FinishWrite(float deltaTime);
     bool AnyRendererVisible() const;
