@@ -295,7 +295,9 @@ private:
     int32_t m_CullingMode = kCullAlwaysAnimate;
     PPtr<Avatar> m_Avatar;
     PPtr<RuntimeAnimatorController> m_Controller;
-    AnimationHeapAllocator m_Allocator{kMemAnimation};
+    // The set's records in one block of the animator's own (a light character's all fit), so a
+    // character's frame touches a few neighbouring lines rather than a block per record.
+    AnimationArenaAllocator m_Allocator{kMemAnimation, 16384};
     AnimatorEvaluationSet m_Set;
     // Bindings of the set and the controller's clip per slot, taken when the set was built.
     AnimationSetBindings* m_ClipBindings = nullptr;
