@@ -1099,7 +1099,8 @@ void Animator::WriteBoundValues(AnimatorEvaluationSet& set)
     {
         Transform* root = GetAvatarRoot(set.m_AvatarConstant);
         const bool drivesRoot = AvatarIsHuman(*set.m_AvatarConstant) || AvatarHasRootMotionBone(*set.m_AvatarConstant);
-        if (root != nullptr && set.m_SkeletonBindings != nullptr)
+        if (root != nullptr && set.m_SkeletonBindings != nullptr &&
+            !(!drivesRoot && NotifyOwnSubtreeDirectly(*root, *set.m_ValueBindings, *set.m_SkeletonBindings)))
             NotifyBoundTransformsChanged(*root, *set.m_ValueBindings, *set.m_SkeletonBindings, drivesRoot);
     }
     else if (set.m_AvatarMemory->m_SkeletonPoseOutputReady && set.m_SkeletonBindings != nullptr &&
@@ -1107,6 +1108,26 @@ void Animator::WriteBoundValues(AnimatorEvaluationSet& set)
         WriteExposedTransforms(*set.m_SkeletonBindings, *set.m_Output->m_SkeletonPose);
     WriteFloatValues(*set.m_ValueBindings, *set.m_Output->m_Values);
     WritePPtrValues(*set.m_ValueBindings, *set.m_Output->m_Values);
+}
+
+// The notice from this animator's own root down, when nobody but this animator hears it: what the
+// notices would do, without the dispatch and its look-up of the object after the handler.
+bool Animator::NotifyOwnSubtreeDirectly(Transform& root, const GenericBindingSet& values, const TransformBindingSet& skeleton)
+{
+    const uint32_t masks[2] = {values.transformChangeMask, skeleton.transformChangeMask & ~values.transformChangeMask};
+    GameObject* gameObject = GetGameObjectPtr();
+    if (((masks[0] | masks[1]) & kParentChanged) != 0 || gameObject == nullptr ||
+        root.GetGameObjectPtr() != gameObject || !root.WantsChangeMessage() ||
+        AnyOtherComponentReceives(*gameObject, kOnTransformChanged, this) || SubtreeWantsChangeMessages(root))
+        return false;
+    for (const uint32_t mask : masks)
+    {
+        if (mask == 0)
+            continue;
+        root.InvalidateWorldMatrixRecursive();
+        OnTransformChanged(int32_t(mask));
+    }
+    return true;
 }
 
 namespace

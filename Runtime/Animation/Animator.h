@@ -279,6 +279,7 @@ private:
     void FireAnimationEvents();
     void ApplyRootMotion();
     bool RootMotionLeavesRootInPlace(GameObject& gameObject, Transform& own, const AvatarRuntimeMemory& memory) const;
+    bool NotifyOwnSubtreeDirectly(Transform& root, const GenericBindingSet& values, const TransformBindingSet& skeleton);
     void WriteSkeletonPose();
     void FinishWrite(float deltaTime);
     bool AnyRendererVisible() const;
