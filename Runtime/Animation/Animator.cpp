@@ -58,6 +58,38 @@ xform AnimatorWorldXform(Transform& transform)
     return xform(AnimatorToFloat4(transform.GetPosition(), 0.0f), AnimatorToFloat4(transform.GetRotation()), AnimatorToFloat4(s, 1.0f));
 }
 
+// Whether sending the message to the object's components would call anyone but `skip`: the same
+// test the dispatch makes.
+bool AnyOtherComponentReceives(GameObject& gameObject, const MessageDescriptor& descriptor, const Component* skip)
+{
+    MessageHandler* handler = GetMessageHandlerPtr();
+    const int32_t messageID = descriptor.messageID;
+    if (handler == nullptr || messageID < 0 || messageID >= handler->messageCount)
+        return false;
+    for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        const int32_t classID = gameObject.GetComponentClassIDAtIndex(i);
+        if ((uint32_t)classID >= (uint32_t)handler->classCount || handler->GetDispatchFunction(classID, messageID) == nullptr)
+            continue;
+        const Component* component = gameObject.GetComponentPtrAtIndex(i);
+        if (component != nullptr && component != skip)
+            return true;
+    }
+    return false;
+}
+
+// A change notice below the root reaches nobody when no transform there asks for one.
+bool SubtreeWantsChangeMessages(Transform& transform)
+{
+    for (int32_t i = 0; i < transform.GetChildrenCount(); ++i)
+    {
+        Transform* child = transform.GetChildPtr(i);
+        if (child != nullptr && (child->WantsChangeMessage() || SubtreeWantsChangeMessages(*child)))
+            return true;
+    }
+    return false;
+}
+
 AnimatorManager* s_AnimatorManager = nullptr;
 
 float AnimatorFrameDelta()
@@ -975,6 +1007,12 @@ void Animator::ApplyRootMotion()
         MessageData data;
         gameObject->SendMessageToComponents(kOnAnimatorMove, data);
     }
+    else if (m_ApplyRootMotion && memory != nullptr && RootMotionLeavesRootInPlace(*gameObject, *own, *memory))
+    {
+        // The set would store what is already there and its notice would reach only this animator,
+        // which reads the same values back below: what is left of it is the subtree's invalidation.
+        own->InvalidateWorldMatrixRecursive();
+    }
     else if (m_ApplyRootMotion)
     {
         RootMotionData motion;
@@ -995,6 +1033,21 @@ void Animator::ApplyRootMotion()
         memory->m_AvatarX.t = AnimatorToFloat4(own->GetPosition(), 0.0f);
         memory->m_AvatarX.q = AnimatorToFloat4(own->GetRotation());
     }
+}
+
+bool Animator::RootMotionLeavesRootInPlace(GameObject& gameObject, Transform& own, const AvatarRuntimeMemory& memory) const
+{
+    // Only a root's world values are its local ones; a parent would turn them round.
+    if (own.GetParent() != nullptr || AnyOtherComponentReceives(gameObject, kOnAnimatorMoveBuiltin, nullptr))
+        return false;
+    const Vector3f position = AnimatorToVector3(memory.m_AvatarX.t);
+    const Quaternionf rotation = AnimatorNormalizedQuaternion(memory.m_AvatarX.q);
+    if (std::memcmp(&position, &own.GetLocalPosition(), sizeof(Vector3f)) != 0 ||
+        std::memcmp(&rotation, &own.GetLocalRotation(), sizeof(Quaternionf)) != 0)
+        return false;
+    if (own.WantsChangeMessage() && AnyOtherComponentReceives(gameObject, kOnTransformChanged, this))
+        return false;
+    return !SubtreeWantsChangeMessages(own);
 }
 
 void Animator::WriteSkeletonPose()
@@ -1046,7 +1099,8 @@ void Animator::WriteBoundValues(AnimatorEvaluationSet& set)
     {
         Transform* root = GetAvatarRoot(set.m_AvatarConstant);
         const bool drivesRoot = AvatarIsHuman(*set.m_AvatarConstant) || AvatarHasRootMotionBone(*set.m_AvatarConstant);
-        if (root != nullptr && set.m_SkeletonBindings != nullptr)
+        if (root != nullptr && set.m_SkeletonBindings != nullptr &&
+            !(!drivesRoot && NotifyOwnSubtreeDirectly(*root, *set.m_ValueBindings, *set.m_SkeletonBindings)))
             NotifyBoundTransformsChanged(*root, *set.m_ValueBindings, *set.m_SkeletonBindings, drivesRoot);
     }
     else if (set.m_AvatarMemory->m_SkeletonPoseOutputReady && set.m_SkeletonBindings != nullptr &&
@@ -1054,6 +1108,26 @@ void Animator::WriteBoundValues(AnimatorEvaluationSet& set)
         WriteExposedTransforms(*set.m_SkeletonBindings, *set.m_Output->m_SkeletonPose);
     WriteFloatValues(*set.m_ValueBindings, *set.m_Output->m_Values);
     WritePPtrValues(*set.m_ValueBindings, *set.m_Output->m_Values);
+}
+
+// The notice from this animator's own root down, when nobody but this animator hears it: what the
+// notices would do, without the dispatch and its look-up of the object after the handler.
+bool Animator::NotifyOwnSubtreeDirectly(Transform& root, const GenericBindingSet& values, const TransformBindingSet& skeleton)
+{
+    const uint32_t masks[2] = {values.transformChangeMask, skeleton.transformChangeMask & ~values.transformChangeMask};
+    GameObject* gameObject = GetGameObjectPtr();
+    if (((masks[0] | masks[1]) & kParentChanged) != 0 || gameObject == nullptr ||
+        root.GetGameObjectPtr() != gameObject || !root.WantsChangeMessage() ||
+        AnyOtherComponentReceives(*gameObject, kOnTransformChanged, this) || SubtreeWantsChangeMessages(root))
+        return false;
+    for (const uint32_t mask : masks)
+    {
+        if (mask == 0)
+            continue;
+        root.InvalidateWorldMatrixRecursive();
+        OnTransformChanged(int32_t(mask));
+    }
+    return true;
 }
 
 namespace

@@ -278,6 +278,8 @@ private:
     void UpdateTargetMatching(bool complete);
     void FireAnimationEvents();
     void ApplyRootMotion();
+    bool RootMotionLeavesRootInPlace(GameObject& gameObject, Transform& own, const AvatarRuntimeMemory& memory) const;
+    bool NotifyOwnSubtreeDirectly(Transform& root, const GenericBindingSet& values, const TransformBindingSet& skeleton);
     void WriteSkeletonPose();
     void FinishWrite(float deltaTime);
     bool AnyRendererVisible() const;
@@ -294,7 +296,9 @@ private:
     int32_t m_CullingMode = kCullAlwaysAnimate;
     PPtr<Avatar> m_Avatar;
     PPtr<RuntimeAnimatorController> m_Controller;
-    AnimationHeapAllocator m_Allocator{kMemAnimation};
+    // The set's records in one block of the animator's own (a light character's all fit), so a
+    // character's frame touches a few neighbouring lines rather than a block per record.
+    AnimationArenaAllocator m_Allocator{kMemAnimation, 16384};
     AnimatorEvaluationSet m_Set;
     // Bindings of the set and the controller's clip per slot, taken when the set was built.
     AnimationSetBindings* m_ClipBindings = nullptr;

@@ -570,6 +570,40 @@ TEST_F(AnimatorControl, AGenericAvatarHasNoHumanValues)
     EXPECT_FALSE(m_Animator->IsBoneTransform(bone));
     EXPECT_FALSE(m_Animator->IsBoneTransform(nullptr));
 }
+// An avatar without root motion puts the root back where the last frame left it and reports the
+// root and its children changed, whether or not anything moved it in between.
+TEST_F(AnimatorControl, AnAvatarWithoutRootMotionPutsTheRootBackAndMarksTheSubtreeChanged)
+{
+    Transform& root = *GetTransform(*m_Walker);
+    Transform& bone = root.GetChild(0);
+    root.SetPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    m_Animator->Update(kStep);
+    struct Case
+    {
+        const char* name;
+        void (*move)(Transform&);
+        Vector3f expected;
+    };
+    const Case cases[] = {
+        {"left alone", [](Transform&) {}, Vector3f(1.0f, 2.0f, 3.0f)},
+        {"moved with a notice", [](Transform& t) { t.SetPosition(Vector3f(4.0f, 5.0f, 6.0f)); }, Vector3f(4.0f, 5.0f, 6.0f)},
+        {"moved without one", [](Transform& t) { t.SetPositionWithoutNotification(Vector3f(7.0f, 8.0f, 9.0f)); },
+         Vector3f(4.0f, 5.0f, 6.0f)},
+        {"left alone again", [](Transform&) {}, Vector3f(4.0f, 5.0f, 6.0f)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.move(root);
+        root.SetHasChanged(false);
+        bone.SetHasChanged(false);
+        m_Animator->Update(kStep);
+        EXPECT_EQ(c.expected, root.GetPosition());
+        EXPECT_EQ(c.expected, m_Animator->GetRootPosition());
+        EXPECT_TRUE(root.GetHasChanged());
+        EXPECT_TRUE(bone.GetHasChanged());
+    }
+}
 } // namespace
 
 // --- From C#: the Animator class of the engine assembly over the same controller ---

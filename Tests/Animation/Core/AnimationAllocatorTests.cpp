@@ -1,4 +1,5 @@
-// The block allocator's fit rule and chain, and the labelled heap allocator.
+// The block allocator's fit rule and chain, the labelled heap allocator and the arena of one
+// instance's records.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -184,5 +185,40 @@ TEST(AnimationHeapAllocator, AllocatesUnderItsLabel)
             allocator.Deallocate(records[i]);
         AnimationAllocator::DeallocateIfNotNull(nullptr, allocator);
     }
+}
+// Records side by side in the arena's block until it is full, the rest on the heap; the block is
+// handed out again from its start only once every record taken from it has come back.
+TEST(AnimationArenaAllocator, RecordsShareTheBlockSpillToTheHeapAndTheEmptyBlockIsReused)
+{
+    AnimationArenaAllocator arena(kMemAnimation, 256);
+    void* a = arena.Allocate(40, 16);
+    void* b = arena.Allocate(8, 64);
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    EXPECT_TRUE(arena.OwnsAddress(a));
+    EXPECT_TRUE(arena.OwnsAddress(b));
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(a) % 16);
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(b) % 64);
+    EXPECT_EQ(static_cast<uint8_t*>(a) + 64, static_cast<uint8_t*>(b));
+    // 72 of 256 bytes taken: 200 more do not fit and come from the heap; 184 do.
+    void* spilled = arena.Allocate(200, 16);
+    void* last = arena.Allocate(184, 8);
+    ASSERT_NE(nullptr, spilled);
+    EXPECT_FALSE(arena.OwnsAddress(spilled));
+    EXPECT_TRUE(arena.OwnsAddress(last));
+    std::memset(spilled, 0x5A, 200);
+    std::memset(last, 0x5A, 184);
+    EXPECT_EQ(3u, arena.GetLiveBlockRecords());
+    arena.Deallocate(spilled);
+    arena.Deallocate(a);
+    arena.Deallocate(last);
+    // One record is still out, so the full block is not reused: the next comes from the heap.
+    void* c = arena.Allocate(16, 16);
+    EXPECT_FALSE(arena.OwnsAddress(c));
+    arena.Deallocate(c);
+    arena.Deallocate(b);
+    EXPECT_EQ(0u, arena.GetLiveBlockRecords());
+    EXPECT_EQ(a, arena.Allocate(32, 16));
+    AnimationAllocator::DeallocateIfNotNull(nullptr, arena);
 }
 }
