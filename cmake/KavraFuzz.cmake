@@ -141,8 +141,10 @@ function(kavra_add_fuzz_target name)
     endif()
   endif()
 
-  # The fuzzer's own sanitizers cannot sit beside ThreadSanitizer.
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND NOT "thread" IN_LIST KAVRA_SANITIZE)
+  # The targets belong to clang's address and undefined-behaviour build: their own sanitizers cannot
+  # sit beside ThreadSanitizer, and in a build without sanitizers the sources they keep alone
+  # would leave the libraries' batches.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND "address" IN_LIST KAVRA_SANITIZE)
     # Where the libraries carry the coverage, a source one of them compiles is linked from it.
     set(_own_sources ${ARG_SOURCES})
     set(_source_libraries)

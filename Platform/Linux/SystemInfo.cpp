@@ -358,7 +358,8 @@ std::string GetProcessorType()
     static const std::string type = [] {
 #if defined(__x86_64__) || defined(__i386__)
         unsigned int regs[12] = {};
-        if (__get_cpuid_max(0x80000000u, nullptr) >= 0x80000004u)
+        // clang's <cpuid.h> returns int here, GCC's unsigned int.
+        if (static_cast<unsigned int>(__get_cpuid_max(0x80000000u, nullptr)) >= 0x80000004u)
         {
             for (unsigned int i = 0; i < 3; ++i)
                 __get_cpuid(0x80000002u + i, &regs[i * 4 + 0], &regs[i * 4 + 1], &regs[i * 4 + 2], &regs[i * 4 + 3]);

@@ -9,17 +9,28 @@ namespace
 {
 ConnectionTester::PublicAddressCheck s_PublicAddressCheck = &HavePublicAddress;
 
+// A message without arguments is passed as text: no format string comes from a variable.
 template<class... Args>
 void Info(const char* format, Args... args)
 {
-    if (NetworkManager* manager = GetNetworkManagerPtr())
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager == nullptr)
+        return;
+    if constexpr (sizeof...(Args) == 0)
+        manager->InfoLevel("%s", format);
+    else
         manager->InfoLevel(format, args...);
 }
 
 template<class... Args>
 void ErrorLevel(const char* format, Args... args)
 {
-    if (NetworkManager* manager = GetNetworkManagerPtr())
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager == nullptr)
+        return;
+    if constexpr (sizeof...(Args) == 0)
+        manager->ErrorLevel("%s", format);
+    else
         manager->ErrorLevel(format, args...);
 }
 } // namespace

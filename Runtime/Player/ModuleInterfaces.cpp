@@ -128,16 +128,14 @@ void* LookupSymbol(const std::string& path, const std::string& name)
     return LoadSymbol(LoadDynamicLibrary(path), name);
 }
 
-bool LoadSymbols(const std::string& path, ...)
+// The first name is a parameter of its own: va_start after a reference parameter is undefined.
+bool LoadSymbols(const std::string& path, const char* name, ...)
 {
     va_list args;
-    va_start(args, path);
+    va_start(args, name);
     bool loaded = true;
-    for (;;)
+    for (; name != nullptr; name = va_arg(args, const char*))
     {
-        const char* name = va_arg(args, const char*);
-        if (name == nullptr)
-            break;
         void** target = va_arg(args, void**);
         void* address = LoadSymbol(LoadDynamicLibrary(path), name);
         if (address == nullptr)

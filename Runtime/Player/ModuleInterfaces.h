@@ -154,7 +154,7 @@ void* LoadSymbol(void* handle, const std::string& name);
 void* LookupSymbol(const std::string& path, const std::string& name);
 // Pairs of (symbol name, address of a pointer to fill) ended by a null name. Stops at the first
 // symbol that is missing (later pointers stay untouched) and answers false.
-bool LoadSymbols(const std::string& path, ...);
+bool LoadSymbols(const std::string& path, const char* name, ...);
 void UnloadDynamicLibrary(const std::string& path);
 void UnloadDynamicLibraryByHandle(void* handle);
 // The bundle's module library for the suffix; runs its "RegisterModule_<moduleName>" when found.

@@ -96,8 +96,8 @@ TEST_F(SpriteScripts, LoadedSpritesReportTheirPacking)
     AssetFileManager& files = GetAssetFileManager();
     const char* expected[] = {
         "False KavraException(Sprite is not packed.) KavraException(Sprite is not packed.) 10,6,20,12 2,2",
-        "True 0 5 KavraException(Sprite is not rectangle-packed. TextureRect is invalid.) "
-        "KavraException(Sprite is not rectangle-packed. TextureRectOffset is invalid.)",
+        ("True 0 5 KavraException(Sprite is not rectangle-packed. TextureRect is invalid.) "
+         "KavraException(Sprite is not rectangle-packed. TextureRectOffset is invalid.)"),
         "True 1 0 10,6,20,12 2,2",
     };
     for (int i = 0; i < 3; ++i)
