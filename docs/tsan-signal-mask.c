@@ -1,10 +1,10 @@
 // A suspend/restart handshake like the script runtime's collector's, against a
 // thread that is busy (not in a blocking call) when the suspend signal comes.
 // Without a sanitizer every round is answered; under ThreadSanitizer (clang
-// 14's shared runtime, GCC 12's libtsan) the worker is left with every signal
-// blocked after the first round and never answers the second. With NOWAIT set
-// the suspend handler returns without waiting for the restart signal, and every
-// round is answered.
+// 14's and 16's runtimes, GCC 12's libtsan) the worker is left with every
+// signal blocked after the first round and never answers the second. With
+// NOWAIT set the suspend handler returns without waiting for the restart
+// signal, and every round is answered.
 //   gcc -O1 -g -fsanitize=thread docs/tsan-signal-mask.c -o
 //   /tmp/tsan-signal-mask -lpthread clang: add -shared-libsan, an rpath to its
 //   folder and cmake/KavraTsanPreinit.c
