@@ -5,9 +5,9 @@
 // signal blocked after the first round and never answers the second. With
 // NOWAIT set the suspend handler returns without waiting for the restart
 // signal, and every round is answered.
-//   gcc -O1 -g -fsanitize=thread docs/tsan-signal-mask.c -o
-//   /tmp/tsan-signal-mask -lpthread clang: add -shared-libsan, an rpath to its
-//   folder and cmake/KavraTsanPreinit.c
+// Build: gcc -fsanitize=thread docs/tsan-signal-mask.c -lpthread
+// (clang: add -shared-libsan, an rpath to the runtime's folder and
+// cmake/KavraTsanPreinit.c)
 #define _GNU_SOURCE
 #include <pthread.h>
 #include <semaphore.h>
