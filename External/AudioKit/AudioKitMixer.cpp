@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <signal.h>
+
 #include "AudioKit/AudioKit.h"
 #include "AudioKit/AudioKitInternal.h"
 
@@ -619,9 +621,26 @@ void System::Impl::StartOutput()
     }
 }
 
+namespace
+{
+// The mask a mixing thread started with. Script filters attach the thread to the script runtime,
+// whose collector stops it with a suspend signal answered in a handshake of two signals; under the
+// thread checker, which holds signals back and delivers them nested, the thread came out of it with
+// every signal blocked, and the next collection waited for good for its answer. The mixing threads
+// put their own mask back each time round.
+struct OwnSignalMask
+{
+    sigset_t mask;
+    OwnSignalMask() { pthread_sigmask(SIG_SETMASK, nullptr, &mask); }
+    void Restore() const { pthread_sigmask(SIG_SETMASK, &mask, nullptr); }
+};
+} // namespace
+
 // The device's thread asks for each block; the mix runs under the system's lock like any call.
 void System::Impl::PullFromDevice(void* context, float* frames, unsigned frameCount)
 {
+    thread_local const OwnSignalMask deviceThreadMask;
+    deviceThreadMask.Restore();
     Impl* self = static_cast<Impl*>(context);
     std::lock_guard<KitMutex> lock(self->mutex);
     if (!self->initialised)
@@ -665,9 +684,11 @@ void System::Impl::StopOutput()
 // writer writes every block (its file is the output); "no sound" sleeps through silence.
 void System::Impl::RunMixerThread()
 {
+    const OwnSignalMask ownMask;
     std::vector<float> block;
     for (;;)
     {
+        ownMask.Restore();
         bool asleep = false;
         uint64_t next = 0;
         {

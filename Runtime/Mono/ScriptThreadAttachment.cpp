@@ -1,5 +1,7 @@
 #include "Runtime/Mono/ScriptThreadAttachment.h"
 
+#include <signal.h>
+
 #include "Runtime/Foundation/Mutex.h"
 #include "Runtime/Mono/ScriptRuntimeAccess.h"
 
@@ -89,6 +91,13 @@ struct AttachedUntilExit
     bool attached = false;
     bool resting = false;
     void* cookie = nullptr;
+    // The signal mask the thread had when it attached. The collector stops an attached thread with
+    // a suspend signal whose handler waits for a restart signal; under the thread checker, which
+    // holds such signals back and delivers them nested, the thread came out of that handshake with
+    // every signal blocked, and the next collection waited for good for its answer. The mask is put
+    // back at each call's start and before each rest.
+    sigset_t ownMask;
+    void RestoreOwnMask() const { pthread_sigmask(SIG_SETMASK, &ownMask, nullptr); }
     ~AttachedUntilExit()
     {
         if (!attached || GetScriptRootDomain() == nullptr)
@@ -107,11 +116,15 @@ bool ScriptingAttachCurrentThreadUntilExit(MonoDomain* domain)
         return true;
     AttachedUntilExit& attachment = t_AttachedUntilExit;
     if (!attachment.attached)
+    {
+        pthread_sigmask(SIG_SETMASK, nullptr, &attachment.ownMask);
         attachment.attached = ScriptingAttachCurrentThread(domain) != nullptr;
+    }
     else if (attachment.resting)
     {
         ExitSafeRegion(attachment.cookie);
         attachment.resting = false;
+        attachment.RestoreOwnMask();
     }
     return attachment.attached;
 }
@@ -121,6 +134,9 @@ void ScriptingRestUntilNextCall()
     AttachedUntilExit& attachment = t_AttachedUntilExit;
     if (Thread::CurrentThreadIsMainThread() || !attachment.attached || attachment.resting)
         return;
+    // A suspend signal that came during the call and was left blocked is answered here, while the
+    // collector still counts the thread as running.
+    attachment.RestoreOwnMask();
     attachment.cookie = EnterSafeRegion();
     attachment.resting = true;
 }

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "AudioKit/AudioKit.h"
@@ -1414,6 +1416,71 @@ static uint64_t DSPClockOf(FMOD::System* system)
 // With nothing to hear, the "no sound" mixer and the stream thread sleep; the DSP clock still
 // counts every block due, and a sound or stream started after the idle stretch plays from the next
 // block on, as though every silent block had been mixed.
+namespace
+{
+std::atomic<long> s_BlockingUnitThread{0};
+
+// The blocked-signal mask of one thread of this process, from /proc ("SigBlk:", hexadecimal).
+unsigned long long BlockedSignalsOf(long thread)
+{
+    std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("SigBlk:", 0) == 0)
+            return std::stoull(line.substr(7), nullptr, 16);
+    return ~0ull;
+}
+} // namespace
+
+// A unit run by the mixer (as a script filter runs managed code) may leave the thread's signals
+// blocked: under the thread checker the script runtime's suspend handshake did. The mixing thread
+// takes its own mask back before the next block, or the runtime's next collection waits for it for
+// good.
+TEST(AudioKitThreads, TheMixingThreadTakesItsOwnSignalMaskBackEachBlock)
+{
+    FMOD::System* system = nullptr;
+    ASSERT_EQ(FMOD_System_Create(&system), FMOD_OK);
+    system->setOutput(FMOD_OUTPUTTYPE_NOSOUND);
+    system->setSoftwareFormat(kRate, FMOD_SOUND_FORMAT_PCMFLOAT, 0, 0, 0);
+    system->setDSPBufferSize(256, 2);
+    ASSERT_EQ(system->init(32, 0, nullptr), FMOD_OK);
+    FMOD_DSP_DESCRIPTION description{};
+    std::snprintf(description.name, sizeof(description.name), "blocks signals");
+    description.read = [](FMOD_DSP_STATE*, float* in, float* out, unsigned length, int inChannels, int) {
+        std::copy(in, in + (size_t)length * inChannels, out);
+        if (s_BlockingUnitThread.load() == 0)
+        {
+            sigset_t all;
+            sigfillset(&all);
+            pthread_sigmask(SIG_SETMASK, &all, nullptr);
+            s_BlockingUnitThread = syscall(SYS_gettid);
+        }
+        return FMOD_OK;
+    };
+    FMOD::DSP* dsp = nullptr;
+    ASSERT_EQ(system->createDSP(&description, &dsp), FMOD_OK);
+    FMOD::ChannelGroup* master = nullptr;
+    ASSERT_EQ(system->getMasterChannelGroup(&master), FMOD_OK);
+    ASSERT_EQ(master->addDSP(dsp, nullptr), FMOD_OK);
+    const std::vector<float> tone(kRate * 2, 0.25f);
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(MakeFloatSound(*system, tone, 1, kRate, FMOD_SOFTWARE | FMOD_2D, &sound), FMOD_OK);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+    for (int i = 0; i < 1000 && s_BlockingUnitThread.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_NE(s_BlockingUnitThread.load(), 0);
+    // A block of 256 frames is about 5 ms.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const unsigned long long blocked = BlockedSignalsOf(s_BlockingUnitThread.load());
+    EXPECT_EQ(blocked & (1ull << (SIGPWR - 1)), 0u) << std::hex << blocked;
+    EXPECT_EQ(blocked & (1ull << (SIGUSR1 - 1)), 0u) << std::hex << blocked;
+    EXPECT_EQ(channel->stop(), FMOD_OK);
+    EXPECT_EQ(dsp->release(), FMOD_OK);
+    EXPECT_EQ(sound->release(), FMOD_OK);
+    EXPECT_EQ(system->release(), FMOD_OK);
+}
+
 TEST(AudioKitThreads, IdleNoSoundSleepsAndResumesOnTheSameClock)
 {
     constexpr unsigned kBlock = 256;

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <signal.h>
 #include <thread>
 
 #include <mono/metadata/mono-gc.h>
@@ -318,5 +319,40 @@ TEST_F(ScriptThreadAttachmentTest, AThreadRestingBetweenCallsDoesNotHoldUpAColle
     // The main thread neither attaches nor rests.
     ScriptingRestUntilNextCall();
     EXPECT_TRUE(ScriptingAttachCurrentThreadUntilExit(GetScriptRootDomain()));
+    mono_gc_collect(mono_gc_max_generation());
+}
+
+// The collector stops an attached thread with a suspend signal answered in a handshake; under the
+// thread checker a thread came out of it with every signal blocked, and the next collection waited
+// for good for it. A thread attached until exit takes the mask it attached with back before it rests
+// and when its next call starts.
+TEST_F(ScriptThreadAttachmentTest, AThreadAttachedUntilExitTakesItsOwnSignalMaskBack)
+{
+    Worker mixer;
+    auto blockedSignals = [] {
+        sigset_t mask;
+        pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+        return sigismember(&mask, SIGUSR1) == 1 && sigismember(&mask, SIGPWR) == 1;
+    };
+    auto blockEverything = [] {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, nullptr);
+    };
+    bool blockedBeforeRest = true, blockedAfterRest = true, blockedInNextCall = true;
+    mixer.Run([&] {
+        ASSERT_TRUE(ScriptingAttachCurrentThreadUntilExit(GetScriptRootDomain()));
+        blockEverything();
+        blockedBeforeRest = blockedSignals();
+        ScriptingRestUntilNextCall();
+        blockedAfterRest = blockedSignals();
+        blockEverything();
+        ASSERT_TRUE(ScriptingAttachCurrentThreadUntilExit(GetScriptRootDomain()));
+        blockedInNextCall = blockedSignals();
+        ScriptingRestUntilNextCall();
+    });
+    EXPECT_TRUE(blockedBeforeRest);
+    EXPECT_FALSE(blockedAfterRest);
+    EXPECT_FALSE(blockedInNextCall);
     mono_gc_collect(mono_gc_max_generation());
 }
