@@ -26,7 +26,12 @@ private:
 class AnimationArenaAllocator final : public AnimationAllocator
 {
 public:
+    // Sanitized builds take every record from the heap, so the sanitizers see each one apart.
+#if KAVRA_SYSTEM_HEAPS
+    AnimationArenaAllocator(MemoryLabel label, size_t) : m_Heap(label), m_BlockSize(0) {}
+#else
     AnimationArenaAllocator(MemoryLabel label, size_t blockSize) : m_Heap(label), m_BlockSize(blockSize) {}
+#endif
     ~AnimationArenaAllocator();
     AnimationArenaAllocator(const AnimationArenaAllocator&) = delete;
     AnimationArenaAllocator& operator=(const AnimationArenaAllocator&) = delete;

@@ -186,6 +186,23 @@ TEST(AnimationHeapAllocator, AllocatesUnderItsLabel)
         AnimationAllocator::DeallocateIfNotNull(nullptr, allocator);
     }
 }
+#if KAVRA_SYSTEM_HEAPS
+// Sanitized builds: every record is a heap block of its own, so an overrun of one shows.
+TEST(AnimationArenaAllocator, UnderTheSanitizersEveryRecordIsAHeapBlockOfItsOwn)
+{
+    AnimationArenaAllocator arena(kMemAnimation, 256);
+    void* a = arena.Allocate(40, 16);
+    void* b = arena.Allocate(8, 64);
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    EXPECT_FALSE(arena.OwnsAddress(a));
+    EXPECT_FALSE(arena.OwnsAddress(b));
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(b) % 64);
+    EXPECT_EQ(0u, arena.GetLiveBlockRecords());
+    arena.Deallocate(a);
+    arena.Deallocate(b);
+}
+#else
 // Records side by side in the arena's block until it is full, the rest on the heap; the block is
 // handed out again from its start only once every record taken from it has come back.
 TEST(AnimationArenaAllocator, RecordsShareTheBlockSpillToTheHeapAndTheEmptyBlockIsReused)
@@ -221,4 +238,5 @@ TEST(AnimationArenaAllocator, RecordsShareTheBlockSpillToTheHeapAndTheEmptyBlock
     EXPECT_EQ(a, arena.Allocate(32, 16));
     AnimationAllocator::DeallocateIfNotNull(nullptr, arena);
 }
+#endif
 }
