@@ -10,7 +10,6 @@
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/assembly.h>
-#include <mono/metadata/mono-gc.h>
 #include <mono/utils/mono-publib.h>
 
 #include "Runtime/Foundation/FileSystem.h"
@@ -213,7 +212,7 @@ int32_t MonoManager::BeginReloadAssembly()
     AssemblyMask engineOnly(2, false);
     engineOnly[0] = true;
     const bool engineFailed = LoadAssemblies(engineOnly);
-    mono_gc_collect(mono_gc_max_generation());
+    CollectAllScriptGarbage();
     if (engineFailed)
     {
         ForgetAssemblies();

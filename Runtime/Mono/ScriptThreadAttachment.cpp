@@ -1,5 +1,6 @@
 #include "Runtime/Mono/ScriptThreadAttachment.h"
 
+#include <mono/metadata/mono-gc.h>
 #include <signal.h>
 
 #include "Runtime/Foundation/Mutex.h"
@@ -17,6 +18,15 @@ struct AttachmentSlot
 // Zero-initialised; a slot is free while its count is 0.
 AttachmentSlot s_Slots[kScriptThreadAttachmentSlots];
 Mutex s_SlotsMutex;
+// Held by a thread the runtime has never known while it attaches, and by the engine's own full
+// collections. The collector stops every thread the runtime knows with a signal, and a thread the
+// attach has just listed waits inside it for the collector's lock; under the thread checker, which
+// holds a signal back while its thread is blocked on a lock, that thread never answered and the
+// collection waited for good (players stopped in a level load's collection while the mixer
+// attached for its first script filter). A thread the runtime knows never waits for it: the
+// collection would wait for that thread in turn.
+Mutex s_AttachCollectMutex;
+thread_local bool t_EverAttached = false;
 
 int FindSlotOfCurrentThread()
 {
@@ -31,38 +41,65 @@ void* ScriptingAttachCurrentThread(MonoDomain* domain)
 {
     if (domain == nullptr)
         return nullptr; // no runtime to attach to
-    MutexAutoLock lock(s_SlotsMutex);
     const ThreadID self = Thread::GetCurrentThreadID();
-    int slot = FindSlotOfCurrentThread();
-    if (slot >= 0)
+    int slot = -1;
     {
-        ++s_Slots[slot].count;
-        return reinterpret_cast<void*>(self);
+        MutexAutoLock lock(s_SlotsMutex);
+        slot = FindSlotOfCurrentThread();
+        if (slot >= 0)
+        {
+            ++s_Slots[slot].count;
+            return reinterpret_cast<void*>(self);
+        }
+        for (int i = 0; i < kScriptThreadAttachmentSlots && slot < 0; ++i)
+            if (s_Slots[i].count == 0)
+                slot = i;
+        if (slot < 0)
+            return nullptr;
+        // Taken before the runtime knows the thread; only this thread changes its own slot.
+        s_Slots[slot].thread = self;
+        s_Slots[slot].count = 1;
+        s_Slots[slot].managedThread = nullptr;
     }
-    for (int i = 0; i < kScriptThreadAttachmentSlots; ++i)
+    // The runtime attaches and detaches outside the table's lock: the attach waits for a
+    // collection to end, and that collection waited for good for an attached thread that was
+    // waiting for the table (to detach or to count a nested call).
+    MonoThread* managedThread = nullptr;
+    if (t_EverAttached)
+        managedThread = mono_thread_attach(domain);
+    else
     {
-        if (s_Slots[i].count != 0)
-            continue;
-        // The runtime's view of the thread changes together with the slot, under the lock.
-        s_Slots[i].managedThread = mono_thread_attach(domain);
-        s_Slots[i].thread = self;
-        s_Slots[i].count = 1;
-        return reinterpret_cast<void*>(self);
+        MutexAutoLock attachLock(s_AttachCollectMutex);
+        managedThread = mono_thread_attach(domain);
+        t_EverAttached = true;
     }
-    return nullptr;
+    MutexAutoLock lock(s_SlotsMutex);
+    s_Slots[slot].managedThread = managedThread;
+    return reinterpret_cast<void*>(self);
+}
+
+void CollectAllScriptGarbage()
+{
+    if (mono_get_root_domain() == nullptr)
+        return;
+    MutexAutoLock attachLock(s_AttachCollectMutex);
+    mono_gc_collect(mono_gc_max_generation());
 }
 
 bool ScriptingDetachCurrentThread()
 {
-    MutexAutoLock lock(s_SlotsMutex);
-    const int slot = FindSlotOfCurrentThread();
-    if (slot < 0)
-        return false;
-    if (--s_Slots[slot].count == 0)
+    MonoThread* managedThread = nullptr;
     {
-        mono_thread_detach(s_Slots[slot].managedThread);
+        MutexAutoLock lock(s_SlotsMutex);
+        const int slot = FindSlotOfCurrentThread();
+        if (slot < 0)
+            return false;
+        if (--s_Slots[slot].count > 0)
+            return true;
+        managedThread = s_Slots[slot].managedThread;
         s_Slots[slot] = AttachmentSlot();
     }
+    mono_thread_detach(managedThread);
     return true;
 }
 

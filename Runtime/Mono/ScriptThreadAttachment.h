@@ -30,6 +30,11 @@ bool ScriptingAttachCurrentThreadUntilExit(MonoDomain* domain);
 // nothing on the main thread or an unattached one.
 void ScriptingRestUntilNextCall();
 
+// A full collection of every generation (nothing without a runtime), kept apart from threads
+// being attached: the engine's own collections (after a level load, an assembly reload) go
+// through it.
+void CollectAllScriptGarbage();
+
 // Makes the calling thread the runtime's main thread (mono_thread_set_main). Between runtime calls
 // an embedding thread may sit in the collector's safe mode; this call takes a runtime lock without
 // leaving it, and the runtime aborts if that lock is contended, so it runs in unsafe mode.

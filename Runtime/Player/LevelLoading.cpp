@@ -4,8 +4,6 @@
 #include <set>
 #include <unordered_set>
 
-#include <mono/metadata/appdomain.h>
-#include <mono/metadata/mono-gc.h>
 
 #include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Foundation/GlobalCallbacks.h"
@@ -14,6 +12,7 @@
 #include "Runtime/Foundation/StringFormat.h"
 #include "Runtime/Foundation/TimeHelper.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptThreadAttachment.h"
 #include "Runtime/Objects/ApplicationServices.h"
 #include "Runtime/Objects/BuiltinMessages.h"
 #include "Runtime/Objects/GameObject.h"
@@ -494,8 +493,7 @@ void PostLevelLoadCleanup()
         hooks.invalidateGraphicsState();
     // The previous level's script instances are garbage now: one full collection while the load
     // pauses the game anyway.
-    if (mono_get_root_domain() != nullptr)
-        mono_gc_collect(mono_gc_max_generation());
+    CollectAllScriptGarbage();
     if (hooks.settleFrameSystems != nullptr)
         hooks.settleFrameSystems();
     SettleAfterLoad();

@@ -356,3 +356,41 @@ TEST_F(ScriptThreadAttachmentTest, AThreadAttachedUntilExitTakesItsOwnSignalMask
     EXPECT_FALSE(blockedInNextCall);
     mono_gc_collect(mono_gc_max_generation());
 }
+
+// Threads attach, call and detach over and over while the main thread collects: every round ends
+// and every slot is given back. The table's lock was held across the runtime's attach, which waits
+// for a collection, while that collection waited for an attached thread waiting for the table.
+// Fresh threads attaching for the first time also wait for the engine's own collections.
+TEST_F(ScriptThreadAttachmentTest, ThreadsAttachingWhileTheEngineCollectsAllFinish)
+{
+    MonoClass* handlers = GetScriptTestClass("KavraTests", "Handlers");
+    ScriptMethod* count = GetScriptTestMethodCache().FindMethod(handlers, "CountThreadCall", 0);
+    ASSERT_NE(nullptr, count);
+    SetStaticInt(handlers, "ThreadCalls", 0);
+    constexpr int kThreads = 3, kRounds = 10;
+    std::atomic<int> finished{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            for (int round = 0; round < kRounds; ++round)
+            {
+                void* token = BeginScriptingThreadCall();
+                if (token != nullptr)
+                {
+                    ManagedInvocation call(count);
+                    call.Invoke(nullptr);
+                }
+                EndScriptingThreadCall(token);
+            }
+            ++finished;
+        });
+    int collections = 0;
+    while (finished.load() < kThreads || collections < 5)
+    {
+        CollectAllScriptGarbage();
+        ++collections;
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(kThreads * kRounds, GetStaticInt(handlers, "ThreadCalls"));
+}
