@@ -257,7 +257,7 @@ TEST(ScriptingUtility, ArraysOfValuesAndObjects)
     EXPECT_EQ(nullptr, GetScriptingArrayObjectElementAlt(strings, 1));
     EXPECT_EQ("two", ScriptingStringToUTF8(reinterpret_cast<MonoString*>(*GetScriptingArrayElementPtr(strings, 2))));
 
-    EXPECT_EQ(0, GetScriptingArrayLengthSafe(nullptr));
+    EXPECT_EQ(0, GetScriptingArrayLengthSafe(static_cast<MonoArray*>(nullptr)));
     EXPECT_EQ(0, GetScriptingArrayLengthOrZero(nullptr));
 }
 
@@ -331,7 +331,7 @@ TEST(ScriptingUtility, ClassQueries)
 
     MonoObject* instance = CreateScriptingObjectOfClass(derived);
     EXPECT_EQ(derived, GetScriptingObjectClass(instance));
-    EXPECT_EQ(nullptr, GetScriptingObjectClass(nullptr));
+    EXPECT_EQ(nullptr, GetScriptingObjectClass(static_cast<MonoObject*>(nullptr)));
     EXPECT_EQ(derived, ScriptingTypeGetClass(mono_class_get_type(derived)));
 
     // Type objects and back, directly and through the class cache.

@@ -73,7 +73,7 @@ struct EmptyBlock
 
 struct Reference
 {
-    PPtr<GameObject> target;
+    PPtr<SerializationTest::GameObject> target;
     static const char* GetTypeString() { return "Reference"; }
     template<class TF>
     void Transfer(TF& transfer)

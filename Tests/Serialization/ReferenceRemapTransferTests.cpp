@@ -41,7 +41,7 @@ struct NoReferences
 struct Keyed
 {
     std::map<PPtr<Material>, int32_t> byMaterial;
-    std::set<PPtr<GameObject>> objects;
+    std::set<PPtr<SerializationTest::GameObject>> objects;
     static const char* GetTypeString() { return "Keyed"; }
     template<class TF>
     void Transfer(TF& transfer)
@@ -105,7 +105,7 @@ TEST(ReferenceRemapTransfer, ReferencesUsedAsKeysAreRemappedSafely)
 {
     Keyed keyed;
     keyed.byMaterial = {{PPtr<Material>(2), 20}, {PPtr<Material>(4), 40}};
-    keyed.objects = {PPtr<GameObject>(6), PPtr<GameObject>(8)};
+    keyed.objects = {PPtr<SerializationTest::GameObject>(6), PPtr<SerializationTest::GameObject>(8)};
     RecordingFunctor functor;
     functor.mapping = {{2, 100}, {8, 1}};
     ReferenceRemapTransfer transfer(0, true, &functor);
@@ -113,7 +113,7 @@ TEST(ReferenceRemapTransfer, ReferencesUsedAsKeysAreRemappedSafely)
     EXPECT_EQ(keyed.byMaterial.size(), 2u);
     EXPECT_EQ(keyed.byMaterial[PPtr<Material>(100)], 20);
     EXPECT_EQ(keyed.byMaterial[PPtr<Material>(4)], 40);
-    EXPECT_EQ(keyed.objects, (std::set<PPtr<GameObject>>{PPtr<GameObject>(1), PPtr<GameObject>(6)}));
+    EXPECT_EQ(keyed.objects, (std::set<PPtr<SerializationTest::GameObject>>{PPtr<SerializationTest::GameObject>(1), PPtr<SerializationTest::GameObject>(6)}));
     for (const auto& seen : functor.seen)
     {
         if (seen.first == 2 || seen.first == 4)

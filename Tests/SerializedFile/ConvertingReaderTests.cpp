@@ -61,7 +61,7 @@ struct LayoutV1 : StoredObject<LayoutV1>
     std::vector<int32_t> m_Removed = {1, 2, 3};
     int32_t m_Count = -5;
     uint8_t m_Flag = 2;
-    Vector3f m_Vec{1, 2, 3};
+    SerializedFileTest::Vector3f m_Vec{1, 2, 3};
     std::vector<int32_t> m_Values = {1, 16777217, -3};
     std::vector<std::string> m_Names = {"a", "bb", "ccc", "dddd", "eeeee"};
     std::vector<Slot> m_Slots = {{"first", PPtr<MaterialRef>(0), 1}, {"second", PPtr<MaterialRef>(0), -1}};
@@ -203,7 +203,7 @@ struct OnlyAfter : StoredObject<OnlyAfter>
 struct Wide : StoredObject<Wide>
 {
     static const char* GetClassStringStatic() { return "Wide"; }
-    std::vector<Vector3f> m_Points = std::vector<Vector3f>(1, Vector3f{1, 2, 3});
+    std::vector<SerializedFileTest::Vector3f> m_Points = std::vector<SerializedFileTest::Vector3f>(1, SerializedFileTest::Vector3f{1, 2, 3});
     int32_t m_After = 7;
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)

@@ -369,7 +369,7 @@ TEST(SerializedFile, ObjectWithoutStoredTreeIsAFailedRead)
     read.m_LocalScale = {7, 7, 7};
     const ObjectReadResult result = ReadStored(memory.file, 2, read);
     EXPECT_FALSE(result.read);
-    EXPECT_EQ(read.m_LocalScale, (Vector3f{7, 7, 7}));
+    EXPECT_EQ(read.m_LocalScale, (SerializedFileTest::Vector3f{7, 7, 7}));
     EXPECT_EQ(log.Count("The object 2 in 'none' has type 99, which the file does not describe; the object is not read."), 1);
 }
 
