@@ -164,7 +164,14 @@ public:
     void AddEvent(const AnimationEvent& event);
     bool HasEvents() const { return !m_Events.empty(); }
     const Events& GetEvents() const { return m_Events; }
-    Events& GetEventsForEditing() { return m_Events; }
+    Events& GetEventsForEditing()
+    {
+        ++s_EventsGeneration;
+        return m_Events;
+    }
+    // Moves on whenever any clip's events may have changed (added, edited, cleared or read from a
+    // file): a cache of which clips have none holds while it stays.
+    static uint64_t GetEventsGeneration() { return s_EventsGeneration; }
     // Fires, through FireAnimationEvent, the events passed going from one clip time to the next.
     void FireAnimationEvents(float fromTime, float toTime, Component& receiver);
 
@@ -239,6 +246,7 @@ private:
     FloatCurves m_FloatCurves;
     PPtrCurves m_PPtrCurves;
     Events m_Events;
+    static inline uint64_t s_EventsGeneration = 0;
     int32_t m_AnimationType = kLegacy;
     ClipMuscleConstant* m_MuscleClip = nullptr;
     uint32_t m_MuscleClipSize = 0;

@@ -485,6 +485,7 @@ bool Animator::Prepare()
     m_SlotClipIDs = CollectSlotClipIDs(*constant, controller->GetAnimationClips());
     m_SlotClips.clear();
     m_SlotClipsFoundAt = ~uint64_t(0);
+    m_SlotClipsEventFreeAt = m_SlotClipsEventFreeFoundAt = ~uint64_t(0);
     return PrepareControllerData(m_Set, m_Allocator, *constant, *bindings);
 }
 
@@ -518,6 +519,7 @@ void Animator::ClearEvaluationData()
     m_SlotClipIDs.clear();
     m_SlotClips.clear();
     m_SlotClipsFoundAt = ~uint64_t(0);
+    m_SlotClipsEventFreeAt = m_SlotClipsEventFreeFoundAt = ~uint64_t(0);
     m_AvatarRoot = nullptr;
     m_AvatarUserNode.Clear();
     m_ControllerUserNode.Clear();
@@ -949,15 +951,37 @@ void Animator::EvaluateController()
 
 void Animator::FireAnimationEvents()
 {
-    if (!m_FireEvents || m_Set.m_AvatarScratch == nullptr || m_Set.m_AvatarScratch->m_ControllerScratch == nullptr)
+    if (!m_FireEvents)
+        return;
+    const uint64_t unregistered = Object::GetUnregisterCount();
+    const uint64_t eventsGeneration = AnimationClip::GetEventsGeneration();
+    if (m_SlotClipsEventFreeAt == eventsGeneration && m_SlotClipsEventFreeFoundAt == unregistered &&
+        m_SlotClipsFoundAt == unregistered && m_SlotClips.size() == m_SlotClipIDs.size())
+        return;
+    if (m_Set.m_AvatarScratch == nullptr || m_Set.m_AvatarScratch->m_ControllerScratch == nullptr)
         return;
     const ControllerScratch& scratch = *m_Set.m_AvatarScratch->m_ControllerScratch;
     // Most clips have no events: nothing is copied unless one of this frame's clips has some.
-    const uint64_t unregistered = Object::GetUnregisterCount();
     if (m_SlotClipsFoundAt != unregistered || m_SlotClips.size() != m_SlotClipIDs.size())
     {
         m_SlotClips.assign(m_SlotClipIDs.size(), nullptr);
         m_SlotClipsFoundAt = unregistered;
+    }
+    // Once every slot's clip is found and none has events, later frames stop at the test above
+    // until a clip's events or the set of live objects change.
+    bool eventFree = true;
+    for (size_t i = 0; i < m_SlotClipIDs.size() && eventFree; ++i)
+    {
+        AnimationClip*& clip = m_SlotClips[i];
+        if (clip == nullptr)
+            clip = CastInstanceIDToObject<AnimationClip>(m_SlotClipIDs[i]);
+        eventFree = clip != nullptr && !clip->HasEvents();
+    }
+    if (eventFree)
+    {
+        m_SlotClipsEventFreeAt = eventsGeneration;
+        m_SlotClipsEventFreeFoundAt = unregistered;
+        return;
     }
     bool any = false;
     for (uint32_t i = 0; i < scratch.m_ClipInfoCount && !any; ++i)

@@ -307,6 +307,10 @@ private:
     // (the event pass asks each frame; an entry not found then is looked up again).
     std::vector<AnimationClip*> m_SlotClips;
     uint64_t m_SlotClipsFoundAt = ~uint64_t(0);
+    // Every slot's clip found and none with events, as of these clip-event and unregister counts:
+    // the event pass then skips the frame's clip records, which a worker has just written.
+    uint64_t m_SlotClipsEventFreeAt = ~uint64_t(0);
+    uint64_t m_SlotClipsEventFreeFoundAt = ~uint64_t(0);
     Transform* m_AvatarRoot = nullptr;
     // Sampling of one motion: its own blocks and set.
     AnimationBlockAllocator m_SamplingAllocator{262144};
