@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Animator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -141,7 +142,15 @@ int32_t MissingRequiredHumanBone(const AvatarConstant& avatar)
     return -1;
 }
 
+namespace
+{
+// Below this much work (the animators' work units summed) a pass runs on the calling thread.
+int64_t s_AnimatorWorkOnWorkersFrom = kAnimatorDefaultWorkOnWorkersFrom;
+std::atomic<uint64_t> s_AnimatorGroupsOnWorkers{0};
+} // namespace
+
 // The per-animator steps of one job group, in the group's order.
+
 struct AnimatorJobs
 {
     static int32_t EvaluateController(void* animator)
@@ -218,14 +227,20 @@ struct AnimatorJobs
     }
 
     // One group: the animators in runs on the workers, then the wait; inline when one run holds them
-    // all or no group is free.
+    // all, no group is free, or the frame's work is too light to pay for the hand-off: a worker then
+    // spends more on waking and on fetching each character's records from the calling thread's cache
+    // than on the evaluation (1,000 characters of 7 curves cost twice the CPU on three workers).
     static void RunGroup(const std::vector<Animator*>& animators, JobFunction function, int perJobMin = kAnimatorsPerJobMin)
     {
         if (animators.empty())
             return;
         JobScheduler* scheduler = GetJobScheduler();
         const int count = (int)animators.size();
-        const int jobs = scheduler != nullptr ? scheduler->GetRangeJobCount(count, perJobMin) : 0;
+        int64_t work = 0;
+        const int64_t threshold = s_AnimatorWorkOnWorkersFrom;
+        for (int i = 0; i < count && work < threshold; ++i)
+            work += animators[size_t(i)]->m_WorkUnits;
+        const int jobs = scheduler != nullptr && work >= threshold ? scheduler->GetRangeJobCount(count, perJobMin) : 0;
         const JobGroupID group = jobs > 1 ? scheduler->BeginGroup(jobs) : -1;
         Range range{animators.data(), function};
         if (group < 0)
@@ -233,6 +248,7 @@ struct AnimatorJobs
             RunRange(&range, 0, count);
             return;
         }
+        s_AnimatorGroupsOnWorkers.fetch_add(1, std::memory_order_relaxed);
         if (!scheduler->SubmitJobRange(group, &RunRange, &range, count, perJobMin))
             RunRange(&range, 0, count);
         scheduler->WaitForGroup(group);
@@ -486,7 +502,26 @@ bool Animator::Prepare()
     m_SlotClips.clear();
     m_SlotClipsFoundAt = ~uint64_t(0);
     m_SlotClipsEventFreeAt = m_SlotClipsEventFreeFoundAt = ~uint64_t(0);
-    return PrepareControllerData(m_Set, m_Allocator, *constant, *bindings);
+    if (!PrepareControllerData(m_Set, m_Allocator, *constant, *bindings))
+        return false;
+    m_WorkUnits = EstimateWorkUnits();
+    return true;
+}
+
+int32_t Animator::EstimateWorkUnits() const
+{
+    // About one unit per animated float: a character's fixed set-up is worth some 64 of them, a
+    // human's pose, retargeting and IK some 1,000.
+    int64_t units = 64;
+    if (const AnimatorFrameOutput* output = m_Set.m_Output; output != nullptr && output->m_Values != nullptr)
+    {
+        const ValueArray& v = *output->m_Values;
+        units += int64_t(v.m_PositionCount) * 3 + int64_t(v.m_QuaternionCount) * 4 + int64_t(v.m_ScaleCount) * 3 +
+                 v.m_FloatCount + v.m_IntCount;
+    }
+    if (IsHumanAvatar())
+        units += 1000;
+    return (int32_t)std::min<int64_t>(units, 1 << 24);
 }
 
 void Animator::ReleaseBindings()
@@ -520,6 +555,7 @@ void Animator::ClearEvaluationData()
     m_SlotClips.clear();
     m_SlotClipsFoundAt = ~uint64_t(0);
     m_SlotClipsEventFreeAt = m_SlotClipsEventFreeFoundAt = ~uint64_t(0);
+    m_WorkUnits = 0;
     m_AvatarRoot = nullptr;
     m_AvatarUserNode.Clear();
     m_ControllerUserNode.Clear();
@@ -1392,6 +1428,10 @@ void Animator::Update(float deltaTime)
 }
 
 // --- Manager ---
+
+void SetAnimatorWorkOnWorkersFrom(int64_t units) { s_AnimatorWorkOnWorkersFrom = std::max<int64_t>(units, 0); }
+int64_t GetAnimatorWorkOnWorkersFrom() { return s_AnimatorWorkOnWorkersFrom; }
+uint64_t GetAnimatorGroupsOnWorkers() { return s_AnimatorGroupsOnWorkers.load(std::memory_order_relaxed); }
 
 void AnimatorManager::AddAnimator(Animator& animator)
 {
