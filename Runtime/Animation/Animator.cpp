@@ -510,9 +510,10 @@ bool Animator::Prepare()
 
 int32_t Animator::EstimateWorkUnits() const
 {
-    // About one unit per animated float: a character's fixed set-up is worth some 64 of them, a
-    // human's pose, retargeting and IK some 1,000.
-    int64_t units = 64;
+    // One unit per animated float and 2 for a character's fixed set-up, about 55 ns each on one
+    // thread (1,000 characters of 7 floats: 0.5 ms a frame); a human's pose, retargeting and IK are
+    // worth some 500 more.
+    int64_t units = 2;
     if (const AnimatorFrameOutput* output = m_Set.m_Output; output != nullptr && output->m_Values != nullptr)
     {
         const ValueArray& v = *output->m_Values;
@@ -520,7 +521,7 @@ int32_t Animator::EstimateWorkUnits() const
                  v.m_FloatCount + v.m_IntCount;
     }
     if (IsHumanAvatar())
-        units += 1000;
+        units += 512;
     return (int32_t)std::min<int64_t>(units, 1 << 24);
 }
 

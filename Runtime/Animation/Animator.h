@@ -386,9 +386,10 @@ private:
 };
 
 // The frame passes run on the calling thread alone while their animators' work units sum to less
-// than this; the workers take them from there. The default is measured: 1,000 characters of 7
-// curves (about 71,000 units, half a millisecond on one thread) cost twice the CPU on three workers.
-constexpr int64_t kAnimatorDefaultWorkOnWorkersFrom = 128 * 1024;
+// than this (about 1 ms of work on one thread); the workers take them from there. Measured: 1,000
+// characters of 7 animated floats (9,000 units, 0.5 ms) cost twice the CPU on three workers for no
+// less wall time.
+constexpr int64_t kAnimatorDefaultWorkOnWorkersFrom = 16 * 1024;
 void SetAnimatorWorkOnWorkersFrom(int64_t units);
 int64_t GetAnimatorWorkOnWorkersFrom();
 // How many of the passes' groups have gone to the workers since start.

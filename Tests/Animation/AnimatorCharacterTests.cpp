@@ -862,7 +862,7 @@ TEST_F(AnimatorClockTest, LightFramesStayOnTheCallingThreadAndHeavyOnesGoToTheWo
             ASSERT_TRUE(animators[side].back()->IsInitialized());
         }
     const int32_t units = animators[0][0]->GetWorkUnits();
-    ASSERT_GT(units, 64);
+    ASSERT_GT(units, 2);
     struct Case
     {
         const char* name;
