@@ -224,6 +224,7 @@ AnimationClip::~AnimationClip()
     m_ClipBindingConstant.genericBindings.clear();
     m_ClipBindingConstant.pptrCurveMapping.clear();
     m_Events.clear();
+    s_EventsGeneration.fetch_add(1, std::memory_order_relaxed);
     m_PPtrCurves.clear();
     m_FloatCurves.clear();
     m_ScaleCurves.clear();
@@ -422,6 +423,7 @@ void AnimationClip::AddEvent(const AnimationEvent& event)
     AnimationEvent copy = event;
     copy.stateSender = nullptr;
     m_Events.insert(at, copy);
+    s_EventsGeneration.fetch_add(1, std::memory_order_relaxed);
     ClipWasModified(true);
 }
 
@@ -752,6 +754,7 @@ void AnimationClip::Transfer(TransferFunction& transfer)
         DeriveGenericBindings(m_MuscleClip, m_ClipBindingConstant);
 
     transfer.Transfer(m_Events, "m_Events", 0x1);
+    s_EventsGeneration.fetch_add(1, std::memory_order_relaxed);
 
     if constexpr (!kRemap && !kTree && !std::is_same_v<TransferFunction, DirectWriter>)
         CheckLoadedMuscleClip(muscleFault);

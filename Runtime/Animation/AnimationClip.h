@@ -2,6 +2,7 @@
 // One piece of recorded animation: keyframe curves addressed by transform path (rotation, position,
 // scale), float and object-reference curves addressed by path, class, script and attribute, events,
 // and for the Animator a muscle clip with its bindings, kept in the clip's own block allocator.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -164,7 +165,14 @@ public:
     void AddEvent(const AnimationEvent& event);
     bool HasEvents() const { return !m_Events.empty(); }
     const Events& GetEvents() const { return m_Events; }
-    Events& GetEventsForEditing() { return m_Events; }
+    Events& GetEventsForEditing()
+    {
+        s_EventsGeneration.fetch_add(1, std::memory_order_relaxed);
+        return m_Events;
+    }
+    // Moves on whenever any clip's events may have changed (added, edited, cleared or read from a
+    // file, perhaps on a loading thread): a cache of which clips have none holds while it stays.
+    static uint64_t GetEventsGeneration() { return s_EventsGeneration.load(std::memory_order_relaxed); }
     // Fires, through FireAnimationEvent, the events passed going from one clip time to the next.
     void FireAnimationEvents(float fromTime, float toTime, Component& receiver);
 
@@ -239,6 +247,7 @@ private:
     FloatCurves m_FloatCurves;
     PPtrCurves m_PPtrCurves;
     Events m_Events;
+    static inline std::atomic<uint64_t> s_EventsGeneration{0};
     int32_t m_AnimationType = kLegacy;
     ClipMuscleConstant* m_MuscleClip = nullptr;
     uint32_t m_MuscleClipSize = 0;

@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Animator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -141,7 +142,15 @@ int32_t MissingRequiredHumanBone(const AvatarConstant& avatar)
     return -1;
 }
 
+namespace
+{
+// Below this much work (the animators' work units summed) a pass runs on the calling thread.
+int64_t s_AnimatorWorkOnWorkersFrom = kAnimatorDefaultWorkOnWorkersFrom;
+std::atomic<uint64_t> s_AnimatorGroupsOnWorkers{0};
+} // namespace
+
 // The per-animator steps of one job group, in the group's order.
+
 struct AnimatorJobs
 {
     static int32_t EvaluateController(void* animator)
@@ -218,14 +227,20 @@ struct AnimatorJobs
     }
 
     // One group: the animators in runs on the workers, then the wait; inline when one run holds them
-    // all or no group is free.
+    // all, no group is free, or the frame's work is too light to pay for the hand-off: a worker then
+    // spends more on waking and on fetching each character's records from the calling thread's cache
+    // than on the evaluation (1,000 characters of 7 curves cost twice the CPU on three workers).
     static void RunGroup(const std::vector<Animator*>& animators, JobFunction function, int perJobMin = kAnimatorsPerJobMin)
     {
         if (animators.empty())
             return;
         JobScheduler* scheduler = GetJobScheduler();
         const int count = (int)animators.size();
-        const int jobs = scheduler != nullptr ? scheduler->GetRangeJobCount(count, perJobMin) : 0;
+        int64_t work = 0;
+        const int64_t threshold = s_AnimatorWorkOnWorkersFrom;
+        for (int i = 0; i < count && work < threshold; ++i)
+            work += animators[size_t(i)]->m_WorkUnits;
+        const int jobs = scheduler != nullptr && work >= threshold ? scheduler->GetRangeJobCount(count, perJobMin) : 0;
         const JobGroupID group = jobs > 1 ? scheduler->BeginGroup(jobs) : -1;
         Range range{animators.data(), function};
         if (group < 0)
@@ -233,6 +248,7 @@ struct AnimatorJobs
             RunRange(&range, 0, count);
             return;
         }
+        s_AnimatorGroupsOnWorkers.fetch_add(1, std::memory_order_relaxed);
         if (!scheduler->SubmitJobRange(group, &RunRange, &range, count, perJobMin))
             RunRange(&range, 0, count);
         scheduler->WaitForGroup(group);
@@ -485,7 +501,28 @@ bool Animator::Prepare()
     m_SlotClipIDs = CollectSlotClipIDs(*constant, controller->GetAnimationClips());
     m_SlotClips.clear();
     m_SlotClipsFoundAt = ~uint64_t(0);
-    return PrepareControllerData(m_Set, m_Allocator, *constant, *bindings);
+    m_SlotClipsEventFreeAt = m_SlotClipsEventFreeFoundAt = ~uint64_t(0);
+    if (!PrepareControllerData(m_Set, m_Allocator, *constant, *bindings))
+        return false;
+    m_WorkUnits = EstimateWorkUnits();
+    return true;
+}
+
+int32_t Animator::EstimateWorkUnits() const
+{
+    // One unit per animated float and 2 for a character's fixed set-up, about 55 ns each on one
+    // thread (1,000 characters of 7 floats: 0.5 ms a frame); a human's pose, retargeting and IK are
+    // worth some 500 more.
+    int64_t units = 2;
+    if (const AnimatorFrameOutput* output = m_Set.m_Output; output != nullptr && output->m_Values != nullptr)
+    {
+        const ValueArray& v = *output->m_Values;
+        units += int64_t(v.m_PositionCount) * 3 + int64_t(v.m_QuaternionCount) * 4 + int64_t(v.m_ScaleCount) * 3 +
+                 v.m_FloatCount + v.m_IntCount;
+    }
+    if (IsHumanAvatar())
+        units += 512;
+    return (int32_t)std::min<int64_t>(units, 1 << 24);
 }
 
 void Animator::ReleaseBindings()
@@ -518,6 +555,8 @@ void Animator::ClearEvaluationData()
     m_SlotClipIDs.clear();
     m_SlotClips.clear();
     m_SlotClipsFoundAt = ~uint64_t(0);
+    m_SlotClipsEventFreeAt = m_SlotClipsEventFreeFoundAt = ~uint64_t(0);
+    m_WorkUnits = 0;
     m_AvatarRoot = nullptr;
     m_AvatarUserNode.Clear();
     m_ControllerUserNode.Clear();
@@ -949,15 +988,37 @@ void Animator::EvaluateController()
 
 void Animator::FireAnimationEvents()
 {
-    if (!m_FireEvents || m_Set.m_AvatarScratch == nullptr || m_Set.m_AvatarScratch->m_ControllerScratch == nullptr)
+    if (!m_FireEvents)
+        return;
+    const uint64_t unregistered = Object::GetUnregisterCount();
+    const uint64_t eventsGeneration = AnimationClip::GetEventsGeneration();
+    if (m_SlotClipsEventFreeAt == eventsGeneration && m_SlotClipsEventFreeFoundAt == unregistered &&
+        m_SlotClipsFoundAt == unregistered && m_SlotClips.size() == m_SlotClipIDs.size())
+        return;
+    if (m_Set.m_AvatarScratch == nullptr || m_Set.m_AvatarScratch->m_ControllerScratch == nullptr)
         return;
     const ControllerScratch& scratch = *m_Set.m_AvatarScratch->m_ControllerScratch;
     // Most clips have no events: nothing is copied unless one of this frame's clips has some.
-    const uint64_t unregistered = Object::GetUnregisterCount();
     if (m_SlotClipsFoundAt != unregistered || m_SlotClips.size() != m_SlotClipIDs.size())
     {
         m_SlotClips.assign(m_SlotClipIDs.size(), nullptr);
         m_SlotClipsFoundAt = unregistered;
+    }
+    // Once every slot's clip is found and none has events, later frames stop at the test above
+    // until a clip's events or the set of live objects change.
+    bool eventFree = true;
+    for (size_t i = 0; i < m_SlotClipIDs.size() && eventFree; ++i)
+    {
+        AnimationClip*& clip = m_SlotClips[i];
+        if (clip == nullptr)
+            clip = CastInstanceIDToObject<AnimationClip>(m_SlotClipIDs[i]);
+        eventFree = clip != nullptr && !clip->HasEvents();
+    }
+    if (eventFree)
+    {
+        m_SlotClipsEventFreeAt = eventsGeneration;
+        m_SlotClipsEventFreeFoundAt = unregistered;
+        return;
     }
     bool any = false;
     for (uint32_t i = 0; i < scratch.m_ClipInfoCount && !any; ++i)
@@ -1368,6 +1429,10 @@ void Animator::Update(float deltaTime)
 }
 
 // --- Manager ---
+
+void SetAnimatorWorkOnWorkersFrom(int64_t units) { s_AnimatorWorkOnWorkersFrom = std::max<int64_t>(units, 0); }
+int64_t GetAnimatorWorkOnWorkersFrom() { return s_AnimatorWorkOnWorkersFrom; }
+uint64_t GetAnimatorGroupsOnWorkers() { return s_AnimatorGroupsOnWorkers.load(std::memory_order_relaxed); }
 
 void AnimatorManager::AddAnimator(Animator& animator)
 {

@@ -83,6 +83,7 @@ public:
 
     // Builds the evaluation set; true when the animator is initialised afterwards.
     bool Prepare();
+    int32_t EstimateWorkUnits() const;
     void ClearEvaluationData();
     void UpdateManagerRegistration();
     bool IsInitialized() const { return m_Set.m_AvatarMemory != nullptr && m_Set.m_ControllerMemory != nullptr; }
@@ -228,6 +229,7 @@ public:
     const SkeletonPose* GetSkeletonPoseOutput() const;
     AnimatorEvaluationSet& GetEvaluationSet() { return m_Set; }
     ControllerMemory* GetControllerMemory() const { return m_Set.m_ControllerMemory; }
+    int32_t GetWorkUnits() const { return m_WorkUnits; }
     Transform* GetAvatarRoot();
     void LogWarning(const char* message) const;
     std::string GetMemoryInfoString() const;
@@ -307,6 +309,13 @@ private:
     // (the event pass asks each frame; an entry not found then is looked up again).
     std::vector<AnimationClip*> m_SlotClips;
     uint64_t m_SlotClipsFoundAt = ~uint64_t(0);
+    // Every slot's clip found and none with events, as of these clip-event and unregister counts:
+    // the event pass then skips the frame's clip records, which a worker has just written.
+    uint64_t m_SlotClipsEventFreeAt = ~uint64_t(0);
+    uint64_t m_SlotClipsEventFreeFoundAt = ~uint64_t(0);
+    // The evaluation's weight in the frame's work (the passes hand work to the workers only beyond
+    // a measured amount), set when the set is built.
+    int32_t m_WorkUnits = 0;
     Transform* m_AvatarRoot = nullptr;
     // Sampling of one motion: its own blocks and set.
     AnimationBlockAllocator m_SamplingAllocator{262144};
@@ -375,6 +384,16 @@ private:
     std::vector<Animator*> m_Normal;
     std::vector<Animator*> m_Physics;
 };
+
+// The frame passes run on the calling thread alone while their animators' work units sum to less
+// than this (about 1 ms of work on one thread); the workers take them from there. Measured: 1,000
+// characters of 7 animated floats (9,000 units, 0.5 ms) cost twice the CPU on three workers for no
+// less wall time.
+constexpr int64_t kAnimatorDefaultWorkOnWorkersFrom = 16 * 1024;
+void SetAnimatorWorkOnWorkersFrom(int64_t units);
+int64_t GetAnimatorWorkOnWorkersFrom();
+// How many of the passes' groups have gone to the workers since start.
+uint64_t GetAnimatorGroupsOnWorkers();
 
 // Null outside the Animator class's initialisation and cleanup.
 AnimatorManager* GetAnimatorManagerPtr();

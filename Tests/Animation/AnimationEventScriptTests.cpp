@@ -14,6 +14,7 @@
 #include "Runtime/Animation/AnimationEventFiring.h"
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ScriptRuntimeAccess.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -239,6 +240,90 @@ TEST_F(AnimationEventScripts, AnAnimatorFiresTheEventsOfItsStatesClipOnceItHasSo
     DestroyObjectHighLevel(animator);
     DeleteObjectInternal(controller);
     DeleteObjectInternal(avatar);
+    DeleteObjectInternal(clip);
+}
+
+// After frames whose clips had no events the Animator stops looking at them; each way a clip of its
+// slots comes to have some must still be heard (an event pushed into the playing clip's list is the
+// test above): a controller swapped mid-play for an override of the same one whose clip has events, and events pushed straight
+// into the clip's list after another clip left the instance-ID map.
+TEST_F(AnimationEventScripts, EventsThatAppearAfterEventFreeFramesAreFired)
+{
+    GameObject* bone = NewGameObject("b0");
+    GetTransform(*bone)->SetParent(GetTransform(*m_Object));
+    AnimationClip* clip = NewAnimatorAsset<AnimationClip>("Turn");
+    AnimationClip* stepping = NewAnimatorAsset<AnimationClip>("Stepping");
+    Avatar* avatar = NewAnimatorAsset<Avatar>("Arm");
+    AnimatorController* controller = NewAnimatorAsset<AnimatorController>("Turning");
+    ASSERT_TRUE(BuildBoneTurnClip(*clip, {"b0"}, 0.0f, 90.0f, 0.0f, true));
+    ASSERT_TRUE(BuildBoneTurnClip(*stepping, {"b0"}, 0.0f, 45.0f, 0.0f, true));
+    ASSERT_TRUE(BuildGenericAvatar(*avatar, {"", "b0"}));
+    ASSERT_TRUE(BuildStateRowController(*controller, {clip}, {"Turn"}));
+    controller->PostLoad(kPostLoadDefault);
+    AnimationEvent step = Named("Step");
+    step.time = 0.6f;
+    enum Way
+    {
+        kOverrideSwapped,
+        kClipDestroyedAndEventsAdded,
+    };
+    struct Case
+    {
+        const char* name;
+        Way way;
+    };
+    const Case cases[] = {
+        {"an override controller with a clip of events swapped in", kOverrideSwapped},
+        {"another clip destroyed, then events pushed into the playing one", kClipDestroyedAndEventsAdded},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        clip->GetEventsForEditing().clear();
+        stepping->GetEventsForEditing().clear();
+        Animator* animator = NewObject<Animator>();
+        animator->Reset();
+        m_Object->AttachComponent(*animator);
+        animator->SetAvatar(avatar);
+        animator->SetRuntimeAnimatorController(controller);
+        ASSERT_TRUE(animator->IsInitialized());
+        TakeEvents();
+        animator->Update(0.25f);
+        animator->Update(0.25f);
+        EXPECT_EQ("", TakeEvents());
+        AnimatorOverrideController* over = nullptr;
+        if (c.way == kOverrideSwapped)
+        {
+            // (AddEvent would drop the built muscle data of these clips, which have no curves to
+            // build it again from.)
+            stepping->GetEventsForEditing().push_back(step);
+            over = static_cast<AnimatorOverrideController*>(
+                Object::Produce(ClassID_AnimatorOverrideController, 0, kMemBaseObject, kCreateObjectDefault));
+            over->PostLoad(kPostLoadCreated);
+            over->SetAnimatorController(controller);
+            over->SetClip(PPtr<AnimationClip>(clip), PPtr<AnimationClip>(stepping));
+            animator->SetRuntimeAnimatorController(over);
+            ASSERT_TRUE(animator->IsInitialized());
+            animator->Update(0.25f); // the new set starts again at 0
+            animator->Update(0.25f);
+        }
+        else
+        {
+            AnimationClip* other = animtest::NewClip();
+            DeleteObjectInternal(other);
+            animator->Update(0.0f);
+            EXPECT_EQ("", TakeEvents());
+            clip->GetEventsForEditing().push_back(step);
+        }
+        animator->Update(0.25f); // 0.5 -> 0.75
+        EXPECT_EQ("a.Step b.Step", TakeEvents());
+        DestroyObjectHighLevel(animator);
+        if (over != nullptr)
+            DeleteObjectInternal(over);
+    }
+    DeleteObjectInternal(controller);
+    DeleteObjectInternal(avatar);
+    DeleteObjectInternal(stepping);
     DeleteObjectInternal(clip);
 }
 } // namespace

@@ -720,15 +720,29 @@ TEST_F(AnimatorClockTest, ARendererComingIntoViewShowsTheCurrentPoseInThatFrame)
     SetIsWorldPlaying(wasPlaying);
 }
 
+// Sets the work from which the frame passes use the workers, for one test.
+struct AnimatorWorkOnWorkersFromScope
+{
+    explicit AnimatorWorkOnWorkersFromScope(int64_t units) : saved(GetAnimatorWorkOnWorkersFrom())
+    {
+        SetAnimatorWorkOnWorkersFrom(units);
+    }
+    ~AnimatorWorkOnWorkersFromScope() { SetAnimatorWorkOnWorkersFrom(saved); }
+    int64_t saved;
+};
+
 // The frame passes hand the animators to the workers in runs: each must end exactly where the same
 // animator updated alone ends, while controllers are swapped, bound bones go away and characters are
 // destroyed between the passes. The reference of each pair animates with physics, so the frame passes
-// leave it to its own updates.
+// leave it to its own updates. (These characters are light: the passes would keep them on the calling
+// thread, so the test hands any amount of work to the workers.)
 TEST_F(AnimatorClockTest, AnimatorsRunOnTheWorkersEndWhereEachAloneEnds)
 {
     const bool ownScheduler = GetJobScheduler() == nullptr;
     if (ownScheduler)
         CreateJobScheduler();
+    AnimatorWorkOnWorkersFromScope onWorkers(0);
+    const uint64_t groupsBefore = GetAnimatorGroupsOnWorkers();
     m_Time->SetCaptureFrameRate(60);
     m_Time->Update();
     m_Time->Update();
@@ -812,10 +826,88 @@ TEST_F(AnimatorClockTest, AnimatorsRunOnTheWorkersEndWhereEachAloneEnds)
     }
     // Root motion carried every walker forward.
     EXPECT_GT(GetTransform(*pairs[1].objects[0])->GetPosition().z, 0.2f);
+    if (GetJobScheduler()->GetWorkerCount() > 0)
+        EXPECT_LT(groupsBefore, GetAnimatorGroupsOnWorkers());
     for (Pair& pair : pairs)
         for (GameObject* object : pair.objects)
             if (object != nullptr)
                 DestroyObjectHighLevel(object);
+    if (ownScheduler)
+        DestroyJobScheduler();
+}
+
+// A light frame stays on the calling thread and a heavy one goes to the workers, each ending where the
+// same animator updated alone ends: the work is weighed by each set's animated values.
+TEST_F(AnimatorClockTest, LightFramesStayOnTheCallingThreadAndHeavyOnesGoToTheWorkers)
+{
+    const bool ownScheduler = GetJobScheduler() == nullptr;
+    if (ownScheduler)
+        CreateJobScheduler();
+    m_Time->SetCaptureFrameRate(60);
+    m_Time->Update();
+    m_Time->Update();
+    const float dt = m_Time->GetFrameClock().delta;
+    ASSERT_GT(dt, 0.0f);
+    constexpr int kCharacters = 160; // two runs of the controller pass
+    std::vector<GameObject*> objects[2];
+    std::vector<std::vector<Transform*>> bones[2];
+    std::vector<Animator*> animators[2];
+    for (int side = 0; side < 2; ++side)
+        for (int i = 0; i < kCharacters; ++i)
+        {
+            bones[side].emplace_back();
+            objects[side].push_back(NewCharacter("Weighed", bones[side].back()));
+            animators[side].push_back(AddAnimator(*objects[side].back()));
+            animators[side].back()->SetAnimatePhysics(side == 1);
+            ASSERT_TRUE(animators[side].back()->IsInitialized());
+        }
+    const int32_t units = animators[0][0]->GetWorkUnits();
+    ASSERT_GT(units, 2);
+    struct Case
+    {
+        const char* name;
+        int64_t threshold;
+        bool onWorkers;
+    };
+    const bool workers = GetJobScheduler()->GetWorkerCount() > 0;
+    const Case cases[] = {
+        {"the default: far above these characters", kAnimatorDefaultWorkOnWorkersFrom, false},
+        {"just above their sum", int64_t(units) * kCharacters + 1, false},
+        {"their sum", int64_t(units) * kCharacters, workers},
+    };
+    PlayerLoopHooks& hooks = GetPlayerLoopHooks();
+    int frame = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AnimatorWorkOnWorkersFromScope scope(c.threshold);
+        const uint64_t groupsBefore = GetAnimatorGroupsOnWorkers();
+        for (int f = 0; f < 10; ++f, ++frame)
+        {
+            for (int i = 0; i < kCharacters; ++i)
+                for (int side = 0; side < 2; ++side)
+                    animators[side][size_t(i)]->GetControllerMemory()->m_Values->m_FloatValues[0] = 0.3f * float(i % 3 + 1);
+            for (int i = 0; i < kCharacters; ++i)
+                animators[1][size_t(i)]->Update(dt);
+            hooks.animatorFrameBegin();
+            hooks.animatorFrameEnd();
+        }
+        EXPECT_EQ(c.onWorkers, GetAnimatorGroupsOnWorkers() != groupsBefore);
+        for (int i = 0; i < kCharacters; ++i)
+            for (size_t b = 0; b < bones[0][size_t(i)].size(); ++b)
+            {
+                const Quaternionf q = bones[0][size_t(i)][b]->GetLocalRotation(), e = bones[1][size_t(i)][b]->GetLocalRotation();
+                ASSERT_TRUE(q.x == e.x && q.y == e.y && q.z == e.z && q.w == e.w) << "character " << i << " bone " << b;
+            }
+    }
+    // The weight goes with the set: none without a controller, the same again with it back.
+    animators[0][0]->SetRuntimeAnimatorController(nullptr);
+    EXPECT_EQ(0, animators[0][0]->GetWorkUnits());
+    animators[0][0]->SetRuntimeAnimatorController(loadedController);
+    EXPECT_EQ(units, animators[0][0]->GetWorkUnits());
+    for (int side = 0; side < 2; ++side)
+        for (GameObject* object : objects[side])
+            DestroyObjectHighLevel(object);
     if (ownScheduler)
         DestroyJobScheduler();
 }

@@ -122,7 +122,10 @@ void CopyValueSlot(uint32_t type, const ValueArray& source, uint32_t sourceIndex
     }
 }
 
-void ForEachMaskArray(ValueArrayMask& mask, void (*apply)(bool*, uint32_t))
+// A template, not a function pointer: the masks' arrays are a few flags each, and the calls cost more
+// than the fills.
+template<typename Apply>
+void ForEachMaskArray(ValueArrayMask& mask, Apply apply)
 {
     apply(mask.m_IntValues.Get(), mask.m_IntCount);
     apply(mask.m_FloatValues.Get(), mask.m_FloatCount);
