@@ -922,19 +922,18 @@ bool AudioSource::UpdateChannel3D(FMOD::Channel* channel, bool known, std::optio
     Transform* transform = nullptr;
     Component* rigidbody = nullptr;
     AudioLowPassFilter* lowPass = nullptr;
-    bool rigidbodyFound = false, lowPassFound = false;
+    bool transformFound = false, rigidbodyFound = false, lowPassFound = false;
     for (ComponentPair& pair : GetGameObject().GetComponentContainerInternal())
     {
         if (pair.classID == ClassID_AudioSource)
             continue;
-        if (pair.classID == ClassID_Transform)
+        if (pair.classID == ClassID_Transform || Object::IsDerivedFromClassID(pair.classID, ClassID_Transform))
         {
-            if (transform == nullptr)
+            if (!transformFound)
                 transform = static_cast<Transform*>(pair.component.Get());
+            transformFound = true;
             continue;
         }
-        if (transform == nullptr && Object::IsDerivedFromClassID(pair.classID, ClassID_Transform))
-            transform = static_cast<Transform*>(pair.component.Get());
         if (!rigidbodyFound && Object::IsDerivedFromClassID(pair.classID, ClassID_Rigidbody))
         {
             rigidbody = pair.component.Get();
