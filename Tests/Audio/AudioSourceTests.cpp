@@ -786,15 +786,18 @@ TEST_F(AudioSourceTest, AStillSourceSeesEachChangeInTheFrameItHappens)
     const Case cases[] = {
         {"still", nothing, nothing, {4, 0, 0}, {0, 0, 0}, 0.5f, 0.0f, 0.0f},
         {"the source moved", nothing,
-         [](AudioSource& s, Transform&) { s.GetGameObject().QueryComponent<Transform>()->SetPosition(Vector3f(2, 0, 0)); },
+         [](AudioSource& s, Transform&) {
+             s.GetGameObject().QueryComponent<Transform>()->SetPosition(Vector3f(2, 0, 0));
+         },
          {2, 0, 0}, {-100, 0, 0}, 0.15625f, 0.0f, 0.0f},
         {"its parent moved", nothing, [](AudioSource&, Transform& stand) { stand.SetPosition(Vector3f(-2, 0, 0)); },
          {2, 0, 0}, {-100, 0, 0}, 0.15625f, 0.0f, 0.0f},
         {"re-parented", nothing,
          [&other](AudioSource& s, Transform&) { s.GetGameObject().QueryComponent<Transform>()->SetParent(other, 0); },
          {4, 0, 2}, {0, 0, 100}, 0.588114f, 0.0f, 0.0f}, // t = sqrt(20) / 8
-        {"the listener moved", nothing, [earTransform](AudioSource&, Transform&) { earTransform->SetPosition(Vector3f(-2, 0, 0)); },
-         {4, 0, 0}, {0, 0, 0}, 0.84375f, 0.0f, 0.0f},
+        {"the listener moved", nothing,
+         [earTransform](AudioSource&, Transform&) { earTransform->SetPosition(Vector3f(-2, 0, 0)); }, {4, 0, 0},
+         {0, 0, 0}, 0.84375f, 0.0f, 0.0f},
         {"a rigidbody added", nothing,
          [&added](AudioSource& s, Transform&) {
              added = static_cast<Rigidbody*>(AddComponent(s.GetGameObject(), ClassID_Rigidbody));
@@ -820,7 +823,8 @@ TEST_F(AudioSourceTest, AStillSourceSeesEachChangeInTheFrameItHappens)
          {0, 0, 0}, 0.5f, 180.0f, 0.0f},
         {"a low-pass filter added", nothing,
          [&curveOf](AudioSource& s, Transform&) {
-             auto* filter = static_cast<AudioLowPassFilter*>(AddComponent(s.GetGameObject(), ClassID_AudioLowPassFilter));
+             auto* filter =
+                 static_cast<AudioLowPassFilter*>(AddComponent(s.GetGameObject(), ClassID_AudioLowPassFilter));
              filter->SetCustomLowpassLevelCurve(curveOf(0.0f, 1.0f));
          },
          {4, 0, 0}, {0, 0, 0}, 0.5f, 0.0f, 22000.0f - 21990.0f * 0.5f},
