@@ -726,6 +726,8 @@ public:
     FMOD_RESULT setDelay(FMOD_DELAYTYPE type, unsigned int hi, unsigned int lo);
     FMOD_RESULT getDelay(FMOD_DELAYTYPE type, unsigned int* hi, unsigned int* lo);
     FMOD_RESULT set3DAttributes(const FMOD_VECTOR* position, const FMOD_VECTOR* velocity);
+    // Either may be null.
+    FMOD_RESULT get3DAttributes(FMOD_VECTOR* position, FMOD_VECTOR* velocity);
     FMOD_RESULT setUserData(void* data);
     FMOD_RESULT getUserData(void** data);
     FMOD_RESULT getCurrentSound(Sound** sound);

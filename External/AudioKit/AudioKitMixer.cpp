@@ -1537,6 +1537,17 @@ FMOD_RESULT FMOD::Channel::set3DAttributes(const FMOD_VECTOR* position, const FM
     });
 }
 
+FMOD_RESULT FMOD::Channel::get3DAttributes(FMOD_VECTOR* position, FMOD_VECTOR* velocity)
+{
+    return WithVoice(this, [position, velocity](Voice& v, System::Impl&) {
+        if (position != nullptr)
+            *position = v.position3D;
+        if (velocity != nullptr)
+            *velocity = v.velocity3D;
+        return FMOD_OK;
+    });
+}
+
 FMOD_RESULT FMOD::Channel::setUserData(void* data)
 {
     return WithVoice(this, [data](Voice& v, System::Impl&) {

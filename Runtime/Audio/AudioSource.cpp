@@ -137,6 +137,7 @@ void AudioSource::CheckConsistency()
         SetConstantCurve(m_PanLevelCustomCurve, 1.0f);
     if (m_SpreadCustomCurve.GetKeyCount() == 0)
         SetConstantCurve(m_SpreadCustomCurve, 0.0f);
+    m_CurvesAt.valid = false;
     for (AnimationCurve* curve : {&m_RolloffCustomCurve, &m_PanLevelCustomCurve, &m_SpreadCustomCurve})
         if (curve->GetKeyCount() == 1)
             curve->GetKey(0).value = Clamp01(curve->GetKey(0).value);
@@ -722,6 +723,7 @@ void AudioSource::SetSpread(float degrees)
     if (std::isnan(degrees))
         return;
     SetConstantCurve(m_SpreadCustomCurve, std::clamp(degrees, 0.0f, 360.0f) / 360.0f);
+    m_CurvesAt.valid = false;
 }
 
 float AudioSource::GetSpread() const
@@ -734,6 +736,7 @@ void AudioSource::SetPanLevel(float level)
     if (std::isnan(level))
         return;
     SetConstantCurve(m_PanLevelCustomCurve, Clamp01(level));
+    m_CurvesAt.valid = false;
 }
 
 float AudioSource::GetPanLevel() const
@@ -885,12 +888,11 @@ void AudioSource::UpdateChannels()
         m_LastPosition = transform->GetPosition();
 }
 
-Vector3f AudioSource::ComputeVelocity(const Vector3f& position)
+Vector3f AudioSource::ComputeVelocity(const Vector3f& position, Component* rigidbody)
 {
     if (m_HasPassVelocity)
         return m_PassVelocity;
     m_HasPassVelocity = true;
-    Component* rigidbody = GetGameObject().QueryComponent(ClassID_Rigidbody);
     PhysicsModuleInterface* physics = GetPhysicsModuleInterface();
     if (rigidbody != nullptr && physics != nullptr)
         m_PassVelocity = physics->GetRigidbodyVelocity(*rigidbody);
@@ -914,13 +916,41 @@ bool AudioSource::UpdateChannel3D(FMOD::Channel* channel, bool known, std::optio
     FMOD_MODE mode = 0;
     if (!known && channel->getMode(&mode) == FMOD_ERR_INVALID_HANDLE)
         return false;
-    Transform* transform = GetGameObject().QueryComponent<Transform>();
+    // The transform, rigidbody and low-pass filter, each the first of its class as QueryComponent
+    // finds it, in one pass: this source and plain transforms are neither of the other two classes,
+    // so a still source's object asks nothing of the class table.
+    Transform* transform = nullptr;
+    Component* rigidbody = nullptr;
+    AudioLowPassFilter* lowPass = nullptr;
+    bool transformFound = false, rigidbodyFound = false, lowPassFound = false;
+    for (ComponentPair& pair : GetGameObject().GetComponentContainerInternal())
+    {
+        if (pair.classID == ClassID_AudioSource)
+            continue;
+        if (pair.classID == ClassID_Transform || Object::IsDerivedFromClassID(pair.classID, ClassID_Transform))
+        {
+            if (!transformFound)
+                transform = static_cast<Transform*>(pair.component.Get());
+            transformFound = true;
+            continue;
+        }
+        if (!rigidbodyFound && Object::IsDerivedFromClassID(pair.classID, ClassID_Rigidbody))
+        {
+            rigidbody = pair.component.Get();
+            rigidbodyFound = true;
+        }
+        if (!lowPassFound && Object::IsDerivedFromClassID(pair.classID, ClassID_AudioLowPassFilter))
+        {
+            lowPass = static_cast<AudioLowPassFilter*>(pair.component.Get());
+            lowPassFound = true;
+        }
+    }
     if (transform == nullptr)
         return true;
     const Vector3f position = transform->GetPosition();
     if (positionRead != nullptr)
         *positionRead = position;
-    const Vector3f velocity = ComputeVelocity(position);
+    const Vector3f velocity = ComputeVelocity(position, rigidbody);
     // The main channel is given only what differs, to the bit, from what it was last given: the
     // same call again would leave the kit as it is.
     Sent3D* sent = channel == m_Channel ? &m_Sent3D : nullptr;
@@ -960,7 +990,14 @@ bool AudioSource::UpdateChannel3D(FMOD::Channel* channel, bool known, std::optio
     {
         const float distance = Magnitude(position - listener->GetLastPosition());
         const float t = m_MaxDistance > 0.0f ? distance / m_MaxDistance : 0.0f;
-        const float panLevel = EvaluateClamped(m_PanLevelCustomCurve, t);
+        if (!m_CurvesAt.valid || std::memcmp(&m_CurvesAt.t, &t, sizeof(t)) != 0)
+        {
+            m_CurvesAt.t = t;
+            m_CurvesAt.panLevel = EvaluateClamped(m_PanLevelCustomCurve, t);
+            m_CurvesAt.spread = 360.0f * EvaluateClamped(m_SpreadCustomCurve, t);
+            m_CurvesAt.valid = true;
+        }
+        const float panLevel = m_CurvesAt.panLevel;
         if (sent == nullptr || !sent->panLevelSent || differs(sent->panLevel, panLevel))
         {
             channel->set3DPanLevel(panLevel);
@@ -972,7 +1009,7 @@ bool AudioSource::UpdateChannel3D(FMOD::Channel* channel, bool known, std::optio
         }
         if (static_cast<AudioClip*>(m_AudioClip) != nullptr)
         {
-            const float spread = 360.0f * EvaluateClamped(m_SpreadCustomCurve, t);
+            const float spread = m_CurvesAt.spread;
             if (sent == nullptr || !sent->spreadSent || differs(sent->spread, spread))
             {
                 channel->set3DSpread(spread);
@@ -984,7 +1021,7 @@ bool AudioSource::UpdateChannel3D(FMOD::Channel* channel, bool known, std::optio
             }
         }
         // A low-pass filter's curve closes its cutoff with distance.
-        if (auto* lowPass = static_cast<AudioLowPassFilter*>(GetGameObject().QueryComponent(ClassID_AudioLowPassFilter)))
+        if (lowPass != nullptr)
             if (lowPass->GetCustomLowpassLevelCurve().GetKeyCount() > 1)
                 lowPass->SetCutoffFrequency(22000.0f - 21990.0f * EvaluateClamped(lowPass->GetCustomLowpassLevelCurve(), t));
     }

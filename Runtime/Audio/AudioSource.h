@@ -122,8 +122,16 @@ public:
     float GetSpread() const;
     void SetPanLevel(float level);
     float GetPanLevel() const;
-    void SetPanLevelCustomCurve(const AnimationCurve& curve) { m_PanLevelCustomCurve = curve; }
-    void SetSpreadCustomCurve(const AnimationCurve& curve) { m_SpreadCustomCurve = curve; }
+    void SetPanLevelCustomCurve(const AnimationCurve& curve)
+    {
+        m_PanLevelCustomCurve = curve;
+        m_CurvesAt.valid = false;
+    }
+    void SetSpreadCustomCurve(const AnimationCurve& curve)
+    {
+        m_SpreadCustomCurve = curve;
+        m_CurvesAt.valid = false;
+    }
     size_t GetOneShotCount() const { return m_OneShots.size(); }
     FMOD::Channel* GetOneShotChannel(size_t index) const { return m_OneShots[index]->channel; }
     FMOD::DSP* GetCustomHeadDSP() const { return m_CustomHeadDSP; }
@@ -181,7 +189,7 @@ private:
     void StopChannels(bool stopOneShots);
     void DetachCustomHead();
     void DetachFiltersWhenSilent();
-    Vector3f ComputeVelocity(const Vector3f& position);
+    Vector3f ComputeVelocity(const Vector3f& position, Component* rigidbody);
     void UpdateChannels();
     bool UpdateChannel3D(FMOD::Channel* channel, bool known = false, std::optional<Vector3f>* positionRead = nullptr);
     void ForgetSent3D() { m_Sent3D.channel = nullptr; }
@@ -242,6 +250,13 @@ private:
         float panLevel = 0.0f, spread = 0.0f;
         bool panLevelSent = false, spreadSent = false;
     } m_Sent3D;
+    // The pan level and spread curves at the last distance they were read at (a still source's
+    // distance is the same every frame); forgotten whenever either curve is written.
+    struct CurvesAt
+    {
+        bool valid = false;
+        float t = 0.0f, panLevel = 0.0f, spread = 0.0f;
+    } m_CurvesAt;
     // The mixer thread copies the pointer under the lock and reads the settings it names, which
     // are never changed once published.
     mutable std::mutex m_RolloffMutex;
@@ -279,4 +294,5 @@ void AudioSource::Transfer(TransferFunction& transfer)
         if (transfer.IsOldVersion(2) && m_MaxDistance > 0.0f && std::isfinite(m_MaxDistance))
             for (AnimationCurve* curve : {&m_RolloffCustomCurve, &m_PanLevelCustomCurve, &m_SpreadCustomCurve})
                 curve->ScaleTimes(1.0f / m_MaxDistance);
+    m_CurvesAt.valid = false;
 }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "Audio/StoredClip.h"
 #include "Objects/GameObjectTestSupport.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
@@ -748,6 +750,146 @@ TEST_F(AudioSourceTest, StillFramesLeaveTheChannelAsItWasAndAMoveReachesIt)
     source->GetMainChannel()->get3DPanLevel(&panLevel);
     EXPECT_NEAR(0.5f, panLevel, 1e-5f);
     EXPECT_NEAR(still, Render(4)[0], 1e-6f);
+}
+
+// A source that has stood still for a few frames, so that what its update keeps from frame to
+// frame is settled, sees each kind of change in the very next frame: the kit's channel is given the
+// new pose, velocity and 3D settings, and a low-pass filter's curve is followed.
+TEST_F(AudioSourceTest, AStillSourceSeesEachChangeInTheFrameItHappens)
+{
+    TimeManager* time = UseTimeManager();
+    ASSERT_TRUE(TimeManagerDriver::RestartAt(*time, 0.04, 3));
+    ASSERT_FLOAT_EQ(50.0f, time->GetActiveClock().inverseDelta);
+    GameObject* ear = CreateGameObject("Ear", "Transform", "AudioListener", (const char*)nullptr);
+    m_GameObjects.push_back(ear);
+    Transform* earTransform = ear->QueryComponent<Transform>();
+    struct Case
+    {
+        const char* name;
+        // The source's game object stands at (4, 0, 0) under "Stand" at the origin.
+        std::function<void(AudioSource&, Transform& stand)> before, change;
+        FMOD_VECTOR position, velocity;
+        float panLevel, spread;
+        // The low-pass filter's cutoff, when the case adds one.
+        float cutoff;
+    };
+    auto curveOf = [](float a, float b) {
+        const Keyframe keys[2] = {Keyframe(0.0f, a), Keyframe(1.0f, b)};
+        AnimationCurve curve;
+        curve.Assign(keys, keys + 2);
+        return curve;
+    };
+    auto nothing = [](AudioSource&, Transform&) {};
+    Rigidbody* added = nullptr;
+    Transform* other = nullptr;
+    // The pan level curve runs 0 to 1 smoothly (3t^2 - 2t^3): 0.5 at the still distance, 4 / 8.
+    const Case cases[] = {
+        {"still", nothing, nothing, {4, 0, 0}, {0, 0, 0}, 0.5f, 0.0f, 0.0f},
+        {"the source moved", nothing,
+         [](AudioSource& s, Transform&) {
+             s.GetGameObject().QueryComponent<Transform>()->SetPosition(Vector3f(2, 0, 0));
+         },
+         {2, 0, 0}, {-100, 0, 0}, 0.15625f, 0.0f, 0.0f},
+        {"its parent moved", nothing, [](AudioSource&, Transform& stand) { stand.SetPosition(Vector3f(-2, 0, 0)); },
+         {2, 0, 0}, {-100, 0, 0}, 0.15625f, 0.0f, 0.0f},
+        {"re-parented", nothing,
+         [&other](AudioSource& s, Transform&) { s.GetGameObject().QueryComponent<Transform>()->SetParent(other, 0); },
+         {4, 0, 2}, {0, 0, 100}, 0.588114f, 0.0f, 0.0f}, // t = sqrt(20) / 8
+        {"the listener moved", nothing,
+         [earTransform](AudioSource&, Transform&) { earTransform->SetPosition(Vector3f(-2, 0, 0)); }, {4, 0, 0},
+         {0, 0, 0}, 0.84375f, 0.0f, 0.0f},
+        {"a rigidbody added", nothing,
+         [&added](AudioSource& s, Transform&) {
+             added = static_cast<Rigidbody*>(AddComponent(s.GetGameObject(), ClassID_Rigidbody));
+             added->SetVelocity(Vector3f(0, 0, -34));
+         },
+         {4, 0, 0}, {0, 0, -34}, 0.5f, 0.0f, 0.0f},
+        {"a rigidbody removed",
+         [&added](AudioSource& s, Transform&) {
+             added = static_cast<Rigidbody*>(AddComponent(s.GetGameObject(), ClassID_Rigidbody));
+             added->SetVelocity(Vector3f(0, 0, -34));
+         },
+         [&added](AudioSource&, Transform&) { DestroyObjectHighLevel(added, true); },
+         {4, 0, 0}, {0, 0, 0}, 0.5f, 0.0f, 0.0f},
+        {"the pan level set", nothing, [](AudioSource& s, Transform&) { s.SetPanLevel(0.3f); }, {4, 0, 0}, {0, 0, 0},
+         0.3f, 0.0f, 0.0f},
+        {"the pan level curve set", nothing,
+         [&curveOf](AudioSource& s, Transform&) { s.SetPanLevelCustomCurve(curveOf(0.2f, 0.2f)); }, {4, 0, 0},
+         {0, 0, 0}, 0.2f, 0.0f, 0.0f},
+        {"the spread set", nothing, [](AudioSource& s, Transform&) { s.SetSpread(90.0f); }, {4, 0, 0}, {0, 0, 0}, 0.5f,
+         90.0f, 0.0f},
+        {"the spread curve set", nothing,
+         [&curveOf](AudioSource& s, Transform&) { s.SetSpreadCustomCurve(curveOf(0.5f, 0.5f)); }, {4, 0, 0},
+         {0, 0, 0}, 0.5f, 180.0f, 0.0f},
+        {"a low-pass filter added", nothing,
+         [&curveOf](AudioSource& s, Transform&) {
+             auto* filter =
+                 static_cast<AudioLowPassFilter*>(AddComponent(s.GetGameObject(), ClassID_AudioLowPassFilter));
+             filter->SetCustomLowpassLevelCurve(curveOf(0.0f, 1.0f));
+         },
+         {4, 0, 0}, {0, 0, 0}, 0.5f, 0.0f, 22000.0f - 21990.0f * 0.5f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        earTransform->SetPosition(Vector3f(0, 0, 0));
+        GameObject* stand = CreateGameObject("Stand", "Transform", (const char*)nullptr);
+        GameObject* elsewhere = CreateGameObject("Elsewhere", "Transform", (const char*)nullptr);
+        elsewhere->QueryComponent<Transform>()->SetPosition(Vector3f(0, 0, 2));
+        other = elsewhere->QueryComponent<Transform>();
+        AudioSource* source = PlayingSetup(true, Vector3f(4, 0, 0));
+        GameObject* speaker = &source->GetGameObject();
+        speaker->QueryComponent<Transform>()->SetParent(stand->QueryComponent<Transform>());
+        source->SetMaxDistance(8.0f);
+        source->SetPanLevelCustomCurve(curveOf(0.0f, 1.0f));
+        c.before(*source, *stand->QueryComponent<Transform>());
+        source->Play();
+        auto frame = [this] {
+            m_Manager->FixedUpdate();
+            m_Manager->Update();
+        };
+        for (int i = 0; i < 3; ++i)
+            frame();
+        c.change(*source, *stand->QueryComponent<Transform>());
+        frame();
+        FMOD::Channel* channel = source->GetMainChannel();
+        ASSERT_NE(nullptr, channel);
+        FMOD_VECTOR position{}, velocity{};
+        float panLevel = -1.0f, spread = -1.0f;
+        ASSERT_EQ(FMOD_OK, channel->get3DAttributes(&position, &velocity));
+        channel->get3DPanLevel(&panLevel);
+        channel->get3DSpread(&spread);
+        EXPECT_NEAR(c.position.x, position.x, 1e-4f);
+        EXPECT_NEAR(c.position.y, position.y, 1e-4f);
+        EXPECT_NEAR(c.position.z, position.z, 1e-4f);
+        EXPECT_NEAR(c.velocity.x, velocity.x, 1e-2f);
+        EXPECT_NEAR(c.velocity.y, velocity.y, 1e-2f);
+        EXPECT_NEAR(c.velocity.z, velocity.z, 1e-2f);
+        EXPECT_NEAR(c.panLevel, panLevel, 1e-4f);
+        EXPECT_NEAR(c.spread, spread, 1e-3f);
+        if (c.cutoff > 0.0f)
+        {
+            auto* filter = static_cast<AudioLowPassFilter*>(speaker->QueryComponent(ClassID_AudioLowPassFilter));
+            ASSERT_NE(nullptr, filter);
+            EXPECT_NEAR(c.cutoff, filter->GetCutoffFrequency(), 0.5f);
+        }
+        // A still frame after a move gives the channel a still velocity; a rigidbody keeps its own.
+        frame();
+        ASSERT_EQ(FMOD_OK, channel->get3DAttributes(nullptr, &velocity));
+        const bool bodyStays = speaker->QueryComponent(ClassID_Rigidbody) != nullptr;
+        EXPECT_NEAR(0.0f, velocity.x, 1e-4f);
+        EXPECT_NEAR(bodyStays ? c.velocity.z : 0.0f, velocity.z, 1e-4f);
+        // The speaker goes with "Stand" (or "Elsewhere", re-parented): its channel ends with it, and
+        // the frames after see no source.
+        m_GameObjects.pop_back();
+        DestroyObjectHighLevel(stand, true);
+        DestroyObjectHighLevel(elsewhere, true);
+        frame();
+        bool playing = true;
+        channel->isPlaying(&playing);
+        EXPECT_FALSE(playing);
+        added = nullptr;
+    }
 }
 
 TEST_F(AudioSourceTest, AMovingSourceIsHeardAtTheDopplerPitch)
