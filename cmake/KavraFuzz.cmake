@@ -160,12 +160,24 @@ function(kavra_add_fuzz_target name)
       endforeach()
       list(REMOVE_DUPLICATES _source_libraries)
     endif()
+    # The harnesses' common headers, precompiled once with the harnesses' own flags: parsing them
+    # again was about a quarter of each harness's compile.
+    if(NOT TARGET kavra_fuzz_precompiled)
+      add_library(kavra_fuzz_precompiled OBJECT ${PROJECT_SOURCE_DIR}/Tests/Support/FuzzPrecompiled.cpp)
+      target_include_directories(kavra_fuzz_precompiled PRIVATE ${PROJECT_SOURCE_DIR}/Tests)
+      target_compile_options(kavra_fuzz_precompiled PRIVATE -fsanitize=fuzzer,address,undefined
+        $<$<CONFIG:Debug>:-O1> "SHELL:-Xclang -fno-pch-timestamp")
+      target_link_libraries(kavra_fuzz_precompiled PRIVATE kavra_objects)
+      target_precompile_headers(kavra_fuzz_precompiled PRIVATE ${PROJECT_SOURCE_DIR}/Tests/Support/FuzzPrecompiled.h)
+    endif()
     add_executable(${_target} ${CMAKE_CURRENT_SOURCE_DIR}/Fuzz/${name}FuzzTarget.cpp ${_own_sources})
+    target_precompile_headers(${_target} REUSE_FROM kavra_fuzz_precompiled)
     set_target_properties(${_target} PROPERTIES KAVRA_COMPILE_ALONE ON)
     kavra_keep_sources_alone(${_own_sources})
     target_include_directories(${_target} PRIVATE ${PROJECT_SOURCE_DIR}/Tests)
     # Debug code runs up to twice as slow per input; the libraries it links stay as built.
-    target_compile_options(${_target} PRIVATE -fsanitize=fuzzer,address,undefined $<$<CONFIG:Debug>:-O1>)
+    target_compile_options(${_target} PRIVATE -fsanitize=fuzzer,address,undefined $<$<CONFIG:Debug>:-O1>
+      "SHELL:-Xclang -fno-pch-timestamp")
     target_link_options(${_target} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_libraries(${_target} PRIVATE ${ARG_LIBRARIES} ${_source_libraries} kavra_layer_${ARG_LAYER})
     if(_seed_target)

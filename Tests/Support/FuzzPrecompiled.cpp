@@ -1,0 +1,1 @@
+// The fuzz targets precompile their common headers with this object's flags.
