@@ -74,6 +74,14 @@ function(_kavra_library_of_source src out)
 endfunction()
 set_property(GLOBAL PROPERTY KAVRA_FUZZ_MANIFEST "")
 
+#   kavra_seed_program_as_test_code(<executable>): a seed writer is compiled as test code, with the
+#   test programs' precompiled header: each compiled alone with the engine's optimisation and full
+#   debug information took about 2 s, some 110 s of every configuration's build.
+function(kavra_seed_program_as_test_code target)
+  target_link_libraries(${target} PRIVATE kavra_test_code)
+  target_precompile_headers(${target} REUSE_FROM kavra_test_main)
+endfunction()
+
 function(kavra_add_fuzz_target name)
   cmake_parse_arguments(ARG "" "LAYER;SEEDS;SEEDS_TARGET;CORPUS;REPLAY;DEFINITION;TARGET"
     "SOURCES;LIBRARIES;OPTIONS;ENVIRONMENT" ${ARGN})
@@ -117,6 +125,7 @@ function(kavra_add_fuzz_target name)
       add_executable(${_maker} ${CMAKE_CURRENT_SOURCE_DIR}/Fuzz/${_maker}.cpp)
       target_include_directories(${_maker} PRIVATE ${PROJECT_SOURCE_DIR}/Tests)
       target_link_libraries(${_maker} PRIVATE kavra_serialized_file_writer kavra_layer_${ARG_LAYER})
+      kavra_seed_program_as_test_code(${_maker})
       add_custom_command(
         OUTPUT ${_seeds}.stamp
         COMMAND ${CMAKE_COMMAND} -E rm -rf ${_seeds}
