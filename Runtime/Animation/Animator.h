@@ -269,7 +269,8 @@ private:
     Transform* GetAvatarRoot(const AvatarConstant* constant);
     void WriteSkeletonPose(AnimatorEvaluationSet& set);
     void WriteHumanResetPose(AnimatorEvaluationSet& set);
-    void WriteBoundValues(AnimatorEvaluationSet& set);
+    // False, having done nothing, when only the animator's own notice was asked for and more is due.
+    bool WriteBoundValues(AnimatorEvaluationSet& set, bool onlyIfOwnNotice);
     void ReleaseBindings();
     void ReleaseMemoryBlob();
     void RecordFrame(float deltaTime);
@@ -278,12 +279,14 @@ private:
     static void OnRendererEvent(void* userData, Object* sender, int32_t kind);
     void EvaluateController();
     void UpdateTargetMatching(bool complete);
-    void FireAnimationEvents();
-    void ApplyRootMotion();
+    // With onlyIfNone: true when no event is due (nothing done), false when some may be, untouched.
+    bool FireAnimationEvents(bool onlyIfNone);
+    // With onlyIfInPlace: false, having done nothing, when the step would move the root or call anyone.
+    bool ApplyRootMotion(bool onlyIfInPlace);
     bool RootMotionLeavesRootInPlace(GameObject& gameObject, Transform& own, const AvatarRuntimeMemory& memory) const;
     bool NotifyOwnSubtreeDirectly(Transform& root, const GenericBindingSet& values, const TransformBindingSet& skeleton);
     void WriteSkeletonPose();
-    void FinishWrite(float deltaTime);
+    bool FinishWrite(float deltaTime, bool onlyIfOwnNotice);
     bool AnyRendererVisible() const;
     bool InPlaybackForParameters() const;
     int32_t FindParameter(int32_t id, uint32_t& type, uint32_t& slot, int32_t& index) const;
@@ -313,9 +316,6 @@ private:
     // the event pass then skips the frame's clip records, which a worker has just written.
     uint64_t m_SlotClipsEventFreeAt = ~uint64_t(0);
     uint64_t m_SlotClipsEventFreeFoundAt = ~uint64_t(0);
-    // The evaluation's weight in the frame's work (the passes hand work to the workers only beyond
-    // a measured amount), set when the set is built.
-    int32_t m_WorkUnits = 0;
     Transform* m_AvatarRoot = nullptr;
     // Sampling of one motion: its own blocks and set.
     AnimationBlockAllocator m_SamplingAllocator{262144};
@@ -335,6 +335,9 @@ private:
     bool m_ApplyRootMotion = true;
     bool m_AnimatePhysics = false;
     float m_Speed = 1.0f;
+    // The evaluation's weight in the frame's work (the passes hand work to the workers only beyond
+    // a measured amount), set when the set is built; beside the speed, which the same loop reads.
+    int32_t m_WorkUnits = 0;
     bool m_LogWarnings = true;
     bool m_FireEvents = true;
     std::vector<Renderer*> m_ContainedRenderers;
