@@ -1321,15 +1321,27 @@ void Animator::UpdateAnimators(Animator* const* animators, size_t count, float d
     if (firstPass)
     {
         std::vector<Animator*>& ready = lists.ready;
+        // The frame's time step goes in as each animator is found ready; one playing back or
+        // recording takes its step after every animator has been prepared, as before.
+        int64_t work = 0;
+        bool anyRecorder = false;
         for (size_t i = 0; i < count; ++i)
         {
-            if (animators[i]->IsInitializedPrepared())
-                ready.push_back(animators[i]);
+            Animator* animator = animators[i];
+            if (!animator->IsInitializedPrepared())
+                continue;
+            ready.push_back(animator);
+            work += animator->m_WorkUnits;
+            if (animator->m_RecorderMode == kRecorderPlayback || animator->m_RecorderMode == kRecorderRecord)
+                anyRecorder = true;
+            else
+                animator->m_Set.m_Input->m_DeltaTime = animator->m_Speed * deltaTime;
         }
-        int64_t work = 0;
-        for (size_t i = 0; i < ready.size(); ++i)
+        for (size_t i = 0; anyRecorder && i < ready.size(); ++i)
         {
             Animator* animator = ready[i];
+            if (animator->m_RecorderMode != kRecorderPlayback && animator->m_RecorderMode != kRecorderRecord)
+                continue;
             if (animator->IsRewinding())
                 animator->PlaybackRecordedFrame(animator->m_Recorder.GetCurrentFrameTime() + animator->m_Speed * deltaTime);
             AnimatorFrameInput& input = *animator->m_Set.m_Input;
@@ -1340,7 +1352,6 @@ void Animator::UpdateAnimators(Animator* const* animators, size_t count, float d
                 input.m_DeltaTime = animator->m_PlaybackDelta;
                 animator->m_PlaybackDelta = 0.0f;
             }
-            work += animator->m_WorkUnits;
         }
         size_t followed = 0;
         if (AnimatorJobs::RunsInline(ready, AnimatorJobs::kAnimatorsPerJobMin, work))
