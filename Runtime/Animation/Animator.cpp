@@ -230,27 +230,8 @@ struct AnimatorJobs
     // all, no group is free, or the frame's work is too light to pay for the hand-off: a worker then
     // spends more on waking and on fetching each character's records from the calling thread's cache
     // than on the evaluation (1,000 characters of 7 curves cost twice the CPU on three workers).
-    // `work` is the animators' units summed when the caller has them (it walked the list already),
-    // or negative to sum them here.
-    static int JobCount(const std::vector<Animator*>& animators, int perJobMin, int64_t work)
-    {
-        JobScheduler* scheduler = GetJobScheduler();
-        const int count = (int)animators.size();
-        const int64_t threshold = s_AnimatorWorkOnWorkersFrom;
-        if (scheduler == nullptr || count == 0)
-            return 0;
-        if (work < 0)
-        {
-            work = 0;
-            for (int i = 0; i < count && work < threshold; ++i)
-                work += animators[size_t(i)]->m_WorkUnits;
-        }
-        return work >= threshold ? scheduler->GetRangeJobCount(count, perJobMin) : 0;
-    }
-    static bool RunsInline(const std::vector<Animator*>& animators, int perJobMin, int64_t work)
-    {
-        return JobCount(animators, perJobMin, work) <= 1;
-    }
+    // `work` is the animators' units summed when the caller has them (its walk over them built the
+    // list), or negative to sum them here.
     static void RunGroup(const std::vector<Animator*>& animators, JobFunction function, int perJobMin = kAnimatorsPerJobMin,
                          int64_t work = -1)
     {
@@ -258,7 +239,14 @@ struct AnimatorJobs
             return;
         JobScheduler* scheduler = GetJobScheduler();
         const int count = (int)animators.size();
-        const int jobs = JobCount(animators, perJobMin, work);
+        const int64_t threshold = s_AnimatorWorkOnWorkersFrom;
+        if (work < 0)
+        {
+            work = 0;
+            for (int i = 0; i < count && work < threshold; ++i)
+                work += animators[size_t(i)]->m_WorkUnits;
+        }
+        const int jobs = scheduler != nullptr && work >= threshold ? scheduler->GetRangeJobCount(count, perJobMin) : 0;
         const JobGroupID group = jobs > 1 ? scheduler->BeginGroup(jobs) : -1;
         Range range{animators.data(), function};
         if (group < 0)
@@ -270,36 +258,6 @@ struct AnimatorJobs
         if (!scheduler->SubmitJobRange(group, &RunRange, &range, count, perJobMin))
             RunRange(&range, 0, count);
         scheduler->WaitForGroup(group);
-    }
-
-    // A pass on the calling thread: each animator's step, then at once its follow-up while that
-    // touches nothing but the animator's own hierarchy and records (its lines still in the cache),
-    // until the first animator whose follow-up could be seen by another (a script, a message, a
-    // bound field). From there on every step runs before any follow-up, as in the two-loop order;
-    // the follow-ups done early could not have been observed in between. Returns how many animators
-    // from the front are followed up.
-    template<typename Step, typename FollowUp>
-    static size_t RunInlineWithFollowUp(const std::vector<Animator*>& animators, Step step, FollowUp followUp)
-    {
-        const int32_t count = (int32_t)animators.size();
-        size_t followed = 0;
-        bool open = true;
-        for (int32_t i = 0; i < count && i < kComponentLookAhead; ++i)
-            PrefetchComponent(*animators[size_t(i)]);
-        for (int32_t i = 0; i < count; ++i)
-        {
-            if (i + kComponentLookAhead < count)
-                PrefetchComponent(*animators[size_t(i + kComponentLookAhead)]);
-            if (i + kRecordLookAhead < count)
-                PrefetchRecords(*animators[size_t(i + kRecordLookAhead)]);
-            Animator& animator = *animators[size_t(i)];
-            step(animator);
-            if (open && followUp(animator))
-                ++followed;
-            else
-                open = false;
-        }
-        return followed;
     }
 };
 
@@ -1034,19 +992,17 @@ void Animator::EvaluateController()
     }
 }
 
-bool Animator::FireAnimationEvents(bool onlyIfNone)
+void Animator::FireAnimationEvents()
 {
     if (!m_FireEvents)
-        return true;
+        return;
     const uint64_t unregistered = Object::GetUnregisterCount();
     const uint64_t eventsGeneration = AnimationClip::GetEventsGeneration();
     if (m_SlotClipsEventFreeAt == eventsGeneration && m_SlotClipsEventFreeFoundAt == unregistered &&
         m_SlotClipsFoundAt == unregistered && m_SlotClips.size() == m_SlotClipIDs.size())
-        return true;
-    if (onlyIfNone)
-        return false;
+        return;
     if (m_Set.m_AvatarScratch == nullptr || m_Set.m_AvatarScratch->m_ControllerScratch == nullptr)
-        return true;
+        return;
     const ControllerScratch& scratch = *m_Set.m_AvatarScratch->m_ControllerScratch;
     // Most clips have no events: nothing is copied unless one of this frame's clips has some.
     if (m_SlotClipsFoundAt != unregistered || m_SlotClips.size() != m_SlotClipIDs.size())
@@ -1068,7 +1024,7 @@ bool Animator::FireAnimationEvents(bool onlyIfNone)
     {
         m_SlotClipsEventFreeAt = eventsGeneration;
         m_SlotClipsEventFreeFoundAt = unregistered;
-        return true;
+        return;
     }
     bool any = false;
     for (uint32_t i = 0; i < scratch.m_ClipInfoCount && !any; ++i)
@@ -1082,7 +1038,7 @@ bool Animator::FireAnimationEvents(bool onlyIfNone)
         any = clip != nullptr && clip->HasEvents();
     }
     if (!any)
-        return true;
+        return;
     // The receiver may change the animator: the records are copied first.
     std::vector<ClipInfo> infos(scratch.m_ClipInfos, scratch.m_ClipInfos + scratch.m_ClipInfoCount);
     const std::vector<int32_t> slots = m_SlotClipIDs;
@@ -1098,28 +1054,23 @@ bool Animator::FireAnimationEvents(bool onlyIfNone)
         else
             clip->FireAnimationEvents(info.m_PreviousTime, info.m_Time, *this);
     }
-    return true;
 }
 
-bool Animator::ApplyRootMotion(bool onlyIfInPlace)
+void Animator::ApplyRootMotion()
 {
     GameObject* gameObject = GetGameObjectPtr();
     Transform* own = AnimatorTransformOf(gameObject);
     if (own == nullptr)
-        return true;
+        return;
     AvatarRuntimeMemory* memory = m_Set.m_AvatarMemory;
     if (m_RecorderMode == kRecorderPlayback || (m_RecorderMode == kRecorderRecord && m_Speed < 0.0f))
     {
-        if (onlyIfInPlace)
-            return false;
         own->SetPositionAndRotation(memory != nullptr ? AnimatorToVector3(memory->m_AvatarX.t) : Vector3f::zero,
                                     memory != nullptr ? AnimatorNormalizedQuaternion(memory->m_AvatarX.q) : Quaternionf::identity());
-        return true;
+        return;
     }
     if ((gameObject->GetSupportedMessages() & kAnimatorScriptOnMove) != 0)
     {
-        if (onlyIfInPlace)
-            return false;
         MessageData data;
         gameObject->SendMessageToComponents(kOnAnimatorMove, data);
     }
@@ -1131,8 +1082,6 @@ bool Animator::ApplyRootMotion(bool onlyIfInPlace)
     }
     else if (m_ApplyRootMotion)
     {
-        if (onlyIfInPlace)
-            return false;
         RootMotionData motion;
         motion.deltaPosition = m_DeltaPosition;
         motion.targetRotation = memory != nullptr ? AnimatorNormalizedQuaternion(memory->m_AvatarX.q) : Quaternionf::identity();
@@ -1151,7 +1100,6 @@ bool Animator::ApplyRootMotion(bool onlyIfInPlace)
         memory->m_AvatarX.t = AnimatorToFloat4(own->GetPosition(), 0.0f);
         memory->m_AvatarX.q = AnimatorToFloat4(own->GetRotation());
     }
-    return true;
 }
 
 bool Animator::RootMotionLeavesRootInPlace(GameObject& gameObject, Transform& own, const AvatarRuntimeMemory& memory) const
@@ -1203,62 +1151,30 @@ void Animator::WriteSkeletonPose(AnimatorEvaluationSet& set)
     }
 }
 
-bool Animator::FinishWrite(float deltaTime, bool onlyIfOwnNotice)
+void Animator::FinishWrite(float deltaTime)
 {
     GameObject* gameObject = GetGameObjectPtr();
     if (gameObject == nullptr || !gameObject->IsActive() || !IsInitialized())
-        return true;
-    if (!WriteBoundValues(m_Set, onlyIfOwnNotice))
-        return false;
+        return;
+    WriteBoundValues(m_Set);
     m_Set.m_AvatarMemory->m_FirstEval = m_Set.m_AvatarMemory->m_FirstEval && deltaTime == 0.0f;
-    return true;
 }
 
-namespace
+void Animator::WriteBoundValues(AnimatorEvaluationSet& set)
 {
-template<typename Count>
-bool AnyBoundValue(const BoundValue* bound, uint32_t boundCount, Count valueCount)
-{
-    for (uint32_t i = 0; i < boundCount && i < valueCount; ++i)
-        if (bound[i].bindType != kBoundValueNone)
-            return true;
-    return false;
-}
-} // namespace
-
-bool Animator::WriteBoundValues(AnimatorEvaluationSet& set, bool onlyIfOwnNotice)
-{
-    const GenericBindingSet& bindings = *set.m_ValueBindings;
-    const ValueArray& values = *set.m_Output->m_Values;
-    if (onlyIfOwnNotice && (AnyBoundValue(bindings.floatValues, bindings.floatValueCount, values.m_FloatCount) ||
-                            AnyBoundValue(bindings.pptrValues, bindings.pptrValueCount, values.m_IntCount)))
-        return false;
     if (m_HasTransformHierarchy)
     {
         Transform* root = GetAvatarRoot(set.m_AvatarConstant);
-        // Early, the notice reads the root before later animators' writes: none of them can reach a
-        // root without a parent (they write inside their own hierarchies).
-        if (onlyIfOwnNotice && root != nullptr && root->GetParent() != nullptr)
-            return false;
         const bool drivesRoot = AvatarIsHuman(*set.m_AvatarConstant) || AvatarHasRootMotionBone(*set.m_AvatarConstant);
         if (root != nullptr && set.m_SkeletonBindings != nullptr &&
             !(!drivesRoot && NotifyOwnSubtreeDirectly(*root, *set.m_ValueBindings, *set.m_SkeletonBindings)))
-        {
-            if (onlyIfOwnNotice)
-                return false;
             NotifyBoundTransformsChanged(*root, *set.m_ValueBindings, *set.m_SkeletonBindings, drivesRoot);
-        }
     }
     else if (set.m_AvatarMemory->m_SkeletonPoseOutputReady && set.m_SkeletonBindings != nullptr &&
              set.m_Output->m_SkeletonPose != nullptr)
-    {
-        if (onlyIfOwnNotice)
-            return false;
         WriteExposedTransforms(*set.m_SkeletonBindings, *set.m_Output->m_SkeletonPose);
-    }
     WriteFloatValues(*set.m_ValueBindings, *set.m_Output->m_Values);
     WritePPtrValues(*set.m_ValueBindings, *set.m_Output->m_Values);
-    return true;
 }
 
 // The notice from this animator's own root down, when nobody but this animator hears it: what the
@@ -1353,22 +1269,15 @@ void Animator::UpdateAnimators(Animator* const* animators, size_t count, float d
                 animator->m_PlaybackDelta = 0.0f;
             }
         }
-        size_t followed = 0;
-        if (AnimatorJobs::RunsInline(ready, AnimatorJobs::kAnimatorsPerJobMin, work))
-            followed = AnimatorJobs::RunInlineWithFollowUp(
-                ready, [](Animator& animator) { animator.EvaluateController(); },
-                [](Animator& animator) { return animator.FireAnimationEvents(true) && animator.ApplyRootMotion(true); });
-        else
-            AnimatorJobs::RunGroup(ready, &AnimatorJobs::EvaluateController, AnimatorJobs::kAnimatorsPerJobMin, work);
-        for (size_t i = followed; i < ready.size(); ++i)
+        AnimatorJobs::RunGroup(ready, &AnimatorJobs::EvaluateController, AnimatorJobs::kAnimatorsPerJobMin, work);
+        for (Animator* animator : ready)
         {
-            Animator* animator = ready[i];
             // Events and root-motion handlers run scripts, which may clear an animator.
             if (!animator->IsInitialized())
                 continue;
-            animator->FireAnimationEvents(false);
+            animator->FireAnimationEvents();
             if (animator->IsInitialized())
-                animator->ApplyRootMotion(false);
+                animator->ApplyRootMotion();
         }
     }
     if (!secondPass)
@@ -1434,24 +1343,15 @@ void Animator::UpdateAnimators(Animator* const* animators, size_t count, float d
     }
     std::vector<Animator*>& live = lists.live;
     int64_t liveWork = 0;
-    for (size_t i = 0; i < visible.size(); ++i)
-    {
-        Animator* animator = visible[i];
+    for (Animator* animator : visible)
         if (animator->IsInitialized())
         {
             live.push_back(animator);
             liveWork += animator->m_WorkUnits;
         }
-    }
-    size_t finished = 0;
-    if (AnimatorJobs::RunsInline(live, AnimatorJobs::kAnimatorWritesPerJobMin, liveWork))
-        finished = AnimatorJobs::RunInlineWithFollowUp(
-            live, [](Animator& animator) { animator.WriteSkeletonPose(); },
-            [deltaTime](Animator& animator) { return animator.FinishWrite(deltaTime, true); });
-    else
-        AnimatorJobs::RunGroup(live, &AnimatorJobs::WriteSkeletonPose, AnimatorJobs::kAnimatorWritesPerJobMin, liveWork);
-    for (size_t i = finished; i < live.size(); ++i)
-        live[i]->FinishWrite(deltaTime, false);
+    AnimatorJobs::RunGroup(live, &AnimatorJobs::WriteSkeletonPose, AnimatorJobs::kAnimatorWritesPerJobMin, liveWork);
+    for (Animator* animator : live)
+        animator->FinishWrite(deltaTime);
     for (size_t i = 0; i < count; ++i)
     {
         Animator* animator = animators[i];
@@ -1521,7 +1421,7 @@ bool Animator::SampleMotion(Motion& motion, float time)
     if (scratch != nullptr)
         scratch->m_WritePassPending = true;
     WriteSkeletonPose(set);
-    WriteBoundValues(set, false);
+    WriteBoundValues(set);
     return true;
 }
 

@@ -269,8 +269,7 @@ private:
     Transform* GetAvatarRoot(const AvatarConstant* constant);
     void WriteSkeletonPose(AnimatorEvaluationSet& set);
     void WriteHumanResetPose(AnimatorEvaluationSet& set);
-    // False, having done nothing, when only the animator's own notice was asked for and more is due.
-    bool WriteBoundValues(AnimatorEvaluationSet& set, bool onlyIfOwnNotice);
+    void WriteBoundValues(AnimatorEvaluationSet& set);
     void ReleaseBindings();
     void ReleaseMemoryBlob();
     void RecordFrame(float deltaTime);
@@ -279,14 +278,12 @@ private:
     static void OnRendererEvent(void* userData, Object* sender, int32_t kind);
     void EvaluateController();
     void UpdateTargetMatching(bool complete);
-    // With onlyIfNone: true when no event is due (nothing done), false when some may be, untouched.
-    bool FireAnimationEvents(bool onlyIfNone);
-    // With onlyIfInPlace: false, having done nothing, when the step would move the root or call anyone.
-    bool ApplyRootMotion(bool onlyIfInPlace);
+    void FireAnimationEvents();
+    void ApplyRootMotion();
     bool RootMotionLeavesRootInPlace(GameObject& gameObject, Transform& own, const AvatarRuntimeMemory& memory) const;
     bool NotifyOwnSubtreeDirectly(Transform& root, const GenericBindingSet& values, const TransformBindingSet& skeleton);
     void WriteSkeletonPose();
-    bool FinishWrite(float deltaTime, bool onlyIfOwnNotice);
+    void FinishWrite(float deltaTime);
     bool AnyRendererVisible() const;
     bool InPlaybackForParameters() const;
     int32_t FindParameter(int32_t id, uint32_t& type, uint32_t& slot, int32_t& index) const;
@@ -336,7 +333,7 @@ private:
     bool m_AnimatePhysics = false;
     float m_Speed = 1.0f;
     // The evaluation's weight in the frame's work (the passes hand work to the workers only beyond
-    // a measured amount), set when the set is built; beside the speed, which the same loop reads.
+    // a measured amount), set when the set is built; beside the speed, which the same walk reads.
     int32_t m_WorkUnits = 0;
     bool m_LogWarnings = true;
     bool m_FireEvents = true;
