@@ -230,16 +230,22 @@ struct AnimatorJobs
     // all, no group is free, or the frame's work is too light to pay for the hand-off: a worker then
     // spends more on waking and on fetching each character's records from the calling thread's cache
     // than on the evaluation (1,000 characters of 7 curves cost twice the CPU on three workers).
-    static void RunGroup(const std::vector<Animator*>& animators, JobFunction function, int perJobMin = kAnimatorsPerJobMin)
+    // `work` is the animators' units summed when the caller has them (its walk over them built the
+    // list), or negative to sum them here.
+    static void RunGroup(const std::vector<Animator*>& animators, JobFunction function, int perJobMin = kAnimatorsPerJobMin,
+                         int64_t work = -1)
     {
         if (animators.empty())
             return;
         JobScheduler* scheduler = GetJobScheduler();
         const int count = (int)animators.size();
-        int64_t work = 0;
         const int64_t threshold = s_AnimatorWorkOnWorkersFrom;
-        for (int i = 0; i < count && work < threshold; ++i)
-            work += animators[size_t(i)]->m_WorkUnits;
+        if (work < 0)
+        {
+            work = 0;
+            for (int i = 0; i < count && work < threshold; ++i)
+                work += animators[size_t(i)]->m_WorkUnits;
+        }
         const int jobs = scheduler != nullptr && work >= threshold ? scheduler->GetRangeJobCount(count, perJobMin) : 0;
         const JobGroupID group = jobs > 1 ? scheduler->BeginGroup(jobs) : -1;
         Range range{animators.data(), function};
@@ -1231,11 +1237,27 @@ void Animator::UpdateAnimators(Animator* const* animators, size_t count, float d
     if (firstPass)
     {
         std::vector<Animator*>& ready = lists.ready;
+        // The frame's time step goes in as each animator is found ready; one playing back or
+        // recording takes its step after every animator has been prepared, as before.
+        int64_t work = 0;
+        bool anyRecorder = false;
         for (size_t i = 0; i < count; ++i)
-            if (animators[i]->IsInitializedPrepared())
-                ready.push_back(animators[i]);
-        for (Animator* animator : ready)
         {
+            Animator* animator = animators[i];
+            if (!animator->IsInitializedPrepared())
+                continue;
+            ready.push_back(animator);
+            work += animator->m_WorkUnits;
+            if (animator->m_RecorderMode == kRecorderPlayback || animator->m_RecorderMode == kRecorderRecord)
+                anyRecorder = true;
+            else
+                animator->m_Set.m_Input->m_DeltaTime = animator->m_Speed * deltaTime;
+        }
+        for (size_t i = 0; anyRecorder && i < ready.size(); ++i)
+        {
+            Animator* animator = ready[i];
+            if (animator->m_RecorderMode != kRecorderPlayback && animator->m_RecorderMode != kRecorderRecord)
+                continue;
             if (animator->IsRewinding())
                 animator->PlaybackRecordedFrame(animator->m_Recorder.GetCurrentFrameTime() + animator->m_Speed * deltaTime);
             AnimatorFrameInput& input = *animator->m_Set.m_Input;
@@ -1247,7 +1269,7 @@ void Animator::UpdateAnimators(Animator* const* animators, size_t count, float d
                 animator->m_PlaybackDelta = 0.0f;
             }
         }
-        AnimatorJobs::RunGroup(ready, &AnimatorJobs::EvaluateController);
+        AnimatorJobs::RunGroup(ready, &AnimatorJobs::EvaluateController, AnimatorJobs::kAnimatorsPerJobMin, work);
         for (Animator* animator : ready)
         {
             // Events and root-motion handlers run scripts, which may clear an animator.
@@ -1320,10 +1342,14 @@ void Animator::UpdateAnimators(Animator* const* animators, size_t count, float d
         AnimatorJobs::RunGroup(live, &AnimatorJobs::WriteSkeletonPose);
     }
     std::vector<Animator*>& live = lists.live;
+    int64_t liveWork = 0;
     for (Animator* animator : visible)
         if (animator->IsInitialized())
+        {
             live.push_back(animator);
-    AnimatorJobs::RunGroup(live, &AnimatorJobs::WriteSkeletonPose, AnimatorJobs::kAnimatorWritesPerJobMin);
+            liveWork += animator->m_WorkUnits;
+        }
+    AnimatorJobs::RunGroup(live, &AnimatorJobs::WriteSkeletonPose, AnimatorJobs::kAnimatorWritesPerJobMin, liveWork);
     for (Animator* animator : live)
         animator->FinishWrite(deltaTime);
     for (size_t i = 0; i < count; ++i)

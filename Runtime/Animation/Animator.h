@@ -313,9 +313,6 @@ private:
     // the event pass then skips the frame's clip records, which a worker has just written.
     uint64_t m_SlotClipsEventFreeAt = ~uint64_t(0);
     uint64_t m_SlotClipsEventFreeFoundAt = ~uint64_t(0);
-    // The evaluation's weight in the frame's work (the passes hand work to the workers only beyond
-    // a measured amount), set when the set is built.
-    int32_t m_WorkUnits = 0;
     Transform* m_AvatarRoot = nullptr;
     // Sampling of one motion: its own blocks and set.
     AnimationBlockAllocator m_SamplingAllocator{262144};
@@ -335,6 +332,9 @@ private:
     bool m_ApplyRootMotion = true;
     bool m_AnimatePhysics = false;
     float m_Speed = 1.0f;
+    // The evaluation's weight in the frame's work (the passes hand work to the workers only beyond
+    // a measured amount), set when the set is built; beside the speed, which the same walk reads.
+    int32_t m_WorkUnits = 0;
     bool m_LogWarnings = true;
     bool m_FireEvents = true;
     std::vector<Renderer*> m_ContainedRenderers;

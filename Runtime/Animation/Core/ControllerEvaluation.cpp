@@ -264,11 +264,19 @@ void EvaluateController(const ControllerBindings& bindings, const AnimatorFrameI
     const bool isHuman = AvatarIsHuman(avatar);
     const bool rootMotion = AvatarHasRootMotion(avatar);
     ControllerScratch* scratch = avatarScratch.m_ControllerScratch;
+    // The untouched mask starts all set; a first layer that leaves its values in the output replaces
+    // it whole, so it is only filled when something reads it first.
+    bool untouchedSet = false;
+    auto untouched = [&]() -> ValueArrayMask& {
+        if (!untouchedSet)
+        {
+            ValueArrayMaskSet(*scratch->m_UntouchedMask, true);
+            untouchedSet = true;
+        }
+        return *scratch->m_UntouchedMask;
+    };
     if (scratch != nullptr)
-    {
-        ValueArrayMaskSet(*scratch->m_UntouchedMask, true);
         scratch->m_ClipInfoCount = 0;
-    }
     if (rootMotion && output.m_Motion != nullptr)
         ResetMotionOutput(*output.m_Motion);
     if (isHuman)
@@ -302,12 +310,19 @@ void EvaluateController(const ControllerBindings& bindings, const AnimatorFrameI
                 ValueArrayMaskAnd(*scratch->m_BlendMask1, *layerMask);
             if (valuesInOutput)
             {
-                ValueArrayMaskCopy(*scratch->m_UntouchedMask, *scratch->m_BlendMask1);
-                ValueArrayMaskInvert(*scratch->m_UntouchedMask);
+                ValueArrayMask& to = *scratch->m_UntouchedMask;
+                const ValueArrayMask& from = *scratch->m_BlendMask1;
+                if (!untouchedSet && !(to.m_IntCount == from.m_IntCount && to.m_FloatCount == from.m_FloatCount &&
+                                       to.m_PositionCount == from.m_PositionCount &&
+                                       to.m_QuaternionCount == from.m_QuaternionCount && to.m_ScaleCount == from.m_ScaleCount))
+                    untouched();
+                untouchedSet = true;
+                ValueArrayMaskCopy(to, from);
+                ValueArrayMaskInvert(to);
             }
             else
                 ValueArrayBlendLayer(defaults, *scratch->m_LayerValues, *scratch->m_BlendMask1, w, additive, *output.m_Values,
-                                     *scratch->m_UntouchedMask);
+                                     untouched());
 
             if (rootMotion && output.m_Motion != nullptr)
             {
@@ -332,12 +347,14 @@ void EvaluateController(const ControllerBindings& bindings, const AnimatorFrameI
                                         *output.m_HumanPose, *output.m_MassCenterHumanPose);
             }
         }
-        ValueArrayCopyMasked(defaults, *output.m_Values, *scratch->m_UntouchedMask);
+        ValueArrayCopyMasked(defaults, *output.m_Values, untouched());
         if (controller->m_Values.Get() != nullptr && controllerMemory->m_Values.Get() != nullptr &&
             bindings.m_ClipSet->m_ParameterValueIndex != nullptr)
             ValueArrayGather(*bindings.m_Values, *output.m_Values, *controller->m_Values, *controllerMemory->m_Values,
                              bindings.m_ClipSet->m_ParameterValueIndex);
     }
+    if (scratch != nullptr)
+        untouched();
 
     if (isHuman && output.m_Motion != nullptr && output.m_HumanPose != nullptr)
     {

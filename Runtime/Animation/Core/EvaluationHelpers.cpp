@@ -303,11 +303,27 @@ void RemoveRootMotionFromLeaf(const ControllerBindings& bindings, const MotionOu
     RemoveRootMotionFromBone(bindings, leafMotion.m_MotionX, leafValues, local, global);
 }
 
+namespace
+{
+// std::modf's parts, bit for bit (signed zeros included), without the call for the usual times: below
+// 2^23 the truncation through an integer is exact.
+inline float SplitWhole(float x, float& integral)
+{
+    if (std::fabs(x) < 8388608.0f)
+    {
+        const float whole = static_cast<float>(static_cast<int32_t>(x));
+        integral = std::copysign(whole, x);
+        return std::copysign(x - whole, x);
+    }
+    return std::modf(x, &integral);
+}
+} // namespace
+
 float ClipLocalTime(float t, float start, float stop, float cycleOffset, bool loop, bool reverse, float& outNormalized,
                     float& outCycles)
 {
     float integral = 0.0f;
-    const float fraction = std::modf(cycleOffset + t, &integral);
+    const float fraction = SplitWhole(cycleOffset + t, integral);
     outCycles = integral;
     float u = loop ? fraction : std::min(1.0f, std::max(0.0f, t));
     if (reverse)

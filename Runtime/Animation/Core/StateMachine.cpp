@@ -109,6 +109,41 @@ float EvaluateStateLeaves(const StateConstant& state, const StateMemory& stateMe
         const BlendTreeMemory* treeMemory = stateMemory.m_BlendTreeMemoryArray[treeIndex[m]].Get();
         if (parameters == nullptr || treeOutput == nullptr || treeWorkspace == nullptr || treeMemory == nullptr)
             continue;
+        MotionSetOutput& out = block.motionSets[m];
+        const LeafInfoConstant& info = state.m_LeafInfoArray[m];
+        const BlendTreeNodeConstant* single = tree.m_NodeCount == 1 ? tree.m_NodeArray[0].Get() : nullptr;
+        if (single != nullptr && single->m_ClipID != kBlendTreeNoID && treeWorkspace->m_NodeCount != 0)
+        {
+            // A one-clip state: its one leaf at full weight, as the tree would give it, without the
+            // tree's parameters, weights and leaf list (nothing reads them but the tree's own walk).
+            const float length = (treeMemory->m_NodeCount != 0 ? treeMemory->m_NodeDurationArray[0] : 0.0f) * single->m_Duration;
+            float treeDuration = 1.0f;
+            if (treeOutput->m_Capacity != 0)
+            {
+                treeDuration = std::fabs(length);
+                if (out.leafCount < leafCapacity)
+                {
+                    const uint32_t k = out.leafCount;
+                    out.weights[k] = 1.0f;
+                    out.reverse[k] = (length < 0.0f) != (state.m_Speed < 0.0f);
+                    out.mirror[k] = single->m_Mirror != state.m_Mirror;
+                    out.cycleOffsets[k] = single->m_CycleOffset + state.m_CycleOffset;
+                    for (uint32_t position = 0; position < info.m_Count; ++position)
+                        if (info.m_IDArray[position] == single->m_ClipID)
+                        {
+                            out.clipIndices[k] = static_cast<int32_t>(info.m_IndexOffset + position);
+                            ++out.leafCount;
+                            break;
+                        }
+                }
+            }
+            float laterWeight = 1.0f;
+            for (uint32_t k = m + 1; k < sets; ++k)
+                if (treeIndex[k] != -1)
+                    laterWeight *= 1.0f - input.motionSetWeights[k];
+            duration += treeDuration * input.motionSetWeights[m] * laterWeight;
+            continue;
+        }
         // The tree's parameters from the controller's.
         if (const ValueArrayConstant* treeConstant = tree.m_BlendEventArrayConstant.Get())
         {
@@ -126,8 +161,6 @@ float EvaluateStateLeaves(const StateConstant& state, const StateMemory& stateMe
         }
         EvaluateBlendTree(tree, *parameters, *treeMemory, *treeOutput, *treeWorkspace);
 
-        MotionSetOutput& out = block.motionSets[m];
-        const LeafInfoConstant& info = state.m_LeafInfoArray[m];
         uint32_t searchFrom = 0;
         for (uint32_t l = 0; l < treeOutput->m_Capacity && out.leafCount < leafCapacity; ++l)
         {
