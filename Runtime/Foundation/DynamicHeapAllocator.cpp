@@ -414,7 +414,13 @@ int DynamicHeapAllocator::ContainsWithoutLock(const void* ptr) const
             continue;
         bool found = false;
         int slots = m_RangeSlots.load(std::memory_order_acquire);
-        for (int i = 0; i < slots && i < kMaxPoolRanges; ++i)
+        const int hint = m_LastRangeSlot.load(std::memory_order_relaxed);
+        if (hint < slots && hint < kMaxPoolRanges)
+        {
+            uintptr_t end = m_RangeEnd[hint].load(std::memory_order_acquire);
+            found = p < end && p >= m_RangeBegin[hint].load(std::memory_order_acquire);
+        }
+        for (int i = 0; !found && i < slots && i < kMaxPoolRanges; ++i)
         {
             // Acquire loads keep the second look at the version behind them.
             uintptr_t end = m_RangeEnd[i].load(std::memory_order_acquire);
@@ -422,7 +428,8 @@ int DynamicHeapAllocator::ContainsWithoutLock(const void* ptr) const
             {
                 // Ranges never overlap: the rest need not be looked at (the version check follows).
                 found = true;
-                break;
+                if (i != hint)
+                    m_LastRangeSlot.store(i, std::memory_order_relaxed);
             }
         }
         if (m_RangeVersion.load(std::memory_order_relaxed) != version)

@@ -185,6 +185,9 @@ private:
     std::atomic<uintptr_t> m_RangeBegin[kMaxPoolRanges] = {};
     std::atomic<uintptr_t> m_RangeEnd[kMaxPoolRanges] = {};
     std::atomic<int> m_RangeSlots{0}; // slots ever used; empty ones have an end of 0
+    // The slot the last look-up found: blocks asked about come mostly from the pool being filled,
+    // often the last slot of many. Only a hint: the range is read under the version as any other.
+    mutable std::atomic<int> m_LastRangeSlot{0};
     std::atomic<int> m_UnpublishedPools{0};
     std::atomic<size_t> m_LargeCount{0};
 #if KAVRA_SYSTEM_HEAPS

@@ -200,9 +200,17 @@ bool InstanceIDMap::Reserve(size_t count)
     // The batch follows at once: no shrinking before it (a large array would otherwise shrink at
     // its first insert and grow again through it).
     m_ConsiderShrink = false;
-    if (m_BucketCount != 0 && m_Used + count < (size_t)((float)m_BucketCount * kMaxLoad))
-        return true;
-    return Rebuild(BucketsFor(entries, 0));
+    if (m_BucketCount == 0 || m_Used + count >= (size_t)((float)m_BucketCount * kMaxLoad))
+    {
+        if (!Rebuild(BucketsFor(entries, 0)))
+            return false;
+    }
+    // A mapped array gets its pages on first write, one fault each. A batch of at least one entry
+    // per sixteen buckets lands on every page of the keys, values and class IDs alike, so they are
+    // all made resident in one call instead (nothing is resident that the batch would not touch).
+    if (m_BlockFromSystem && count >= m_BucketCount / 16)
+        madvise(m_Keys, BlockBytes(m_BucketCount), MADV_POPULATE_WRITE);
+    return true;
 }
 
 bool InstanceIDMap::Insert(int32_t id, Object* object, int32_t classID)

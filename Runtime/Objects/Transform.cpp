@@ -1,8 +1,10 @@
 #include "Runtime/Objects/Transform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Math/Rotations.h"
@@ -846,6 +848,25 @@ void Transform::RepairParentCycle()
     m_Father = nullptr;
 }
 
+bool Transform::HasRepeatedChild()
+{
+    constexpr size_t kOnStack = 64;
+    Transform* onStack[kOnStack];
+    std::vector<Transform*> onHeap;
+    Transform** children = onStack;
+    if (m_Children.size() > kOnStack)
+    {
+        onHeap.resize(m_Children.size());
+        children = onHeap.data();
+    }
+    size_t count = 0;
+    for (TaggedObjectPtr<Transform>& child : m_Children)
+        if (Transform* target = child.Get())
+            children[count++] = target;
+    std::sort(children, children + count);
+    return std::adjacent_find(children, children + count) != children + count;
+}
+
 void Transform::CheckConsistency()
 {
     Super::CheckConsistency();
@@ -876,6 +897,9 @@ void Transform::CheckConsistency()
                 __builtin_prefetch(&target->m_Father);
     }
 
+    // Every child is resolved now. A list without a repeated child (the rule) needs none of the
+    // loop's search for repeats, which is quadratic in a parent's dozens of children.
+    const bool mayRepeat = m_Children.size() > 1 && HasRepeatedChild();
     for (size_t i = 0; i < m_Children.size();)
     {
         Transform* child = m_Children[i].Get();
@@ -892,7 +916,7 @@ void Transform::CheckConsistency()
             continue;
         }
         bool removed = false;
-        for (size_t j = i + 1; j < m_Children.size();)
+        for (size_t j = i + 1; mayRepeat && j < m_Children.size();)
         {
             if (m_Children[j].Get() == child)
             {

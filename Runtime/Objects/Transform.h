@@ -214,6 +214,8 @@ private:
     bool ReadChildrenFromResourceImage(DirectReader& transfer);
     // Breaks a parent chain that loops back to this transform (bad data).
     void RepairParentCycle();
+    // Whether a resolved child appears twice in the child list.
+    bool HasRepeatedChild();
     void MakeChildListExact();
 
     Quaternionf m_LocalRotation;

@@ -136,17 +136,26 @@ void SendLevelWasLoaded(int32_t levelIndex)
 }
 
 // The batch's objects by ID, for the loading thread's unmapping; IDs outside it are looked up in
-// the instance-ID map (the caller holds the creation lock).
+// the instance-ID map (the caller holds the creation lock). The unmapping asks in path-ID order,
+// which is the order the file's IDs were handed out in: the entry after the last one found is
+// tried before a search.
 struct BatchLookup
 {
     std::vector<Object::WithID> sorted;
+    size_t next = 0;
 
     static Object* Find(int32_t instanceID, void* context)
     {
-        const std::vector<Object::WithID>& sorted = static_cast<BatchLookup*>(context)->sorted;
+        BatchLookup& self = *static_cast<BatchLookup*>(context);
+        const std::vector<Object::WithID>& sorted = self.sorted;
+        if (self.next < sorted.size() && sorted[self.next].instanceID == instanceID)
+            return sorted[self.next++].object;
         auto found = std::lower_bound(sorted.begin(), sorted.end(), Object::WithID{instanceID, nullptr});
         if (found != sorted.end() && found->instanceID == instanceID)
+        {
+            self.next = (size_t)(found - sorted.begin()) + 1;
             return found->object;
+        }
         return Object::IDToPointerNoLoad(instanceID);
     }
 };
@@ -156,10 +165,19 @@ void UnmapLoadedLevelStream(const std::string& levelPath, const PostLoadAwakeQue
 {
     BatchLookup lookup;
     lookup.sorted.reserve(queue.Size());
+    // Each list is in reading order, which is mostly ID order already: each is sorted alone (a
+    // look when it is in order) and merged into the lists before it.
     for (int list = 0; list < PostLoadAwakeQueue::kListCount; ++list)
+    {
+        const size_t start = lookup.sorted.size();
         for (const PostLoadAwakeQueue::Item& item : queue.GetList(list))
             lookup.sorted.push_back(Object::WithID{item.instanceID, item.object});
-    std::sort(lookup.sorted.begin(), lookup.sorted.end());
+        const auto middle = lookup.sorted.begin() + (ptrdiff_t)start;
+        if (!std::is_sorted(middle, lookup.sorted.end()))
+            std::sort(middle, lookup.sorted.end());
+        if (start > 0 && start < lookup.sorted.size() && *middle < *(middle - 1))
+            std::inplace_merge(lookup.sorted.begin(), middle, lookup.sorted.end());
+    }
     UnloadLevelStream(levelPath, &BatchLookup::Find, &lookup);
 }
 

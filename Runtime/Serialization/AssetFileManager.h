@@ -44,6 +44,9 @@ struct LoadProgress;
 struct ThreadLoadedObject
 {
     int32_t instanceID = 0;
+    // The object's class ID when its entry completed (-1 before, or without an object): handing a
+    // batch over then reads no object.
+    int32_t classID = -1;
     TypeTree* storedTree = nullptr; // not owned
     Object* object = nullptr;       // null when the read produced nothing
     bool layoutChanged = false;

@@ -62,7 +62,10 @@ void FinishPendingEntry(Mutex& mutex, ThreadLoadedObject* entry, bool setObject,
     }
     if (object != nullptr)
         object->PostLoadThreaded();
+    // Read while the object is still in the cache; the entry's ID is the one it was produced with.
+    const int32_t classID = object != nullptr && object->GetInstanceID() == entry->instanceID ? object->GetClassID() : -1;
     MutexAutoLock lock(mutex);
+    entry->classID = classID;
     entry->completed = true;
 }
 } // namespace
@@ -274,13 +277,12 @@ int AssetFileManager::LoadFileCompletelyThreaded(const std::string& path, int32_
             Step(progress);
             continue;
         }
+        // Only holders of the main mutex change the set, and this thread holds it: the look needs
+        // no integration lock (other threads only read it).
+        if (!m_LoadingSet.empty() && m_LoadingSet.count(instanceIDs[k]) != 0)
         {
-            MutexAutoLock integration(m_IntegrationMutex);
-            if (m_LoadingSet.count(instanceIDs[k]) != 0)
-            {
-                Step(progress);
-                continue;
-            }
+            Step(progress);
+            continue;
         }
         ReadIntoPendingEntry(*file, fileIDs[k], instanceIDs[k], !preallocated);
         Step(progress);
@@ -501,6 +503,23 @@ void AssetFileManager::WaitUntilIntegrated()
     m_IntegrationAllowed = false;
 }
 
+namespace
+{
+// A completed entry's object's class ID, read from the object only when the entry lacks it.
+int32_t EntryClassID(const ThreadLoadedObject& entry)
+{
+    return entry.classID >= 0 ? entry.classID : entry.object->GetClassID();
+}
+
+void AddToQueue(PostLoadAwakeQueue& queue, const ThreadLoadedObject& entry)
+{
+    if (entry.classID >= 0)
+        queue.Add(*entry.object, entry.instanceID, entry.classID);
+    else
+        queue.Add(*entry.object);
+}
+} // namespace
+
 void AssetFileManager::ExtractThreadLoadedObjects(PostLoadAwakeQueue& queue)
 {
     MutexAutoLock lock(m_IntegrationMutex);
@@ -511,7 +530,7 @@ void AssetFileManager::ExtractThreadLoadedObjects(PostLoadAwakeQueue& queue)
     {
         allCompleted = allCompleted && entry.completed;
         if (entry.completed && entry.object != nullptr)
-            ++counts[PostLoadAwakeQueue::ListForClassID(entry.object->GetClassID())];
+            ++counts[PostLoadAwakeQueue::ListForClassID(EntryClassID(entry))];
     }
     for (int list = 0; list < PostLoadAwakeQueue::kListCount; ++list)
         queue.ReserveList(list, counts[list]);
@@ -521,7 +540,7 @@ void AssetFileManager::ExtractThreadLoadedObjects(PostLoadAwakeQueue& queue)
     {
         for (ThreadLoadedObject& entry : m_PendingList)
             if (entry.object != nullptr)
-                queue.Add(*entry.object);
+                AddToQueue(queue, entry);
         m_PendingMap.clear();
         m_PendingMap.rehash(0);
         m_PendingList.clear();
@@ -542,7 +561,7 @@ void AssetFileManager::ExtractThreadLoadedObjects(PostLoadAwakeQueue& queue)
             continue;
         }
         if (i->object != nullptr)
-            queue.Add(*i->object);
+            AddToQueue(queue, *i);
         PendingList::iterator next = std::next(i);
         RemovePendingEntry(i);
         i = next;

@@ -77,6 +77,12 @@ void PostLoadAwakeQueue::Add(Object& object)
     m_Lists[ListForClassID(classID)].push_back(Item{&object, object.GetInstanceID(), classID});
 }
 
+void PostLoadAwakeQueue::Add(Object& object, int32_t instanceID, int32_t classID)
+{
+    m_Registered = false;
+    m_Lists[ListForClassID(classID)].push_back(Item{&object, instanceID, classID});
+}
+
 size_t PostLoadAwakeQueue::Size() const
 {
     size_t size = 0;

@@ -43,6 +43,8 @@ public:
     void Reserve(size_t count);
     void ReserveList(int list, size_t count) { m_Lists[list].reserve(m_Lists[list].size() + count); }
     void Add(Object& object);
+    // The same with the object's instance and class IDs known already (the object is not read).
+    void Add(Object& object, int32_t instanceID, int32_t classID);
     void AwakeAll(int32_t mode);
     void AwakeAllSortedByInstanceID(int32_t mode);
     void AwakeList(int list, int32_t mode);

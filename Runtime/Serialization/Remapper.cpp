@@ -211,8 +211,14 @@ template class Remapper::IntTable<SerializedObjectIdentifier>;
 
 Remapper::FileIDTable* Remapper::FindStream(int32_t stream)
 {
+    if (m_LastTable != nullptr && m_LastStream == stream)
+        return m_LastTable;
     std::map<int32_t, FileIDTable>::iterator found = m_StreamTables.find(stream);
-    return found != m_StreamTables.end() ? &found->second : nullptr;
+    if (found == m_StreamTables.end())
+        return nullptr;
+    m_LastStream = stream;
+    m_LastTable = &found->second;
+    return m_LastTable;
 }
 
 const Remapper::FileIDTable* Remapper::FindStream(int32_t stream) const
@@ -223,7 +229,22 @@ const Remapper::FileIDTable* Remapper::FindStream(int32_t stream) const
 
 Remapper::FileIDTable& Remapper::GetStream(int32_t stream)
 {
-    return m_StreamTables[stream];
+    if (m_LastTable != nullptr && m_LastStream == stream)
+        return *m_LastTable;
+    FileIDTable& table = m_StreamTables[stream];
+    m_LastStream = stream;
+    m_LastTable = &table;
+    return table;
+}
+
+void Remapper::EraseStream(int32_t stream)
+{
+    if (m_LastStream == stream)
+    {
+        m_LastStream = -1;
+        m_LastTable = nullptr;
+    }
+    m_StreamTables.erase(stream);
 }
 
 void Remapper::SortedStream(int32_t stream, std::vector<std::pair<int32_t, int32_t>>& out) const
@@ -304,7 +325,7 @@ void Remapper::Remove(int32_t instanceID)
     {
         table->Erase(identifier.fileID);
         if (table->Size() == 0)
-            m_StreamTables.erase(identifier.serializedFileIndex);
+            EraseStream(identifier.serializedFileIndex);
     }
 }
 
@@ -317,7 +338,7 @@ void Remapper::RemoveCompleteSerializedFileIndex(int32_t stream, std::vector<int
         m_InstanceMap.Erase(pair.second);
         removed.push_back(pair.second);
     }
-    m_StreamTables.erase(stream);
+    EraseStream(stream);
     DropDeletedAfterBulkErase(pairs.size());
 }
 
@@ -373,7 +394,7 @@ void Remapper::RemoveSerializedFileIndexUnless(int32_t stream, bool (*keep)(int3
     DropDeletedAfterBulkErase(pairs.size() - kept.size());
     if (kept.empty())
     {
-        m_StreamTables.erase(stream);
+        EraseStream(stream);
         return;
     }
     // Few survive (the level's managers): a fresh table of them beats thousands of tombstones.

@@ -151,6 +151,8 @@ private:
     FileIDTable* FindStream(int32_t stream);
     const FileIDTable* FindStream(int32_t stream) const;
     FileIDTable& GetStream(int32_t stream);
+    // Drops a stream's table (and the look-up below, when it is that one).
+    void EraseStream(int32_t stream);
     static constexpr size_t kBulkEraseRebuildCount = 64;
     void DropDeletedAfterBulkErase(size_t erased);
     // The stream's (file ID, instance ID) pairs in ascending file-ID order.
@@ -158,6 +160,11 @@ private:
 
     // Per stream: file ID -> instance ID. Streams are few; the map keeps their tables in place.
     std::map<int32_t, FileIDTable> m_StreamTables;
+    // The last stream the changing look-ups found: a file's read asks for its own stream for every
+    // reference it resolves, and a search of the tree each time cost half of the resolution. Map
+    // nodes stay put, so the pointer holds until that stream's table is erased.
+    int32_t m_LastStream = -1;
+    FileIDTable* m_LastTable = nullptr;
     IntTable<SerializedObjectIdentifier> m_InstanceMap{1}; // stored-object IDs are even
     int32_t m_HighestInstanceID = 0;
     int32_t m_PreallocatedStart = 0;
