@@ -110,8 +110,9 @@ void PlainLoop64Voices(benchmark::State& state)
 BENCHMARK(PlainLoop64Voices)->Unit(benchmark::kMillisecond);
 
 // The kit calls an audio source makes for its channel every frame (paused? mode? cone, 3D
-// attributes, pan level, spread), for 32 2D channels, while the kit's real-time "no sound" output
-// mixes them on its own thread as the player's batch mode does: the time is one frame's calls.
+// attributes, pan level, spread), for 32 2D channels, on the kit's real-time "no sound" output as
+// the player's batch mode runs it: the time is one frame's calls, and with them the blocks that
+// fell due meanwhile, which the calls mix.
 void KitPerFrameChannelCalls32Sources(benchmark::State& state)
 {
     FMOD::System* system = nullptr;

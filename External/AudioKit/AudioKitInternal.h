@@ -44,6 +44,8 @@ public:
             WaitForIt();
         m_Owner.store(self, std::memory_order_relaxed);
         m_Depth = 1;
+        if (m_AcquireHookArmed)
+            m_AcquireHook(m_HookContext);
     }
     bool try_lock()
     {
@@ -58,6 +60,8 @@ public:
             return false;
         m_Owner.store(self, std::memory_order_relaxed);
         m_Depth = 1;
+        if (m_AcquireHookArmed)
+            m_AcquireHook(m_HookContext);
         return true;
     }
     void unlock()
@@ -83,6 +87,10 @@ public:
         m_HookContext = context;
     }
     void ArmReleaseHook(bool armed) { m_HookArmed = armed && m_Hook != nullptr; }
+    // A call at every outermost taking of the lock while armed (armed and disarmed under the
+    // lock), before the caller's own work: the mixing that callers do for the "no sound" output.
+    void SetAcquireHook(void (*hook)(void*)) { m_AcquireHook = hook; }
+    void ArmAcquireHook(bool armed) { m_AcquireHookArmed = armed && m_AcquireHook != nullptr; }
 
 private:
     static constexpr uint32_t kFree = 0, kTaken = 1, kWaitedFor = 2;
@@ -104,8 +112,10 @@ private:
     std::atomic<pthread_t> m_Owner{pthread_t()};
     int m_Depth = 0;
     void (*m_Hook)(void*) = nullptr;
+    void (*m_AcquireHook)(void*) = nullptr;
     void* m_HookContext = nullptr;
     bool m_HookArmed = false;
+    bool m_AcquireHookArmed = false;
 };
 
 // Bytes in memory read like a file by the decoders' callbacks.
@@ -488,17 +498,41 @@ struct FMOD::System::Impl
     uint64_t pacedFrames = 0;
     bool mixerAsleep = false;
     bool mixerWoken = false;
-    // True when a mixed block could differ from skipping it: a voice, a unit, a tap, a reverb or a
-    // recording; under the mutex.
-    bool NeedsBlocks() const;
+    // While the mix runs no code of the kit's user but the rolloff callback (no unit of theirs, no
+    // unit voice, stream or recording), the "no sound" blocks are mixed by whoever takes the lock
+    // next after they are due (callersMix, under the mutex): each kit call sees the mix of every
+    // block due before it, as a mixer on time would have left it, and the mixing thread wakes only
+    // on its bound. A wake-up costs more CPU here than mixing a block of plain voices.
+    bool callersMix = false;
+    std::vector<float> pacedBlock;
+    enum class Pacing
+    {
+        // A mixed block would not differ from a skipped one.
+        Silent,
+        // Blocks the callers may mix.
+        Callers,
+        // Blocks for the mixing thread, on time.
+        Thread,
+    };
+    // Under the mutex. Silent unless a voice, a unit, a tap, a reverb or a recording is there.
+    Pacing ChoosePacing() const;
     // Counts the blocks due by now that the sleeping mixer skipped into the clock; under the mutex.
     void CatchUpSkippedBlocks();
     static void OnReleaseWhileAsleep(void* context);
+    // The "no sound" output's next block: mixed, counted, and the pacing chosen for the blocks
+    // after it; under the mutex.
+    void MixPacedBlock();
+    // Mixes the blocks due by now while the callers mix; under the mutex.
+    static void OnAcquireWhileCallersMix(void* context);
+    // A call that may have put the kit user's code into the mix hands the blocks back to the
+    // mixing thread; under the mutex.
+    void MixMayRunUserCode();
+    void WakeMixer();
 
     // Mixes frames into out (interleaved outputChannels), advancing the clock; under the mutex.
     void Mix(float* out, unsigned frames);
-    // True when the group added to dest.
-    bool MixGroup(AudioKitDetail::GroupState& group, float* dest, unsigned frames, size_t depth);
+    // True when the group added to dest; destZero: dest holds nothing yet.
+    bool MixGroup(AudioKitDetail::GroupState& group, float* dest, unsigned frames, size_t depth, bool destZero);
     void MixVoice(AudioKitDetail::Voice& voice, int index, float* dest, unsigned frames);
     void MixDSPVoice(AudioKitDetail::Voice& voice, float* dest, unsigned first, unsigned last, float left, float right,
                      float gain);

@@ -473,7 +473,9 @@ bool System::Impl::MixStreamVoice(Voice& voice, float* dest, unsigned first, uns
 // adds nothing, and its pass over dest is skipped. A group at unit gain without a running unit or a
 // tap, whose one voice or one child is all it mixes, passes that one straight to dest: dest + x is
 // what dest + (0 + x) x 1 is, to the bit, and a source's own groups (dry and wet) cost no passes.
-bool System::Impl::MixGroup(GroupState& group, float* dest, unsigned frames, size_t depth)
+// Into a dest that holds nothing yet (destZero) such a group passes all it mixes straight on:
+// 0 + (0 + x + y) x 1 is 0 + x + y, a sum from +0 never being -0.
+bool System::Impl::MixGroup(GroupState& group, float* dest, unsigned frames, size_t depth, bool destZero)
 {
     if (group.paused)
         return false;
@@ -481,7 +483,10 @@ bool System::Impl::MixGroup(GroupState& group, float* dest, unsigned frames, siz
     bool units = false;
     for (const DSPState* dsp : group.chain)
         units = units || (!dsp->bypass && dsp->description.read != nullptr);
-    const bool direct = gain == 1.0f && !units && group.tap.empty() && group.mixList.size() + group.children.size() <= 1;
+    const bool direct = gain == 1.0f && !units && group.tap.empty() &&
+                        (destZero || group.mixList.size() + group.children.size() <= 1);
+    // Whether mixed holds nothing yet.
+    const bool zero = !direct || destZero;
     const size_t count = (size_t)frames * outputChannels;
     float* mixed = dest;
     if (!direct)
@@ -520,7 +525,7 @@ bool System::Impl::MixGroup(GroupState& group, float* dest, unsigned frames, siz
         }
     }
     for (GroupState* child : group.children)
-        heard = MixGroup(*child, mixed, frames, direct ? depth : depth + 1) || heard;
+        heard = MixGroup(*child, mixed, frames, direct ? depth : depth + 1, zero && !heard) || heard;
     if (direct)
         return heard;
     for (DSPState* dsp : group.chain)
@@ -565,7 +570,7 @@ void System::Impl::Mix(float* out, unsigned frames)
         if (voices[i].active && !voices[i].paused && voices[i].group != nullptr)
             voices[i].group->mixList.push_back((int)i);
     if (master != nullptr)
-        MixGroup(*master, out, frames, 0);
+        MixGroup(*master, out, frames, 0, true);
     if (reverbMixing)
     {
         reverbOut.assign(count, 0.0f);
@@ -615,8 +620,10 @@ void System::Impl::StartOutput()
         mixerAsleep = false;
         mixerWoken = false;
         pacedFrames = 0;
+        callersMix = false;
         mixStart = std::chrono::steady_clock::now();
         mutex.SetReleaseHook(&OnReleaseWhileAsleep, this);
+        mutex.SetAcquireHook(&OnAcquireWhileCallersMix);
         mixer = std::thread([this] { RunMixerThread(); });
     }
 }
@@ -671,7 +678,9 @@ void System::Impl::StopOutput()
     }
     std::lock_guard<KitMutex> lock(mutex);
     mutex.ArmReleaseHook(false);
+    mutex.ArmAcquireHook(false);
     mixerAsleep = false;
+    callersMix = false;
     if (wavFile != nullptr)
     {
         WriteWavHeader(wavFile, outputChannels, rate, wavFrames);
@@ -681,19 +690,21 @@ void System::Impl::StopOutput()
 }
 
 // The real-time outputs: one block per block's duration, paced by the monotonic clock. The wav
-// writer writes every block (its file is the output); "no sound" sleeps through silence.
+// writer writes every block (its file is the output); "no sound" sleeps through silence, and
+// leaves the blocks of plain voices to the callers (callersMix), waking on its bound to mix those
+// that no call came for.
 void System::Impl::RunMixerThread()
 {
     const OwnSignalMask ownMask;
-    std::vector<float> block;
     for (;;)
     {
         ownMask.Restore();
-        bool asleep = false;
+        bool bounded = false;
         uint64_t next = 0;
         {
+            // While the callers mix, this taking of the lock mixes the blocks due.
             std::lock_guard<KitMutex> lock(mutex);
-            asleep = mixerAsleep;
+            bounded = mixerAsleep || callersMix;
             next = pacedFrames + bufferLength;
         }
         {
@@ -701,53 +712,81 @@ void System::Impl::RunMixerThread()
             // The sleep is bounded: a thread the script runtime has attached must come out now and
             // then, or a collection that waits for it to stop (as under the thread checker, which
             // holds signals back) never ends.
-            if (asleep)
+            if (bounded)
                 wake.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopMixer || mixerWoken; });
             else
                 wake.wait_until(lock, mixStart + std::chrono::nanoseconds((int64_t)(next * 1e9 / rate)),
                                 [this] { return stopMixer; });
             if (stopMixer)
                 return;
+            mixerWoken = false;
             // Woken: the waking call put the clock at the blocks due by then; the next block is
             // paced from there, without mixing the silence missed.
-            if (asleep)
-            {
-                mixerWoken = false;
+            if (bounded)
                 continue;
-            }
         }
         std::lock_guard<KitMutex> lock(mutex);
-        block.resize((size_t)bufferLength * outputChannels);
-        Mix(block.data(), bufferLength);
-        Deliver(block.data(), bufferLength);
-        pacedFrames += bufferLength;
-        if (openedOutput == FMOD_OUTPUTTYPE_NOSOUND && !NeedsBlocks())
-        {
-            mixerAsleep = true;
-            mutex.ArmReleaseHook(true);
-        }
+        if (mixerAsleep || callersMix)
+            continue;
+        MixPacedBlock();
     }
 }
 
-bool System::Impl::NeedsBlocks() const
+void System::Impl::MixPacedBlock()
 {
-    if (reverbUnit != nullptr)
-        return true;
+    pacedBlock.resize((size_t)bufferLength * outputChannels);
+    Mix(pacedBlock.data(), bufferLength);
+    Deliver(pacedBlock.data(), bufferLength);
+    pacedFrames += bufferLength;
+    if (openedOutput != FMOD_OUTPUTTYPE_NOSOUND)
+        return;
+    const Pacing pacing = ChoosePacing();
+    if (pacing == Pacing::Silent)
+    {
+        callersMix = false;
+        mutex.ArmAcquireHook(false);
+        mixerAsleep = true;
+        mutex.ArmReleaseHook(true);
+    }
+    else if (pacing == Pacing::Callers)
+    {
+        callersMix = true;
+        mutex.ArmAcquireHook(true);
+    }
+    else if (callersMix)
+    {
+        callersMix = false;
+        mutex.ArmAcquireHook(false);
+        WakeMixer();
+    }
+}
+
+System::Impl::Pacing System::Impl::ChoosePacing() const
+{
+    bool needs = reverbUnit != nullptr, thread = false;
     for (const Voice& voice : voices)
         if (voice.active)
-            return true;
+        {
+            needs = true;
+            thread = thread || voice.dsp != nullptr || voice.sound == nullptr || voice.sound->stream != nullptr;
+        }
     for (const GroupState* group : groups)
     {
-        if (!group->tap.empty())
-            return true;
+        needs = needs || !group->tap.empty();
         for (const DSPState* dsp : group->chain)
             if (!dsp->bypass && dsp->description.read != nullptr)
-                return true;
+            {
+                needs = true;
+                // A unit of the kit's user (a script filter runs managed code) runs on the mixing thread.
+                thread = thread || dsp->effect == nullptr;
+            }
     }
     for (const Recording& recording : recordings)
         if (recording.active)
-            return true;
-    return false;
+            needs = thread = true;
+    if (!needs)
+        return Pacing::Silent;
+    return thread ? Pacing::Thread : Pacing::Callers;
 }
 
 void System::Impl::CatchUpSkippedBlocks()
@@ -762,13 +801,23 @@ void System::Impl::CatchUpSkippedBlocks()
     pacedFrames = due;
 }
 
+void System::Impl::WakeMixer()
+{
+    {
+        std::lock_guard<std::mutex> lock(wakeMutex);
+        mixerWoken = true;
+    }
+    wake.notify_all();
+}
+
 // Runs at the outermost release of a kit call while the mixer sleeps, still under the lock.
 void System::Impl::OnReleaseWhileAsleep(void* context)
 {
     Impl* self = static_cast<Impl*>(context);
     if (!self->mixerAsleep)
         return;
-    if (!self->NeedsBlocks())
+    const Pacing pacing = self->ChoosePacing();
+    if (pacing == Pacing::Silent)
     {
         self->mutex.ArmReleaseHook(true);
         return;
@@ -776,11 +825,40 @@ void System::Impl::OnReleaseWhileAsleep(void* context)
     // The clock of this very call, as though every silent block had been mixed on time.
     self->CatchUpSkippedBlocks();
     self->mixerAsleep = false;
+    if (pacing == Pacing::Callers)
     {
-        std::lock_guard<std::mutex> lock(self->wakeMutex);
-        self->mixerWoken = true;
+        // The next block is due a block from this clock, for the next call after it to mix.
+        self->callersMix = true;
+        self->mutex.ArmAcquireHook(true);
+        return;
     }
-    self->wake.notify_all();
+    self->WakeMixer();
+}
+
+// Runs at the outermost taking of the lock while the callers mix, before the call's own work: the
+// blocks due by now are mixed with what the calls before them left.
+void System::Impl::OnAcquireWhileCallersMix(void* context)
+{
+    Impl* self = static_cast<Impl*>(context);
+    if (!self->callersMix || !self->initialised)
+        return;
+    const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+    while (self->callersMix)
+    {
+        const uint64_t next = self->pacedFrames + self->bufferLength;
+        if (self->mixStart + std::chrono::nanoseconds((int64_t)(next * 1e9 / self->rate)) > now)
+            return;
+        self->MixPacedBlock();
+    }
+}
+
+void System::Impl::MixMayRunUserCode()
+{
+    if (!callersMix || ChoosePacing() != Pacing::Thread)
+        return;
+    callersMix = false;
+    mutex.ArmAcquireHook(false);
+    WakeMixer();
 }
 
 void System::Impl::ReleaseGroup(GroupState* group)
@@ -936,6 +1014,7 @@ FMOD_RESULT FMOD::ChannelGroup::addDSP(DSP* dsp, void*)
     }
     unit->owner = self;
     self->chain.push_back(unit);
+    self->system->MixMayRunUserCode();
     return FMOD_OK;
 }
 
@@ -1231,6 +1310,7 @@ FMOD_RESULT FMOD::DSP::setBypass(bool bypass)
     DSPState* self = static_cast<DSPState*>(this);
     MixLock lock(self->system->mutex);
     self->bypass = bypass;
+    self->system->MixMayRunUserCode();
     return FMOD_OK;
 }
 

@@ -111,6 +111,7 @@ FMOD_RESULT System::recordStart(int id, Sound* sound, bool loop)
     recording.active = true;
     recording.startClock = m_Impl->clock;
     recording.written = 0;
+    m_Impl->MixMayRunUserCode();
     return FMOD_OK;
 }
 
@@ -153,6 +154,9 @@ FMOD_RESULT System::isRecording(int id, bool* recording)
 
 void System::Impl::AdvanceRecordings()
 {
+    // Every block comes here: the device list is copied only for a recording.
+    if (std::none_of(std::begin(recordings), std::end(recordings), [](const Recording& r) { return r.active; }))
+        return;
     const std::vector<FMOD_RECORDDEVICE> devices = RecordDevices();
     for (int id = 0; id < kMaxRecordDevices; ++id)
     {

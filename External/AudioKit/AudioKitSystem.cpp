@@ -1163,6 +1163,8 @@ FMOD_RESULT System::StartVoice(FMOD_CHANNELINDEX index, SoundState* sound, DSPSt
     voice.paused = paused;
     if (channel != nullptr)
         *channel = m_Impl->HandleOf(i);
+    if (unit != nullptr || sound->stream != nullptr)
+        m_Impl->MixMayRunUserCode();
     return FMOD_OK;
 }
 

@@ -503,6 +503,9 @@ void AudioManager::ScheduleSource(AudioSource& source, double start)
 
 void AudioManager::ProcessScheduledSources()
 {
+    // Most frames schedule nothing: no kit call for the rate and the clock then.
+    if (m_ScheduledSources.empty())
+        return;
     const double rate = (double)GetOutputRate();
     const uint64_t clock = GetDSPClock();
     m_ScheduledSources.ForEach([&](AudioSource& source) {

@@ -893,8 +893,8 @@ Vector3f AudioSource::ComputeVelocity(const Vector3f& position, Component* rigid
     if (m_HasPassVelocity)
         return m_PassVelocity;
     m_HasPassVelocity = true;
-    PhysicsModuleInterface* physics = GetPhysicsModuleInterface();
-    if (rigidbody != nullptr && physics != nullptr)
+    PhysicsModuleInterface* physics = rigidbody != nullptr ? GetPhysicsModuleInterface() : nullptr;
+    if (physics != nullptr)
         m_PassVelocity = physics->GetRigidbodyVelocity(*rigidbody);
     else
     {

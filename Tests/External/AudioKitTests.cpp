@@ -451,6 +451,77 @@ TEST_F(AudioKitTest, GroupsOfOneVoiceMixLikeTheVoiceAndTheTreeSumsInItsOrder)
         ASSERT_EQ(out[i], expected[i]) << "frame " << i / 2 << " speaker " << i % 2;
 }
 
+// The audio manager's tree at unit gains (master, listener-volume groups, each source's wet and dry
+// group) over a voice of the shared group and three sources, and a half-volume branch after it:
+// the groups mixed into an output that holds nothing yet add their voices straight into it, which
+// is the sum in the groups' order, to the bit.
+TEST_F(AudioKitTest, AUnitGainTreeSumsItsVoicesInTheGroupsOrder)
+{
+    const std::vector<MixCase> cases = {
+        {"in the shared group", 1, 3000, kRate, true, 0.5f, 0.1f, {}},
+        {"a source", 1, 2000, kRate, true, 0.6f, -0.2f, {}},
+        {"a source, resampled", 2, 1000, 32000, false, 0.8f, 0.0f, {}},
+        {"a source, stereo", 2, 700, kRate, true, 0.3f, 0.5f, {}},
+        {"in the half-volume branch", 1, 900, 44100, true, 0.7f, 0.3f, {}},
+    };
+    FMOD::ChannelGroup* master = nullptr;
+    ASSERT_EQ(m_System->getMasterChannelGroup(&master), FMOD_OK);
+    FMOD::ChannelGroup *outer = nullptr, *shared = nullptr, *half = nullptr;
+    ASSERT_EQ(m_System->createChannelGroup("Outer", &outer), FMOD_OK);
+    ASSERT_EQ(m_System->createChannelGroup("Shared", &shared), FMOD_OK);
+    ASSERT_EQ(m_System->createChannelGroup("Half", &half), FMOD_OK);
+    ASSERT_EQ(master->addGroup(outer), FMOD_OK);
+    ASSERT_EQ(outer->addGroup(shared), FMOD_OK);
+    ASSERT_EQ(master->addGroup(half), FMOD_OK);
+    ASSERT_EQ(half->setVolume(0.5f), FMOD_OK);
+    constexpr unsigned kFrames = 1500;
+    std::vector<std::vector<float>> clips(cases.size());
+    std::vector<std::vector<float>> alone(cases.size(), std::vector<float>((size_t)kFrames * 2, 0.0f));
+    for (size_t k = 0; k < cases.size(); ++k)
+    {
+        const MixCase& c = cases[k];
+        clips[k].resize(c.frames * c.channels);
+        for (size_t i = 0; i < clips[k].size(); ++i)
+            clips[k][i] = (float)(0.4 * std::sin(0.017 * (double)i * (double)(k + 3)) + 0.3 * std::cos(0.0041 * (double)i));
+        FMOD::Sound* sound =
+            MakeSound(clips[k], c.channels, c.clipRate, c.loop ? (FMOD_MODE)FMOD_LOOP_NORMAL : (FMOD_MODE)0);
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
+        ASSERT_EQ(channel->setVolume(c.volume), FMOD_OK);
+        ASSERT_EQ(channel->setPan(c.pan), FMOD_OK);
+        FMOD::ChannelGroup* target = k == 0 ? shared : half;
+        if (k > 0 && k + 1 < cases.size())
+        {
+            FMOD::ChannelGroup *dry = nullptr, *wet = nullptr;
+            ASSERT_EQ(m_System->createChannelGroup("Dry Group", &dry), FMOD_OK);
+            ASSERT_EQ(m_System->createChannelGroup("Wet Group", &wet), FMOD_OK);
+            ASSERT_EQ(wet->addGroup(dry), FMOD_OK);
+            ASSERT_EQ(shared->addGroup(wet), FMOD_OK);
+            target = dry;
+        }
+        ASSERT_EQ(channel->setChannelGroup(target), FMOD_OK);
+        ASSERT_EQ(channel->setPaused(false), FMOD_OK);
+        ReferenceVoice(c, clips[k], kFrames, alone[k]);
+    }
+    std::vector<float> expected((size_t)kFrames * 2);
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        float sum = 0.0f;
+        for (size_t k = 0; k + 1 < cases.size(); ++k)
+            sum += alone[k][i];
+        sum += (0.0f + alone.back()[i]) * 0.5f;
+        expected[i] = sum;
+    }
+    std::vector<float> out;
+    for (unsigned piece : {700u, 33u, 767u})
+    {
+        const std::vector<float> rendered = Render(piece);
+        out.insert(out.end(), rendered.begin(), rendered.end());
+    }
+    for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(out[i], expected[i]) << "frame " << i / 2 << " speaker " << i % 2;
+}
+
 TEST_F(AudioKitTest, HostileSettingsAreClampedOrRefusedKeepingTheOldValue)
 {
     const std::vector<float> samples(1000, 0.5f);
@@ -1582,6 +1653,89 @@ TEST(AudioKitThreads, IdleNoSoundSleepsAndResumesOnTheSameClock)
     int current = -1;
     FMOD_Memory_GetStats(&current, nullptr, true);
     EXPECT_EQ(current, 0);
+}
+
+// The "no sound" output leaves the blocks of plain voices to the calls: each call sees every block
+// due before it mixed, and the mixing thread wakes only on its bound. A unit of the kit's user runs
+// on the mixing thread, on time, without calls; once it is bypassed the calls mix again.
+namespace
+{
+std::atomic<int> s_UnitReads{0};
+std::atomic<long> s_UnitThread{0};
+} // namespace
+
+TEST(AudioKitThreads, NoSoundBlocksOfPlainVoicesAreMixedByTheCallsThatFollowThem)
+{
+    constexpr unsigned kBlock = 256;
+    FMOD::System* system = nullptr;
+    ASSERT_EQ(FMOD_System_Create(&system), FMOD_OK);
+    system->setOutput(FMOD_OUTPUTTYPE_NOSOUND);
+    system->setSoftwareFormat(kRate, FMOD_SOUND_FORMAT_PCMFLOAT, 0, 0, 0);
+    system->setDSPBufferSize(kBlock, 2);
+    ASSERT_EQ(system->init(32, 0, nullptr), FMOD_OK);
+    const auto afterInit = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const std::vector<float> tone(kRate * 4, 0.25f);
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(MakeFloatSound(*system, tone, 1, kRate, FMOD_SOFTWARE | FMOD_2D, &sound), FMOD_OK);
+    ASSERT_EQ(system->lockDSP(), FMOD_OK);
+    const uint64_t startClock = DSPClockOf(system);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+    ASSERT_EQ(system->unlockDSP(), FMOD_OK);
+
+    // 300 ms is about 56 blocks; the mixing thread's bound is 100 ms.
+    const uint64_t runsBefore = OtherThreadsRuns();
+    uint64_t clock = startClock;
+    for (int i = 0; i < 150; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const auto now = std::chrono::steady_clock::now();
+        ASSERT_EQ(system->lockDSP(), FMOD_OK);
+        unsigned position = 0;
+        ASSERT_EQ(channel->getPosition(&position, FMOD_TIMEUNIT_PCM), FMOD_OK);
+        clock = DSPClockOf(system);
+        ASSERT_EQ(system->unlockDSP(), FMOD_OK);
+        // The tone at the output's rate has played every frame mixed since the call that started it.
+        ASSERT_EQ((uint64_t)position, clock - startClock) << "read " << i;
+        // Every block due by the call.
+        ASSERT_GE((double)clock + kBlock, std::chrono::duration<double>(now - afterInit).count() * kRate) << "read " << i;
+    }
+    EXPECT_LT(OtherThreadsRuns() - runsBefore, 10u);
+    EXPECT_GE(clock - startClock, 40 * kBlock);
+
+    FMOD_DSP_DESCRIPTION description{};
+    std::snprintf(description.name, sizeof(description.name), "counts reads");
+    description.read = [](FMOD_DSP_STATE*, float* in, float* out, unsigned length, int inChannels, int) {
+        std::copy(in, in + (size_t)length * inChannels, out);
+        s_UnitThread = syscall(SYS_gettid);
+        ++s_UnitReads;
+        return FMOD_OK;
+    };
+    FMOD::DSP* dsp = nullptr;
+    ASSERT_EQ(system->createDSP(&description, &dsp), FMOD_OK);
+    FMOD::ChannelGroup* master = nullptr;
+    ASSERT_EQ(system->getMasterChannelGroup(&master), FMOD_OK);
+    ASSERT_EQ(master->addDSP(dsp, nullptr), FMOD_OK);
+    // No call for 100 ms: about 19 blocks, mixed by the mixing thread on time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_GE(s_UnitReads.load(), 5);
+    EXPECT_NE(s_UnitThread.load(), (long)syscall(SYS_gettid));
+
+    ASSERT_EQ(dsp->setBypass(true), FMOD_OK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const uint64_t runsBypassed = OtherThreadsRuns();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_LT(OtherThreadsRuns() - runsBypassed, 10u);
+    unsigned position = 0;
+    ASSERT_EQ(system->lockDSP(), FMOD_OK);
+    ASSERT_EQ(channel->getPosition(&position, FMOD_TIMEUNIT_PCM), FMOD_OK);
+    clock = DSPClockOf(system);
+    ASSERT_EQ(system->unlockDSP(), FMOD_OK);
+    EXPECT_EQ((uint64_t)position, clock - startClock);
+    EXPECT_EQ(dsp->release(), FMOD_OK);
+    EXPECT_EQ(sound->release(), FMOD_OK);
+    EXPECT_EQ(system->release(), FMOD_OK);
 }
 
 // A run of calls under lockDSP keeps the mixer and other threads out until unlockDSP; a sound
