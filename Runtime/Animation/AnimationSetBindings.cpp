@@ -204,6 +204,7 @@ void FillLayerMasks(const ControllerConstant& controller, LayerClipSet& clipSet,
         clipSet.m_LayerMasks[j] = mask;
         const SkeletonMask* skeletonMask = controller.m_LayerArray[j]->m_SkeletonMask.Get();
         const bool writesAll = skeletonMask == nullptr || skeletonMask->m_Count == 0;
+        bool passesAll = true;
         for (uint32_t v = 0; v < values.m_Count; ++v)
         {
             const ValueConstant& value = values.m_ValueArray[v];
@@ -219,7 +220,11 @@ void FillLayerMasks(const ControllerConstant& controller, LayerClipSet& clipSet,
             case kScaleType: mask->m_ScaleValues[value.m_Index] = flag; break;
             default: break;
             }
+            if (value.m_Type != kBoolType)
+                passesAll = passesAll && flag;
         }
+        if (j == 0)
+            clipSet.m_FirstLayerMaskPassesAll = passesAll;
     }
 }
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Core/AnimationMath.h"
+#include "Runtime/Animation/Core/ControllerEvaluation.h"
 #include "Runtime/Animation/Core/HumanPose.h"
 #include "Runtime/Animation/Core/StateMachine.h"
 #include "Runtime/Mono/ManagedWrapper.h"
@@ -603,6 +605,83 @@ TEST_F(AnimatorControl, AnAvatarWithoutRootMotionPutsTheRootBackAndMarksTheSubtr
         EXPECT_TRUE(root.GetHasChanged());
         EXPECT_TRUE(bone.GetHasChanged());
     }
+}
+
+// One looping single-clip state, no transitions: an Animator through the lone-clip shortcut and one
+// through the general passes give the same bone, state and clip records frame by frame, over a loop
+// wrap and with a parameter set from code each frame. The untouched mask, set whole before each
+// frame, shows which way each went (the general passes clear it: the clip drives every value).
+class AnimatorLoneClip : public BehaviourTest
+{
+};
+
+TEST_F(AnimatorLoneClip, TheShortcutGivesWhatTheGeneralPassesGiveOverALoopWrap)
+{
+    AnimationClip* clip = NewAnimatorAsset<AnimationClip>("Turn");
+    Avatar* avatar = NewAnimatorAsset<Avatar>("Walker");
+    AnimatorController* controller = NewAnimatorAsset<AnimatorController>("Loop");
+    ASSERT_TRUE(BuildBoneTurnClip(*clip, {"Bone"}, 10.0f, 170.0f, 0.0f, true));
+    ASSERT_TRUE(BuildGenericAvatar(*avatar, {"", "Bone"}));
+    ASSERT_TRUE(BuildStateRowController(*controller, {clip}, {"Loop"}));
+    controller->PostLoad(kPostLoadDefault);
+    Animator* animators[2] = {};
+    Transform* bones[2] = {};
+    for (int i = 0; i < 2; ++i)
+    {
+        GameObject* walker = NewGameObject("Walker");
+        GameObject* bone = NewGameObject("Bone");
+        SetParent(*bone, *walker);
+        bones[i] = GetTransform(*bone);
+        animators[i] = AttachAnimator(*walker, avatar, controller);
+        ASSERT_TRUE(animators[i]->IsInitialized());
+    }
+    const bool saved = GetSingleClipLayerShortcut();
+    const float dt = 1.0f / 24.0f;
+    float lastTime = 0.0f;
+    bool wrapped = false;
+    for (int frame = 1; frame <= 36; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        AnimatorStateInfo states[2];
+        std::vector<AnimatorClipInfo> clipInfos[2];
+        bool maskKept[2] = {};
+        for (int i = 0; i < 2; ++i)
+        {
+            EXPECT_EQ(Animator::kParameterDone, animators[i]->SetFloat(Hash("Speed"), 0.1f * float(frame)));
+            ValueArrayMask& untouched = *animators[i]->GetEvaluationSet().m_AvatarScratch->m_ControllerScratch->m_UntouchedMask;
+            ValueArrayMaskSet(untouched, true);
+            SetSingleClipLayerShortcut(i == 0);
+            animators[i]->Update(dt);
+            SetSingleClipLayerShortcut(saved);
+            maskKept[i] = untouched.m_QuaternionValues[0];
+            ASSERT_TRUE(animators[i]->GetAnimatorStateInfo(0, true, states[i]));
+            animators[i]->GetAnimationClipState(0, true, clipInfos[i]);
+        }
+        EXPECT_TRUE(maskKept[0]);
+        EXPECT_FALSE(maskKept[1]);
+        const Quaternionf q0 = bones[0]->GetLocalRotation(), q1 = bones[1]->GetLocalRotation();
+        const Vector3f p0 = bones[0]->GetLocalPosition(), p1 = bones[1]->GetLocalPosition();
+        EXPECT_EQ(0, std::memcmp(&q0, &q1, sizeof q0));
+        EXPECT_EQ(0, std::memcmp(&p0, &p1, sizeof p0));
+        EXPECT_EQ(states[0].nameHash, states[1].nameHash);
+        EXPECT_EQ(states[0].pathHash, states[1].pathHash);
+        EXPECT_EQ(0, std::memcmp(&states[0].normalizedTime, &states[1].normalizedTime, sizeof(float)));
+        EXPECT_EQ(states[0].length, states[1].length);
+        EXPECT_EQ(states[0].loop, states[1].loop);
+        ASSERT_EQ(1u, clipInfos[0].size());
+        ASSERT_EQ(clipInfos[0].size(), clipInfos[1].size());
+        EXPECT_EQ(clipInfos[0][0].clipInstanceID, clipInfos[1][0].clipInstanceID);
+        EXPECT_EQ(clipInfos[0][0].weight, clipInfos[1][0].weight);
+        const float inLoop = states[0].normalizedTime - std::floor(states[0].normalizedTime);
+        wrapped = wrapped || inLoop < lastTime;
+        lastTime = inLoop;
+    }
+    EXPECT_TRUE(wrapped);
+    EXPECT_GT(lastTime, 0.0f);
+    DestroyAllGameObjects();
+    DeleteObjectInternal(controller);
+    DeleteObjectInternal(avatar);
+    DeleteObjectInternal(clip);
 }
 } // namespace
 

@@ -39,11 +39,44 @@ void FootSpeed(const xform& dx, const xform& previousFoot, const xform& goal, fl
     speed = std::max(speed, length / deltaTime);
     angularSpeed = std::max(angularSpeed, AngleLength(rel.q) / deltaTime);
 }
+
+bool s_SingleClipLayerShortcut = true;
+
+// Layer 0 of a one-layer controller that plays one found clip at full weight, outside any transition,
+// with no layer mask (or one that passes every value), not additive, for a generic avatar without root
+// motion: the clip's values go straight into the output, and every output value is then written (the
+// clip's or its default), so the layer and untouched masks, the leaf blend and the defaults pass would
+// change nothing.
+bool PlaysOneClipAlone(const ControllerBindings& bindings, const ControllerConstant& controller, const LayerConstant& L,
+                       const StateMachineMemory& SM, const ControllerScratch& scratch, const LayerClipMemories& clipMemories)
+{
+    if (!s_SingleClipLayerShortcut || controller.m_LayerCount != 1 || L.m_LayerBlendingMode == kLayerBlendingAdditive ||
+        AvatarHasRootMotion(*bindings.m_Avatar) ||
+        (bindings.m_ClipSet->m_LayerMasks[0] != nullptr && !bindings.m_ClipSet->m_FirstLayerMaskPassesAll) ||
+        SM.m_InTransition || SM.m_InInterruptedTransition || LayerMachine(controller, L) == nullptr ||
+        scratch.m_MotionSlots == nullptr || scratch.m_MotionSlots->m_Count == 0)
+        return false;
+    const StateMachineOutput& O = *scratch.m_StateMachineOutputs[L.m_StateMachineIndex];
+    const MotionSetOutput* current = StateMotionSet(O.current, L.m_StateMachineMotionSetIndex, O.motionSetCount);
+    const MotionSetOutput* next = StateMotionSet(O.next, L.m_StateMachineMotionSetIndex, O.motionSetCount);
+    if (current == nullptr || current->leafCount != 1 || (next != nullptr && next->leafCount != 0))
+        return false;
+    const int32_t c = current->clipIndices[0];
+    const LayerClipSet& clipSet = *bindings.m_ClipSet;
+    if (c < 0 || static_cast<uint32_t>(c) >= clipSet.m_ClipCounts[0] || clipSet.m_Clips[0][c].m_Clip == nullptr ||
+        clipMemories.m_Memories[0][c] == nullptr)
+        return false;
+    // The slot's weight as EvaluateStateMotions computes it.
+    return IsFullWeight((1.0f - O.blendWeight) * current->weights[0]);
+}
 } // namespace
+
+void SetSingleClipLayerShortcut(bool enabled) { s_SingleClipLayerShortcut = enabled; }
+bool GetSingleClipLayerShortcut() { return s_SingleClipLayerShortcut; }
 
 void EvaluateStateMotions(const ControllerBindings& bindings, const AnimatorFrameInput& input, uint32_t layer, bool additive,
                           bool currentState, uint32_t& slotCount, AvatarScratch& avatarScratch, AnimatorFrameOutput* baseOutput,
-                          LayerClipMemories& clipMemories, float* slotWeights)
+                          LayerClipMemories& clipMemories, float* slotWeights, bool intoLayerMask)
 {
     const ControllerConstant& controller = *bindings.m_Controller;
     const LayerConstant& L = *controller.m_LayerArray[layer];
@@ -113,7 +146,8 @@ void EvaluateStateMotions(const ControllerBindings& bindings, const AnimatorFram
         readable.m_CurveCount = EvaluatedCurveCount(*clip.m_Clip, *mem);
         ValuesFromClipOutput(defaults, clip, *clipMemories.m_Output, readable, clipSet.m_IntegerTableStride, V,
                              *scratch.m_BlendMask0);
-        ValueArrayMaskOr(*scratch.m_BlendMask1, *scratch.m_BlendMask0);
+        if (intoLayerMask)
+            ValueArrayMaskOr(*scratch.m_BlendMask1, *scratch.m_BlendMask0);
         const bool loopBlend = clip.m_LoopTime && clip.m_LoopBlend;
         if (additive || loopBlend)
             ValuesFromClipDeltas(clip, readable, *scratch.m_BlendMask0, *scratch.m_BlendValues0, *scratch.m_BlendValues1);
@@ -267,6 +301,7 @@ void EvaluateController(const ControllerBindings& bindings, const AnimatorFrameI
     // The untouched mask starts all set; a first layer that leaves its values in the output replaces
     // it whole, so it is only filled when something reads it first.
     bool untouchedSet = false;
+    bool allWritten = false;
     auto untouched = [&]() -> ValueArrayMask& {
         if (!untouchedSet)
         {
@@ -301,6 +336,15 @@ void EvaluateController(const ControllerBindings& bindings, const AnimatorFrameI
                                              ? SM.m_MotionSetAutoWeightArray[L.m_StateMachineMotionSetIndex]
                                              : 0.0f;
                 w = controllerMemory->m_LayerWeights[i] * autoWeight;
+            }
+            if (i == 0 && PlaysOneClipAlone(bindings, *controller, L, SM, *scratch, clipMemories))
+            {
+                uint32_t k = 0;
+                EvaluateStateMotions(bindings, input, 0, false, true, k, avatarScratch, &output, clipMemories,
+                                     scratch->m_MotionSlots->m_Weights, false);
+                // The masks are left as they were: nothing reads them before the next frame sets them again.
+                untouchedSet = allWritten = true;
+                continue;
             }
             const bool additive = L.m_LayerBlendingMode == kLayerBlendingAdditive;
             bool valuesInOutput = false;
@@ -347,7 +391,8 @@ void EvaluateController(const ControllerBindings& bindings, const AnimatorFrameI
                                         *output.m_HumanPose, *output.m_MassCenterHumanPose);
             }
         }
-        ValueArrayCopyMasked(defaults, *output.m_Values, untouched());
+        if (!allWritten)
+            ValueArrayCopyMasked(defaults, *output.m_Values, untouched());
         if (controller->m_Values.Get() != nullptr && controllerMemory->m_Values.Get() != nullptr &&
             bindings.m_ClipSet->m_ParameterValueIndex != nullptr)
             ValueArrayGather(*bindings.m_Values, *output.m_Values, *controller->m_Values, *controllerMemory->m_Values,

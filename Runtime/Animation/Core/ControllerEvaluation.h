@@ -18,6 +18,11 @@ int32_t EvaluateLayer(const ControllerBindings& bindings, const AnimatorFrameInp
                       AvatarRuntimeMemory& memory, AvatarScratch& scratch, AnimatorFrameOutput* baseOutput,
                       LayerClipMemories& clipMemories, bool& valuesInOutput);
 // The leaves of the current (or next) state of one layer into the next free slots from slotCount on.
+// Without intoLayerMask the slots' masks are not added to the layer's mask (nothing reads it then).
 void EvaluateStateMotions(const ControllerBindings& bindings, const AnimatorFrameInput& input, uint32_t layer, bool additive,
                           bool currentState, uint32_t& slotCount, AvatarScratch& scratch, AnimatorFrameOutput* baseOutput,
-                          LayerClipMemories& clipMemories, float* slotWeights);
+                          LayerClipMemories& clipMemories, float* slotWeights, bool intoLayerMask = true);
+// Whether a one-layer controller's frame may take the shortcut for a layer that plays one clip alone at
+// full weight (on by default; tests turn it off to compare against the general passes).
+void SetSingleClipLayerShortcut(bool enabled);
+bool GetSingleClipLayerShortcut();

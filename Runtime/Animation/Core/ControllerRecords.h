@@ -231,6 +231,8 @@ struct LayerClipSet
     int32_t* m_ParameterValueIndex = nullptr;
     ValueArrayConstant* m_AnimatedValues = nullptr;
     ValueArrayMask** m_LayerMasks = nullptr;
+    // Layer 0's mask passes every int, float, position, quaternion and scale value (or there is none).
+    bool m_FirstLayerMaskPassesAll = false;
     int32_t m_ValueIndex0 = -1;
     int32_t m_IntegerTableStride = -1;
 };

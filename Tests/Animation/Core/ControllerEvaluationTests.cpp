@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "Runtime/Animation/Core/ClipMuscleSetup.h"
@@ -324,3 +326,79 @@ TEST_F(ControllerEvaluationTest, NoLayersFillsEveryValueWithItsDefault)
     EXPECT_EQ(Out().m_FloatValues[0], kDefaultA);
     EXPECT_TRUE(AnimTestNear(Out().m_PositionValues[0], float4(9, 9, 9, 0), 0.0f));
 }
+
+// The shortcut for a lone full-weight clip on the only layer gives the general passes' values and clip
+// records bit for bit, and is taken only then. The layer mask is set whole before each evaluation: the
+// general passes clear what no clip drove (B), the shortcut leaves the masks alone.
+namespace
+{
+struct ShortcutCase
+{
+    const char* name;
+    std::vector<int32_t> layerModes;
+    bool passesAll;
+    float blendWeight;
+    bool inTransition;
+    bool shortcut;
+};
+
+class ControllerShortcutTest : public ControllerEvaluationTest, public ::testing::WithParamInterface<ShortcutCase>
+{
+};
+
+const ShortcutCase kShortcutCases[] = {
+    {"OneClipAlone", {kLayerBlendingOverride}, true, 0.0f, false, true},
+    {"ALayerMaskThatLeavesAValueOut", {kLayerBlendingOverride}, false, 0.0f, false, false},
+    {"InATransition", {kLayerBlendingOverride}, true, 0.0f, true, false},
+    {"BelowFullWeight", {kLayerBlendingOverride}, true, 0.5f, false, false},
+    {"Additive", {kLayerBlendingAdditive}, true, 0.0f, false, false},
+    {"TwoLayers", {kLayerBlendingOverride, kLayerBlendingOverride}, true, 0.0f, false, false},
+};
+} // namespace
+
+TEST_P(ControllerShortcutTest, TheLoneClipShortcutGivesTheGeneralResultAndOnlyWhenItMay)
+{
+    const ShortcutCase& c = GetParam();
+    clips.push_back(MakeClip(&kA1, nullptr, &kP));
+    Build(std::vector<std::vector<uint32_t>>(c.layerModes.size(), std::vector<uint32_t>{0}), c.layerModes);
+    clipSet->m_FirstLayerMaskPassesAll = c.passesAll;
+    if (!c.passesAll)
+        clipSet->m_LayerMasks[0]->m_PositionValues[0] = false;
+    for (uint32_t m = 0; m < uint32_t(c.layerModes.size()); ++m)
+        SetMachine(m, 0, -1, c.blendWeight, c.inTransition);
+    ControllerScratch& scratch = *set.m_AvatarScratch->m_ControllerScratch;
+    std::vector<float> values[2];
+    std::vector<ClipInfo> infos[2];
+    bool maskKept[2] = {};
+    const bool saved = GetSingleClipLayerShortcut();
+    for (int run = 0; run < 2; ++run)
+    {
+        SetSingleClipLayerShortcut(run == 1);
+        set.m_Output->m_Values->m_FloatValues[1] = 77.0f; // stale
+        set.m_Output->m_Values->m_PositionValues[0] = float4(-5, -5, -5, -5);
+        ValueArrayMaskSet(*scratch.m_BlendMask1, true);
+        Evaluate();
+        maskKept[run] = scratch.m_BlendMask1->m_FloatValues[1];
+        const float4& p = Out().m_PositionValues[0];
+        values[run] = {Out().m_FloatValues[0], Out().m_FloatValues[1], p.x(), p.y(), p.z(), p.w()};
+        infos[run].assign(scratch.m_ClipInfos, scratch.m_ClipInfos + scratch.m_ClipInfoCount);
+    }
+    SetSingleClipLayerShortcut(saved);
+    EXPECT_FALSE(maskKept[0]);
+    EXPECT_EQ(c.shortcut, maskKept[1]);
+    EXPECT_EQ(0, std::memcmp(values[0].data(), values[1].data(), values[0].size() * sizeof(float)));
+    ASSERT_EQ(infos[0].size(), infos[1].size());
+    ASSERT_FALSE(infos[0].empty());
+    for (size_t i = 0; i < infos[0].size(); ++i)
+    {
+        EXPECT_EQ(infos[0][i].m_ClipID, infos[1][i].m_ClipID);
+        EXPECT_EQ(infos[0][i].m_LayerIndex, infos[1][i].m_LayerIndex);
+        EXPECT_EQ(0, std::memcmp(&infos[0][i].m_Weight, &infos[1][i].m_Weight, sizeof(float)));
+        EXPECT_EQ(0, std::memcmp(&infos[0][i].m_Time, &infos[1][i].m_Time, sizeof(float)));
+        EXPECT_EQ(0, std::memcmp(&infos[0][i].m_PreviousTime, &infos[1][i].m_PreviousTime, sizeof(float)));
+        EXPECT_EQ(infos[0][i].m_Reverse, infos[1][i].m_Reverse);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ControllerShortcutTest, ::testing::ValuesIn(kShortcutCases),
+                         [](const ::testing::TestParamInfo<ShortcutCase>& info) { return std::string(info.param.name); });
