@@ -300,6 +300,33 @@ void tlsf_walk_pool(tlsf_t tlsf, tlsf_walker walker, void* user)
         walker(block_payload(b), block_size(b), !block_is_free(b), user);
 }
 
+void tlsf_walk_free(tlsf_t tlsf, size_t min_size, tlsf_walker walker, void* user)
+{
+    control* c = (control*)tlsf;
+    if (!c || !walker)
+        return;
+    /* Classes grow with size: the blocks of at least min_size are filed in its class or above. */
+    int fl0, sl0;
+    mapping_insert(min_size < MAX_REQUEST ? min_size : MAX_REQUEST, &fl0, &sl0);
+    uint32_t fl_map = c->fl_bitmap & (~0u << fl0);
+    while (fl_map) {
+        int fl = ffs_u32(fl_map);
+        fl_map &= fl_map - 1;
+        uint32_t sl_map = c->sl_bitmap[fl];
+        if (fl == fl0)
+            sl_map &= ~0u << sl0;
+        while (sl_map) {
+            int sl = ffs_u32(sl_map);
+            sl_map &= sl_map - 1;
+            for (block* b = block_at(c, c->heads[fl][sl]); b;) {
+                block* next = b->next_free;
+                walker(block_payload(b), block_size(b), 0, user);
+                b = next;
+            }
+        }
+    }
+}
+
 static int block_in_pool(control* c, const block* b)
 {
     uintptr_t at = (uintptr_t)b;

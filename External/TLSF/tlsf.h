@@ -35,6 +35,9 @@ typedef void (*tlsf_walker)(void* ptr, size_t size, int used, void* user);
    links); the rest of a free payload holds nothing. */
 #define TLSF_FREE_LINK_BYTES (2 * sizeof(void*))
 void tlsf_walk_pool(tlsf_t tlsf, tlsf_walker walker, void* user);
+/* Visits, with used 0, every free block of at least min_size bytes (and some a little smaller, of
+   the same size class), from the free lists by size class: the used blocks are not read. */
+void tlsf_walk_free(tlsf_t tlsf, size_t min_size, tlsf_walker walker, void* user);
 
 /* Consistency check of the instance's lists and blocks: 0 when sound, else the number of faults. */
 int tlsf_check(tlsf_t tlsf);

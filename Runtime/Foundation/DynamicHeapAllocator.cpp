@@ -690,10 +690,13 @@ size_t DynamicHeapAllocator::ReleaseFreePages()
     return 0;
 #else
     PageRelease release{(uintptr_t)sysconf(_SC_PAGESIZE) - 1, 0};
+    // Only a free block of a page past its links can hold a whole page: the free lists give those
+    // without walking the used blocks (every object of a loaded level).
+    const size_t smallest = (size_t)release.pageMask + 1 + TLSF_FREE_LINK_BYTES;
     MutexAutoLock lock(m_Mutex);
     for (HeapPool* list : {m_SmallPools, m_LargePools})
         for (HeapPool* pool = list; pool; pool = pool->next)
-            tlsf_walk_pool(pool->tlsf, ReleaseBlockPages, &release);
+            tlsf_walk_free(pool->tlsf, smallest, ReleaseBlockPages, &release);
     return release.released;
 #endif
 }

@@ -61,7 +61,7 @@ size_t BucketsFor(size_t entries, size_t wanted)
 
 InstanceIDMap::InstanceIDMap(size_t bucketCount)
     : m_Keys(s_NoKeys), m_ClassIDs(s_NoClassIDs), m_Values(s_NoValues), m_Mask(0), m_BucketCount(0), m_Used(0), m_Deleted(0), m_ConsiderShrink(false),
-      m_BlockFromSystem(false)
+      m_BlockFromSystem(false), m_ClassCounts{}
 {
     Rebuild(bucketCount);
 }
@@ -251,6 +251,7 @@ bool InstanceIDMap::Insert(int32_t id, Object* object, int32_t classID)
     m_Keys[target] = stored;
     m_ClassIDs[target] = (uint16_t)classID;
     m_Values[target] = object;
+    ++m_ClassCounts[ClassCountSlot((uint16_t)classID)];
     return true;
 }
 
@@ -261,6 +262,7 @@ bool InstanceIDMap::Erase(int32_t id)
         return false;
     m_Keys[bucket] = kStoredDeleted;
     m_Values[bucket] = nullptr;
+    --m_ClassCounts[ClassCountSlot(m_ClassIDs[bucket])];
     ++m_Deleted;
     m_ConsiderShrink = true;
     return true;

@@ -110,9 +110,51 @@ public:
 
     // Calls visit(id, object) for every entry whose stored class ID passes want(classID), in bucket
     // order. The class IDs sit in their own array, so a search for a rare class reads no object.
+    // want is asked about the classes that have live entries (from the per-class counts): when none
+    // passes, nothing is read; when a few do, their slots are found eight class IDs at a time and
+    // the walk ends at the last of their entries.
     template<typename Want, typename Visit>
     void ForEachOfClass(Want want, Visit visit) const
     {
+        if (m_ClassCounts[kOtherClassSlot] == 0)
+        {
+            uint16_t wanted[kMaxMatchedClasses];
+            size_t wantedCount = 0;
+            size_t remaining = 0;
+            for (size_t c = 0; c < kOtherClassSlot; ++c)
+            {
+                if (m_ClassCounts[c] == 0 || !want((int32_t)c))
+                    continue;
+                if (wantedCount < kMaxMatchedClasses)
+                    wanted[wantedCount] = (uint16_t)c;
+                ++wantedCount;
+                remaining += m_ClassCounts[c];
+            }
+            if (remaining == 0)
+                return;
+            if (wantedCount <= kMaxMatchedClasses)
+            {
+                VisitClasses(wanted, wantedCount, remaining, visit);
+                return;
+            }
+            // Many classes (the game managers): their slots from a table of what want() said, tested
+            // before the key, so that the mostly unwanted slots pass without a mispredicted branch.
+            bool wantedSlots[kOtherClassSlot + 1] = {};
+            for (size_t c = 0; c < kOtherClassSlot; ++c)
+                wantedSlots[c] = m_ClassCounts[c] != 0 && want((int32_t)c);
+            for (size_t i = 0; i < m_BucketCount; ++i)
+            {
+                if (!wantedSlots[ClassCountSlot(m_ClassIDs[i])])
+                    continue;
+                const int32_t stored = m_Keys[i];
+                if (stored == kStoredEmpty || stored == kStoredDeleted)
+                    continue;
+                visit(~stored, m_Values[i]);
+                if (--remaining == 0)
+                    return;
+            }
+            return;
+        }
         for (size_t i = 0; i < m_BucketCount; ++i)
         {
             const int32_t stored = m_Keys[i];
@@ -158,6 +200,61 @@ private:
         }
     }
 
+    // Live entries are counted per stored class ID; IDs from kOtherClassSlot up share its count,
+    // and while it has any, class searches test every entry.
+    static constexpr size_t kOtherClassSlot = 255;
+    static constexpr size_t kMaxMatchedClasses = 8;
+    static size_t ClassCountSlot(uint16_t classID) { return classID < kOtherClassSlot ? classID : kOtherClassSlot; }
+
+    // Visits the live entries of the given classes (at most kMaxMatchedClasses, all below
+    // kOtherClassSlot), of which there are `remaining`, in bucket order.
+    template<typename Visit>
+    void VisitClasses(const uint16_t* wanted, size_t wantedCount, size_t remaining, Visit& visit) const
+    {
+#if defined(__SSE2__)
+        // Every bucket array holds a power of two of at least 32 slots: whole groups of eight.
+        __m128i classes[kMaxMatchedClasses];
+        for (size_t j = 0; j < wantedCount; ++j)
+            classes[j] = _mm_set1_epi16((short)wanted[j]);
+        for (size_t i = 0; i < m_BucketCount; i += 8)
+        {
+            const __m128i ids = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_ClassIDs + i));
+            __m128i hit = _mm_cmpeq_epi16(ids, classes[0]);
+            for (size_t j = 1; j < wantedCount; ++j)
+                hit = _mm_or_si128(hit, _mm_cmpeq_epi16(ids, classes[j]));
+            // Two mask bits per class ID: keep one.
+            unsigned mask = (unsigned)_mm_movemask_epi8(hit) & 0x5555u;
+            while (mask != 0)
+            {
+                const size_t slot = i + (size_t)(__builtin_ctz(mask) >> 1);
+                mask &= mask - 1;
+                // Empty slots hold class 0 and deleted ones keep their class: the key decides.
+                const int32_t stored = m_Keys[slot];
+                if (stored == kStoredEmpty || stored == kStoredDeleted)
+                    continue;
+                visit(~stored, m_Values[slot]);
+                if (--remaining == 0)
+                    return;
+            }
+        }
+#else
+        for (size_t i = 0; i < m_BucketCount; ++i)
+        {
+            const int32_t stored = m_Keys[i];
+            if (stored == kStoredEmpty || stored == kStoredDeleted)
+                continue;
+            bool match = false;
+            for (size_t j = 0; j < wantedCount && !match; ++j)
+                match = m_ClassIDs[i] == wanted[j];
+            if (!match)
+                continue;
+            visit(~stored, m_Values[i]);
+            if (--remaining == 0)
+                return;
+        }
+#endif
+    }
+
     size_t FindBucket(int32_t id) const;
     // Shrinks after erasures and grows before the insert would pass half load.
     bool MakeRoomForOneMore();
@@ -176,4 +273,5 @@ private:
     size_t m_Deleted;
     bool m_ConsiderShrink;
     bool m_BlockFromSystem;
+    uint32_t m_ClassCounts[kOtherClassSlot + 1];
 };

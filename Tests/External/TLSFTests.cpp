@@ -204,6 +204,48 @@ TEST(TLSF, WalkCoversThePoolInAddressOrder)
     tlsf_walk_pool(pool.tlsf, nullptr, nullptr);
 }
 
+// The free-list walk gives every free block of the address-order walk at or above the size asked,
+// and none below that size's class.
+TEST(TLSF, FreeWalkGivesTheFreeBlocksFromTheAskedSize)
+{
+    PoolMemory pool(256 * 1024);
+    std::vector<void*> blocks;
+    for (size_t n : {10, 200, 3000, 48, 700, 5000, 16, 9000, 4096, 40, 20000, 100})
+        blocks.push_back(tlsf_malloc(pool.tlsf, n));
+    // Every other block freed: none merge, so the free sizes are the ones allocated.
+    for (size_t i = 0; i < blocks.size(); i += 2)
+        tlsf_free(pool.tlsf, blocks[i]);
+
+    const std::vector<WalkedBlock> all = Walk(pool.tlsf);
+    for (size_t minSize : {size_t(0), size_t(16), size_t(200), size_t(513), size_t(4112), size_t(9000),
+                           size_t(1) << 20, size_t(1) << 40}) {
+        SCOPED_TRACE(minSize);
+        std::vector<WalkedBlock> walked;
+        tlsf_walk_free(pool.tlsf, minSize, [](void* ptr, size_t size, int used, void* user) {
+            static_cast<std::vector<WalkedBlock>*>(user)->push_back({reinterpret_cast<uintptr_t>(ptr), size, used != 0});
+        }, &walked);
+        std::sort(walked.begin(), walked.end(),
+                  [](const WalkedBlock& a, const WalkedBlock& b) { return a.address < b.address; });
+        size_t atLeast = 0;
+        for (const WalkedBlock& b : all)
+            atLeast += !b.used && b.size >= minSize ? 1 : 0;
+        size_t given = 0;
+        for (const WalkedBlock& b : walked) {
+            EXPECT_FALSE(b.used);
+            // Exactly a free block of the address-order walk; smaller ones only down to half the size.
+            const auto found = std::find_if(all.begin(), all.end(), [&](const WalkedBlock& a) {
+                return a.address == b.address && a.size == b.size && !a.used;
+            });
+            EXPECT_NE(found, all.end());
+            EXPECT_GE(b.size * 2, minSize);
+            given += b.size >= minSize ? 1 : 0;
+        }
+        EXPECT_EQ(given, atLeast);
+    }
+    tlsf_walk_free(pool.tlsf, 0, nullptr, nullptr);
+    tlsf_walk_free(nullptr, 0, [](void*, size_t, int, void*) { ADD_FAILURE(); }, nullptr);
+}
+
 TEST(TLSF, PointersAreAlignedWhateverThePoolStart)
 {
     for (size_t offset = 0; offset < 16; ++offset) {

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <random>
 #include <sparsehash/dense_hash_map>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -469,6 +472,7 @@ TEST(InstanceIDMap, MatchesADenseHashMapStepByStep)
     reference.set_empty_key(kInstanceIDMapEmptyKey);
     reference.set_deleted_key(kInstanceIDMapDeletedKey);
     InstanceIDMap map;
+    std::unordered_map<int32_t, int32_t> classOf;
 
     auto sameContents = [&](const char* phase) {
         ASSERT_EQ(reference.bucket_count(), map.BucketCount()) << phase;
@@ -477,6 +481,27 @@ TEST(InstanceIDMap, MatchesADenseHashMapStepByStep)
         std::vector<std::pair<int32_t, Object*>> actual;
         map.ForEach([&](int32_t id, Object* object) { actual.emplace_back(id, object); });
         ASSERT_EQ(expected, actual) << phase;
+        // Class searches give the entries of the plain walk that pass, in the same order: a class
+        // without entries, one, a few, more than are matched together, and stored IDs past the
+        // counted range (-1 is stored as 65535).
+        const std::vector<std::function<bool(int32_t)>> searches = {
+            [](int32_t c) { return c == 50; },
+            [](int32_t c) { return c == 3; },
+            [](int32_t c) { return c == 0 || c == 5 || c == 9; },
+            [](int32_t c) { return c < 10; },
+            [](int32_t c) { return c == 65535; },
+            [](int32_t c) { return c >= 200; },
+        };
+        for (size_t k = 0; k < searches.size(); ++k)
+        {
+            std::vector<std::pair<int32_t, Object*>> wanted;
+            for (const auto& entry : actual)
+                if (searches[k]((int32_t)(uint16_t)classOf.at(entry.first)))
+                    wanted.push_back(entry);
+            std::vector<std::pair<int32_t, Object*>> found;
+            map.ForEachOfClass(searches[k], [&](int32_t id, Object* object) { found.emplace_back(id, object); });
+            ASSERT_EQ(wanted, found) << phase << " search " << k;
+        }
     };
 
     std::mt19937 random(7);
@@ -491,6 +516,7 @@ TEST(InstanceIDMap, MatchesADenseHashMapStepByStep)
         int insertPercent;
     };
     const Phase phases[] = {{"grow", 6000, 90}, {"churn", 6000, 50}, {"drain", 7000, 5}, {"regrow", 3000, 80}};
+    const int32_t outOfRangeClasses[] = {-1, 300, 255};
     for (const Phase& phase : phases)
     {
         for (int step = 0; step < phase.steps; ++step)
@@ -507,10 +533,17 @@ TEST(InstanceIDMap, MatchesADenseHashMapStepByStep)
                 else
                     nextRuntime -= 2;
                 Object* object = reinterpret_cast<Object*>(uintptr_t(16) * (uintptr_t)(step + 1));
+                // Classes past the counted range only in the last phase.
+                int32_t classID = (int32_t)(random() % 10);
+                if (std::strcmp(phase.name, "regrow") == 0 && random() % 10 == 0)
+                    classID = outOfRangeClasses[random() % 3];
                 const bool inserted = reference.insert(Reference::value_type(id, object)).second;
-                ASSERT_EQ(inserted, map.Insert(id, object)) << phase.name << " " << id;
+                ASSERT_EQ(inserted, map.Insert(id, object, classID)) << phase.name << " " << id;
                 if (inserted)
+                {
                     live.push_back(id);
+                    classOf[id] = classID;
+                }
             }
             else
             {
