@@ -947,7 +947,10 @@ bool AudioSource::UpdateChannel3D(FMOD::Channel* channel, bool known, std::optio
     }
     if (transform == nullptr)
         return true;
-    const Vector3f position = transform->GetPosition();
+    // One walk up the hierarchy for both (the same arithmetic as each alone).
+    Vector3f position;
+    Quaternionf rotation;
+    transform->GetPositionAndRotation(position, rotation);
     if (positionRead != nullptr)
         *positionRead = position;
     const Vector3f velocity = ComputeVelocity(position, rigidbody);
@@ -960,7 +963,6 @@ bool AudioSource::UpdateChannel3D(FMOD::Channel* channel, bool known, std::optio
     auto differs = [fresh](const auto& was, const auto& now) {
         return fresh || std::memcmp(&was, &now, sizeof(now)) != 0;
     };
-    const Quaternionf rotation = transform->GetRotation();
     if (sent == nullptr || differs(sent->rotation, rotation))
     {
         Vector3f euler = QuaternionToEuler(rotation);
@@ -1007,17 +1009,16 @@ bool AudioSource::UpdateChannel3D(FMOD::Channel* channel, bool known, std::optio
                 sent->panLevelSent = true;
             }
         }
-        if (static_cast<AudioClip*>(m_AudioClip) != nullptr)
+        // The clip is looked up (an instance-ID lookup) only when there is a spread to send.
+        const float spread = m_CurvesAt.spread;
+        if ((sent == nullptr || !sent->spreadSent || differs(sent->spread, spread)) &&
+            static_cast<AudioClip*>(m_AudioClip) != nullptr)
         {
-            const float spread = m_CurvesAt.spread;
-            if (sent == nullptr || !sent->spreadSent || differs(sent->spread, spread))
+            channel->set3DSpread(spread);
+            if (sent != nullptr)
             {
-                channel->set3DSpread(spread);
-                if (sent != nullptr)
-                {
-                    sent->spread = spread;
-                    sent->spreadSent = true;
-                }
+                sent->spread = spread;
+                sent->spreadSent = true;
             }
         }
         // A low-pass filter's curve closes its cutoff with distance.

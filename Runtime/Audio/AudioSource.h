@@ -198,6 +198,34 @@ private:
     bool IsGloballyPaused() const;
     bool IsEnabledAndActive();
 
+    // What a playing source's per-frame update reads, together: after the frame's sleep each
+    // cache line of it is a miss.
+    AudioListNode<AudioSource> m_Node;
+    FMOD::Channel* m_Channel = nullptr;
+    int32_t m_VelocityUpdateMode = 0;
+    std::vector<std::unique_ptr<AudioSourceOneShot>> m_OneShots;
+    Vector3f m_LastPosition;
+    // The velocity of the running update pass, given to every channel of it.
+    Vector3f m_PassVelocity;
+    bool m_HasPassVelocity = false;
+    // What the per-frame update last gave the main channel: a still source's settings are not sent
+    // again every frame (each kit call takes the system's lock). Forgotten with a new channel and
+    // when its 2D or 3D mode changes, which decides whether the kit keeps 3D attributes.
+    struct Sent3D
+    {
+        FMOD::Channel* channel = nullptr;
+        Quaternionf rotation = Quaternionf::identity(); // the orientation was turned from
+        FMOD_VECTOR orientation{}, position{}, velocity{};
+        float panLevel = 0.0f, spread = 0.0f;
+        bool panLevelSent = false, spreadSent = false;
+    } m_Sent3D;
+    // The pan level and spread curves at the last distance they were read at (a still source's
+    // distance is the same every frame); forgotten whenever either curve is written.
+    struct CurvesAt
+    {
+        bool valid = false;
+        float t = 0.0f, panLevel = 0.0f, spread = 0.0f;
+    } m_CurvesAt;
     PPtr<AudioClip> m_AudioClip;
     bool m_PlayOnAwake = true;
     float m_Volume = 1.0f;
@@ -221,42 +249,16 @@ private:
     float m_ConeOutsideAngle = 360.0f;
     float m_ConeOutsideVolume = 1.0f;
     bool m_IgnoreListenerPause = false;
-    AudioListNode<AudioSource> m_Node;
     AudioListNode<AudioSource> m_ScheduledNode;
     double m_RequestedStart = 0.0;
-    FMOD::Channel* m_Channel = nullptr;
     FMOD::ChannelGroup* m_DryGroup = nullptr;
     FMOD::ChannelGroup* m_WetGroup = nullptr;
     bool m_IgnoreListenerVolume = false;
     bool m_HasScheduledStart = false;
     bool m_HasScheduledEnd = false;
-    int32_t m_VelocityUpdateMode = 0;
-    Vector3f m_LastPosition;
     uint32_t m_TimeSamples = 0;
     bool m_PausedByScript = true;
-    std::vector<std::unique_ptr<AudioSourceOneShot>> m_OneShots;
     FMOD::DSP* m_CustomHeadDSP = nullptr;
-    // The velocity of the running update pass, given to every channel of it.
-    Vector3f m_PassVelocity;
-    bool m_HasPassVelocity = false;
-    // What the per-frame update last gave the main channel: a still source's settings are not sent
-    // again every frame (each kit call takes the system's lock). Forgotten with a new channel and
-    // when its 2D or 3D mode changes, which decides whether the kit keeps 3D attributes.
-    struct Sent3D
-    {
-        FMOD::Channel* channel = nullptr;
-        Quaternionf rotation = Quaternionf::identity(); // the orientation was turned from
-        FMOD_VECTOR orientation{}, position{}, velocity{};
-        float panLevel = 0.0f, spread = 0.0f;
-        bool panLevelSent = false, spreadSent = false;
-    } m_Sent3D;
-    // The pan level and spread curves at the last distance they were read at (a still source's
-    // distance is the same every frame); forgotten whenever either curve is written.
-    struct CurvesAt
-    {
-        bool valid = false;
-        float t = 0.0f, panLevel = 0.0f, spread = 0.0f;
-    } m_CurvesAt;
     // The mixer thread copies the pointer under the lock and reads the settings it names, which
     // are never changed once published.
     mutable std::mutex m_RolloffMutex;
