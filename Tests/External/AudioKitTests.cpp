@@ -33,6 +33,22 @@ constexpr int kRate = 48000;
 // The frames a stream's ring holds (AudioKit.h).
 constexpr unsigned kStreamRingFramesForTests = 32768;
 
+// One voice of the mixed-buffer cases: its clip, how it starts and what is changed at which
+// output frame (always between two renders, so mid-way through the kit's blocks).
+struct MixCase
+{
+    const char* name;
+    int channels;
+    size_t frames;
+    int clipRate;
+    bool loop;
+    float volume;
+    float pan;
+    // Frequency changes: from the output frame on (where a render piece starts), the voice plays at
+    // the frequency.
+    std::vector<std::pair<unsigned, float>> frequencyChanges;
+};
+
 // A system on the memory output at 48 kHz stereo.
 class AudioKitTest : public ::testing::Test
 {
@@ -62,6 +78,46 @@ protected:
         m_System->getOutputBuffer(&data, &count);
         EXPECT_EQ(count, frames);
         return std::vector<float>(data, data + (size_t)count * 2);
+    }
+    // A mix case's voice over its clip, playing paused at the case's volume and pan; null when the
+    // kit refused it. The sound goes to *sound when asked for.
+    FMOD::Channel* PlayCasePaused(const MixCase& c, const std::vector<float>& clip, FMOD::Sound** sound = nullptr)
+    {
+        FMOD::Sound* made = MakeSound(clip, c.channels, c.clipRate, c.loop ? (FMOD_MODE)FMOD_LOOP_NORMAL : (FMOD_MODE)0);
+        if (sound != nullptr)
+            *sound = made;
+        FMOD::Channel* channel = nullptr;
+        if (made == nullptr || m_System->playSound(FMOD_CHANNEL_FREE, made, true, &channel) != FMOD_OK || channel == nullptr)
+        {
+            ADD_FAILURE() << c.name << ": the kit did not play the case";
+            return nullptr;
+        }
+        EXPECT_EQ(channel->setVolume(c.volume), FMOD_OK) << c.name;
+        EXPECT_EQ(channel->setPan(c.pan), FMOD_OK) << c.name;
+        return channel;
+    }
+    // A source's groups as the engine lays them out: a dry group under a wet group under parent; the
+    // dry group is returned.
+    FMOD::ChannelGroup* AddSourceGroups(FMOD::ChannelGroup* parent)
+    {
+        FMOD::ChannelGroup *dry = nullptr, *wet = nullptr;
+        EXPECT_EQ(m_System->createChannelGroup("Dry Group", &dry), FMOD_OK);
+        EXPECT_EQ(m_System->createChannelGroup("Wet Group", &wet), FMOD_OK);
+        if (dry == nullptr || wet == nullptr)
+            return nullptr;
+        EXPECT_EQ(wet->addGroup(dry), FMOD_OK);
+        EXPECT_EQ(parent->addGroup(wet), FMOD_OK);
+        return dry;
+    }
+    std::vector<float> RenderPieces(std::initializer_list<unsigned> pieces)
+    {
+        std::vector<float> out;
+        for (unsigned piece : pieces)
+        {
+            const std::vector<float> rendered = Render(piece);
+            out.insert(out.end(), rendered.begin(), rendered.end());
+        }
+        return out;
     }
     static std::vector<float> Ramp(size_t n)
     {
@@ -231,21 +287,14 @@ TEST_F(AudioKitTest, LoopingWrapsAndPauseKeepsThePosition)
 
 namespace
 {
-// One voice of the mixed-buffer cases: its clip, how it starts and what is changed at which
-// output frame (always between two renders, so mid-way through the kit's blocks).
-struct MixCase
+// A case's clip of two tones; each case scales the first one's step by its own multiple.
+std::vector<float> TwoToneClip(const MixCase& c, double step, double multiple, double drift)
 {
-    const char* name;
-    int channels;
-    size_t frames;
-    int clipRate;
-    bool loop;
-    float volume;
-    float pan;
-    // Frequency changes: from the output frame on (where a render piece starts), the voice plays at
-    // the frequency.
-    std::vector<std::pair<unsigned, float>> frequencyChanges;
-};
+    std::vector<float> clip(c.frames * c.channels);
+    for (size_t i = 0; i < clip.size(); ++i)
+        clip[i] = (float)(0.4 * std::sin(step * (double)i * multiple) + 0.3 * std::cos(drift * (double)i));
+    return clip;
+}
 
 // The mix of one voice as the kit defines it, frame by frame: linear interpolation at the
 // double-precision position (the fraction in single precision), times volume, times the balance
@@ -312,13 +361,8 @@ TEST_F(AudioKitTest, MixedVoicesMatchTheFrameByFrameArithmeticToTheBit)
         for (size_t i = 0; i < data.size(); ++i)
             data[i] = (float)(0.5 * std::sin(0.013 * (double)i * (double)(k + 1)) + 0.25 * std::cos(0.0071 * (double)i));
         clips.push_back(data);
-        FMOD::Sound* sound =
-            MakeSound(clips.back(), c.channels, c.clipRate, c.loop ? (FMOD_MODE)FMOD_LOOP_NORMAL : (FMOD_MODE)0);
-        ASSERT_NE(sound, nullptr) << c.name;
-        FMOD::Channel* channel = nullptr;
-        ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK) << c.name;
-        ASSERT_EQ(channel->setVolume(c.volume), FMOD_OK);
-        ASSERT_EQ(channel->setPan(c.pan), FMOD_OK);
+        FMOD::Channel* channel = PlayCasePaused(c, clips.back());
+        ASSERT_NE(channel, nullptr);
         ASSERT_EQ(channel->setPaused(false), FMOD_OK);
         channels.push_back(channel);
         ReferenceVoice(c, clips.back(), kFrames, expected);
@@ -350,12 +394,9 @@ TEST_F(AudioKitTest, MixedVoicesMatchTheFrameByFrameArithmeticToTheBit)
         const MixCase& c = cases[k];
         std::vector<float> alone((size_t)kFrames * 2, 0.0f);
         ReferenceVoice(c, clips[k], kFrames, alone);
-        FMOD::Sound* sound =
-            MakeSound(clips[k], c.channels, c.clipRate, c.loop ? (FMOD_MODE)FMOD_LOOP_NORMAL : (FMOD_MODE)0);
-        FMOD::Channel* channel = nullptr;
-        ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
-        ASSERT_EQ(channel->setVolume(c.volume), FMOD_OK);
-        ASSERT_EQ(channel->setPan(c.pan), FMOD_OK);
+        FMOD::Sound* sound = nullptr;
+        FMOD::Channel* channel = PlayCasePaused(c, clips[k], &sound);
+        ASSERT_NE(channel, nullptr);
         ASSERT_EQ(channel->setPaused(false), FMOD_OK);
         std::vector<float> single;
         done = 0;
@@ -402,23 +443,14 @@ TEST_F(AudioKitTest, GroupsOfOneVoiceMixLikeTheVoiceAndTheTreeSumsInItsOrder)
     for (size_t k = 0; k < cases.size(); ++k)
     {
         const MixCase& c = cases[k];
-        clips[k].resize(c.frames * c.channels);
-        for (size_t i = 0; i < clips[k].size(); ++i)
-            clips[k][i] = (float)(0.4 * std::sin(0.021 * (double)i * (double)(k + 2)) + 0.3 * std::cos(0.0037 * (double)i));
-        FMOD::Sound* sound =
-            MakeSound(clips[k], c.channels, c.clipRate, c.loop ? (FMOD_MODE)FMOD_LOOP_NORMAL : (FMOD_MODE)0);
-        FMOD::Channel* channel = nullptr;
-        ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
-        ASSERT_EQ(channel->setVolume(c.volume), FMOD_OK);
-        ASSERT_EQ(channel->setPan(c.pan), FMOD_OK);
+        clips[k] = TwoToneClip(c, 0.021, (double)(k + 2), 0.0037);
+        FMOD::Channel* channel = PlayCasePaused(c, clips[k]);
+        ASSERT_NE(channel, nullptr);
         FMOD::ChannelGroup* target = shared;
         if (k > 0)
         {
-            FMOD::ChannelGroup *dry = nullptr, *wet = nullptr;
-            ASSERT_EQ(m_System->createChannelGroup("Dry Group", &dry), FMOD_OK);
-            ASSERT_EQ(m_System->createChannelGroup("Wet Group", &wet), FMOD_OK);
-            ASSERT_EQ(wet->addGroup(dry), FMOD_OK);
-            ASSERT_EQ(shared->addGroup(wet), FMOD_OK);
+            FMOD::ChannelGroup* dry = AddSourceGroups(shared);
+            ASSERT_NE(dry, nullptr);
             if (k == 2)
             {
                 ASSERT_EQ(dry->setVolume(0.5f), FMOD_OK);
@@ -441,12 +473,7 @@ TEST_F(AudioKitTest, GroupsOfOneVoiceMixLikeTheVoiceAndTheTreeSumsInItsOrder)
         sum += alone[3][i];
         expected[i] = 0.0f + sum * 0.8f;
     }
-    std::vector<float> out;
-    for (unsigned piece : {700u, 33u, 767u})
-    {
-        const std::vector<float> rendered = Render(piece);
-        out.insert(out.end(), rendered.begin(), rendered.end());
-    }
+    const std::vector<float> out = RenderPieces({700u, 33u, 767u});
     for (size_t i = 0; i < expected.size(); ++i)
         ASSERT_EQ(out[i], expected[i]) << "frame " << i / 2 << " speaker " << i % 2;
 }
@@ -480,23 +507,14 @@ TEST_F(AudioKitTest, AUnitGainTreeSumsItsVoicesInTheGroupsOrder)
     for (size_t k = 0; k < cases.size(); ++k)
     {
         const MixCase& c = cases[k];
-        clips[k].resize(c.frames * c.channels);
-        for (size_t i = 0; i < clips[k].size(); ++i)
-            clips[k][i] = (float)(0.4 * std::sin(0.017 * (double)i * (double)(k + 3)) + 0.3 * std::cos(0.0041 * (double)i));
-        FMOD::Sound* sound =
-            MakeSound(clips[k], c.channels, c.clipRate, c.loop ? (FMOD_MODE)FMOD_LOOP_NORMAL : (FMOD_MODE)0);
-        FMOD::Channel* channel = nullptr;
-        ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
-        ASSERT_EQ(channel->setVolume(c.volume), FMOD_OK);
-        ASSERT_EQ(channel->setPan(c.pan), FMOD_OK);
+        clips[k] = TwoToneClip(c, 0.017, (double)(k + 3), 0.0041);
+        FMOD::Channel* channel = PlayCasePaused(c, clips[k]);
+        ASSERT_NE(channel, nullptr);
         FMOD::ChannelGroup* target = k == 0 ? shared : half;
         if (k > 0 && k + 1 < cases.size())
         {
-            FMOD::ChannelGroup *dry = nullptr, *wet = nullptr;
-            ASSERT_EQ(m_System->createChannelGroup("Dry Group", &dry), FMOD_OK);
-            ASSERT_EQ(m_System->createChannelGroup("Wet Group", &wet), FMOD_OK);
-            ASSERT_EQ(wet->addGroup(dry), FMOD_OK);
-            ASSERT_EQ(shared->addGroup(wet), FMOD_OK);
+            FMOD::ChannelGroup* dry = AddSourceGroups(shared);
+            ASSERT_NE(dry, nullptr);
             target = dry;
         }
         ASSERT_EQ(channel->setChannelGroup(target), FMOD_OK);
@@ -512,12 +530,7 @@ TEST_F(AudioKitTest, AUnitGainTreeSumsItsVoicesInTheGroupsOrder)
         sum += (0.0f + alone.back()[i]) * 0.5f;
         expected[i] = sum;
     }
-    std::vector<float> out;
-    for (unsigned piece : {700u, 33u, 767u})
-    {
-        const std::vector<float> rendered = Render(piece);
-        out.insert(out.end(), rendered.begin(), rendered.end());
-    }
+    const std::vector<float> out = RenderPieces({700u, 33u, 767u});
     for (size_t i = 0; i < expected.size(); ++i)
         ASSERT_EQ(out[i], expected[i]) << "frame " << i / 2 << " speaker " << i % 2;
 }
