@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace
 {
@@ -90,4 +91,13 @@ void SystemFreePopulated(void* ptr)
         return;
     char* raw = static_cast<char*>(ptr) - kPrefix;
     munmap(raw, *reinterpret_cast<size_t*>(raw) + kPrefix);
+}
+
+void SystemPopulatePages(void* data, size_t bytes)
+{
+    const uintptr_t pageMask = (uintptr_t)sysconf(_SC_PAGESIZE) - 1;
+    const uintptr_t begin = ((uintptr_t)data + pageMask) & ~pageMask;
+    const uintptr_t end = ((uintptr_t)data + bytes) & ~pageMask;
+    if (data != nullptr && end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 }

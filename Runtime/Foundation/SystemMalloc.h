@@ -14,6 +14,10 @@ size_t SystemMallocSize(const void* ptr);
 // SystemFreePopulated; SystemMallocSize works on it.
 void* SystemMallocPopulated(size_t size);
 void SystemFreePopulated(void* ptr);
+// Makes the whole pages inside [data, data + bytes) resident at once, their contents unchanged, for
+// memory about to be written all over: one call instead of a fault per page. Where the kernel lacks
+// the advice, the pages fault in as before.
+void SystemPopulatePages(void* data, size_t bytes);
 
 // Test aid: requests above this many bytes fail as if the system were out of memory (0 = no limit).
 void SetSystemMallocFailureThreshold(size_t bytes);

@@ -19,6 +19,7 @@
 
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryManager.h"
+#include "Runtime/Foundation/SystemMalloc.h"
 
 namespace
 {
@@ -209,7 +210,7 @@ bool InstanceIDMap::Reserve(size_t count)
     // per sixteen buckets lands on every page of the keys, values and class IDs alike, so they are
     // all made resident in one call instead (nothing is resident that the batch would not touch).
     if (m_BlockFromSystem && count >= m_BucketCount / 16)
-        madvise(m_Keys, BlockBytes(m_BucketCount), MADV_POPULATE_WRITE);
+        SystemPopulatePages(m_Keys, BlockBytes(m_BucketCount));
     return true;
 }
 

@@ -1,14 +1,12 @@
 #include "Runtime/Player/UnloadUnusedAssets.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <unordered_map>
 #include <vector>
 
 #include "Runtime/Foundation/DynamicArray.h"
 #include "Runtime/Foundation/GlobalCallbacks.h"
 #include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Foundation/SystemMalloc.h"
 #include "Runtime/Foundation/TimeHelper.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptLiveness.h"
@@ -61,17 +59,6 @@ bool IsLeafClass(int32_t classID)
     default:
         return false;
     }
-}
-
-// A level's list is megabytes of fresh pages, each faulted in on its first write: made resident in
-// one call instead (the contents are not changed; a kernel without the advice faults as before).
-void PrefaultPages(void* data, size_t bytes)
-{
-    const uintptr_t pageMask = (uintptr_t)sysconf(_SC_PAGESIZE) - 1;
-    const uintptr_t begin = ((uintptr_t)data + pageMask) & ~pageMask;
-    const uintptr_t end = ((uintptr_t)data + bytes) & ~pageMask;
-    if (data != nullptr && end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 }
 
 bool IsDontSave(const Object& object)
@@ -134,7 +121,8 @@ public:
         if (map != nullptr)
         {
             m_Objects.reserve(map->Size());
-            PrefaultPages(m_Objects.data(), m_Objects.capacity() * sizeof(ObjectEntry));
+            // Megabytes of fresh pages for a level, about to be written through.
+            SystemPopulatePages(m_Objects.data(), m_Objects.capacity() * sizeof(ObjectEntry));
             map->ForEach([&](int32_t, Object* object) {
                 if (object == nullptr)
                     return;
