@@ -23,6 +23,8 @@
 #include "Support/LogCapture.h"
 #include "Tools/SerializedFileWriter/AnimatorAssetWriter.h"
 
+using animtest::AttachAnimator;
+
 namespace
 {
 const bool s_AnimationModuleAdded = AddBehaviourTestModule(&RegisterModule_Animation);
@@ -222,11 +224,7 @@ TEST_F(AnimationEventScripts, AnAnimatorFiresTheEventsOfItsStatesClipOnceItHasSo
     ASSERT_TRUE(BuildGenericAvatar(*avatar, {"", "b0"}));
     ASSERT_TRUE(BuildStateRowController(*controller, {clip}, {"Turn"}));
     controller->PostLoad(kPostLoadDefault);
-    Animator* animator = NewObject<Animator>();
-    animator->Reset();
-    m_Object->AttachComponent(*animator);
-    animator->SetAvatar(avatar);
-    animator->SetRuntimeAnimatorController(controller);
+    Animator* animator = AttachAnimator(*m_Object, avatar, controller);
     ASSERT_TRUE(animator->IsInitialized());
     TakeEvents();
     animator->Update(0.25f);
@@ -281,11 +279,7 @@ TEST_F(AnimationEventScripts, EventsThatAppearAfterEventFreeFramesAreFired)
         SCOPED_TRACE(c.name);
         clip->GetEventsForEditing().clear();
         stepping->GetEventsForEditing().clear();
-        Animator* animator = NewObject<Animator>();
-        animator->Reset();
-        m_Object->AttachComponent(*animator);
-        animator->SetAvatar(avatar);
-        animator->SetRuntimeAnimatorController(controller);
+        Animator* animator = AttachAnimator(*m_Object, avatar, controller);
         ASSERT_TRUE(animator->IsInitialized());
         TakeEvents();
         animator->Update(0.25f);

@@ -1,6 +1,7 @@
 #pragma once
 // Clips for the animation tests (and the seeds of their fuzz targets): made through the object model,
-// float curves of given keys, and a clip with every field filled and an Animator muscle clip.
+// float curves of given keys, a clip with every field filled and an Animator muscle clip, and an
+// Animator on a game object.
 #include <cstring>
 #include <fstream>
 #include <initializer_list>
@@ -9,10 +10,13 @@
 #include <vector>
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Core/BuiltinValueNames.h"
 #include "Tools/SerializedFileWriter/AnimationClipWriter.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/TypeTree.h"
+#include "Support/TestGameObjects.h"
 
 namespace animtest
 {
@@ -36,6 +40,17 @@ inline AnimationClip* NewClip(const char* name = "clip")
     clip->SetName(name);
     clip->PostLoad(0);
     return clip;
+}
+
+// An Animator on gameObject playing controller over avatar.
+inline Animator* AttachAnimator(GameObject& gameObject, Avatar* avatar, RuntimeAnimatorController* controller)
+{
+    Animator* animator = NewObject<Animator>();
+    animator->Reset();
+    gameObject.AttachComponent(*animator);
+    animator->SetAvatar(avatar);
+    animator->SetRuntimeAnimatorController(controller);
+    return animator;
 }
 
 // A float curve through (time, value) keys with the given slopes.

@@ -26,6 +26,8 @@
 #include "Support/LogCapture.h"
 #include "Tools/SerializedFileWriter/AnimatorSteeringControllerWriter.h"
 
+using animtest::AttachAnimator;
+
 namespace
 {
 const bool s_AnimationModuleAdded = AddBehaviourTestModule(&RegisterModule_Animation);
@@ -33,16 +35,6 @@ const bool s_AnimationModuleAdded = AddBehaviourTestModule(&RegisterModule_Anima
 constexpr float kStep = 0.1f;
 
 int32_t Hash(const char* name) { return int32_t(BindingHash(std::string(name))); }
-
-Animator* AttachAnimator(GameObject& gameObject, Avatar* avatar, RuntimeAnimatorController* controller)
-{
-    Animator* animator = NewObject<Animator>();
-    animator->Reset();
-    gameObject.AttachComponent(*animator);
-    animator->SetAvatar(avatar);
-    animator->SetRuntimeAnimatorController(controller);
-    return animator;
-}
 
 class AnimatorControl : public BehaviourTest
 {

@@ -24,6 +24,7 @@
 
 namespace
 {
+using animtest::AttachAnimator;
 using animtest::FindNode;
 using animtest::FindType;
 using animtest::FindWords;
@@ -428,11 +429,7 @@ Animator* AddRowAnimator(GameObject*& root, Avatar* avatar, RuntimeAnimatorContr
     root = NewGameObject("Walker");
     GameObject* bone = NewGameObject("Bone");
     GetTransform(*bone)->SetParent(GetTransform(*root));
-    Animator* animator = NewObject<Animator>();
-    animator->Reset();
-    root->AttachComponent(*animator);
-    animator->SetAvatar(avatar);
-    animator->SetRuntimeAnimatorController(controller);
+    Animator* animator = AttachAnimator(*root, avatar, controller);
     return animator;
 }
 
