@@ -16,8 +16,12 @@
 // rest: the mixing threads); *_silent_all_ms_per_s the silent run's own; *_threads the thread
 // count with sound; godot_over_kavra Godot's all-thread figure over the player's (above 1: the
 // player is ahead).
+// *_rounds_at_most_godot and *_rounds_at_most_half_godot count the rounds whose all-thread
+// figure was at most Godot's, or half of it, in the same round.
 // KAVRA_BENCH_PLAYER names another player program to run instead; KAVRA_BENCH_OTHER_PLAYER one to
 // run as well, in the same turns (other_* columns: a before-and-after in one run).
+// KAVRA_BENCH_MIXER_ROUNDS (default 9) and KAVRA_BENCH_MIXER_WINDOW_S (default 4) set the rounds
+// and each window's seconds: more rounds steady the medians against the rounds' swings.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -43,7 +47,19 @@ extern char** environ;
 namespace
 {
 constexpr double kSettleSeconds = 1.5;
-constexpr double kWindowSeconds = 4.0;
+
+double EnvNumber(const char* name, double fallback, double low, double high)
+{
+    const char* text = getenv(name);
+    if (text == nullptr || text[0] == 0)
+        return fallback;
+    char* end = nullptr;
+    const double value = strtod(text, &end);
+    return end != text && *end == 0 && value >= low && value <= high ? value : fallback;
+}
+
+const double kWindowSeconds = EnvNumber("KAVRA_BENCH_MIXER_WINDOW_S", 4.0, 0.5, 120.0);
+const int kRounds = (int)EnvNumber("KAVRA_BENCH_MIXER_ROUNDS", 9.0, 1.0, 200.0);
 
 using Clock = std::chrono::steady_clock;
 
@@ -342,7 +358,21 @@ void BM_Mixer_32LoopingTones_PerSecondOfSound(benchmark::State& state)
     {
         peer.Report(state, "godot");
         state.counters["godot_over_kavra"] = peer.AllBeyond() / kavra.AllBeyond();
+        // Rounds whose all-thread figure is at most Godot's, and at most half of it, in that round.
+        auto rounds = [&peer](const SideRounds& side, double share) {
+            int met = 0;
+            for (size_t i = 0; i < side.all.size() && i < peer.all.size(); ++i)
+                met += side.all[i] <= share * peer.all[i] ? 1 : 0;
+            return (double)met;
+        };
+        state.counters["kavra_rounds_at_most_godot"] = rounds(kavra, 1.0);
+        state.counters["kavra_rounds_at_most_half_godot"] = rounds(kavra, 0.5);
+        if (withOther)
+        {
+            state.counters["other_rounds_at_most_godot"] = rounds(before, 1.0);
+            state.counters["other_rounds_at_most_half_godot"] = rounds(before, 0.5);
+        }
     }
 }
-BENCHMARK(BM_Mixer_32LoopingTones_PerSecondOfSound)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+BENCHMARK(BM_Mixer_32LoopingTones_PerSecondOfSound)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kRounds);
 } // namespace

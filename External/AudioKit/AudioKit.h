@@ -612,7 +612,10 @@ public:
     FMOD_RESULT getDSPClock(unsigned int* hi, unsigned int* lo);
     // Holds the system's lock (the mixer's too) until unlockDSP: a run of calls from one thread
     // then takes it once, each call's own taking being the recursive one. Pairs, on one thread.
-    FMOD_RESULT lockDSP();
+    // channelsEnded, when given: how many channel handles have gone stale (ended, stopped, taken
+    // for another sound) since the system was made, read under the lock once the blocks due are
+    // mixed; while it stays the same, every handle the caller holds still names its voice.
+    FMOD_RESULT lockDSP(unsigned long long* channelsEnded = nullptr);
     FMOD_RESULT unlockDSP();
 
     // Capture: drivers are the record devices set with FMOD_SetRecordDevices.

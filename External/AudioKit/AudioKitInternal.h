@@ -434,6 +434,15 @@ struct FMOD::System::Impl
     std::vector<AudioKitDetail::SoundState*> sounds;
     std::vector<AudioKitDetail::DSPState*> dsps;
     std::vector<AudioKitDetail::Voice> voices;
+    // Channel handles gone stale (ended, stopped or taken for another sound) since the system was
+    // made: a caller whose count is unchanged knows each handle it holds still names its voice.
+    uint64_t channelsEnded = 0;
+    void EndVoice(AudioKitDetail::Voice& voice)
+    {
+        voice.active = false;
+        ++voice.generation;
+        ++channelsEnded;
+    }
     std::vector<AudioKitDetail::ReverbState*> reverbs;
     // The 3D reverbs' processor (made with the first zone), its input of channel sends, and the
     // zone that drove it last.

@@ -372,10 +372,7 @@ void System::Impl::MixVoice(Voice& voice, int index, float* dest, unsigned frame
     {
         MixDSPVoice(voice, dest, first, last, left, right, gain);
         if (ends)
-        {
-            voice.active = false;
-            ++voice.generation;
-        }
+            EndVoice(voice);
         return;
     }
     SoundState& sound = *voice.sound;
@@ -384,24 +381,19 @@ void System::Impl::MixVoice(Voice& voice, int index, float* dest, unsigned frame
     if (sound.stream != nullptr)
     {
         if (MixStreamVoice(voice, dest, first, last, step, gain, left, right, tapping) || ends)
-        {
-            voice.active = false;
-            ++voice.generation;
-        }
+            EndVoice(voice);
         return;
     }
     if (length == 0)
     {
-        voice.active = false;
-        ++voice.generation;
+        EndVoice(voice);
         return;
     }
     const bool ended = tapping ? ResampleInto<true>(voice, dest, first, last, step, gain, left, right, outChannels)
                                : ResampleInto<false>(voice, dest, first, last, step, gain, left, right, outChannels);
     if (ended || ends)
     {
-        voice.active = false;
-        ++voice.generation;
+        EndVoice(voice);
     }
 }
 
@@ -1055,10 +1047,7 @@ FMOD_RESULT FMOD::Sound::release()
     MixLock lock(system->mutex);
     for (Voice& voice : system->voices)
         if (voice.active && voice.sound == self)
-        {
-            voice.active = false;
-            ++voice.generation;
-        }
+            system->EndVoice(voice);
     system->StopRecordingsOf(self);
     system->sounds.erase(std::remove(system->sounds.begin(), system->sounds.end(), self), system->sounds.end());
     FreeSoundData(*system, *self);
@@ -1296,10 +1285,7 @@ FMOD_RESULT FMOD::DSP::release()
     }
     for (Voice& voice : system->voices)
         if (voice.active && voice.dsp == self)
-        {
-            voice.active = false;
-            ++voice.generation;
-        }
+            system->EndVoice(voice);
     system->dsps.erase(std::remove(system->dsps.begin(), system->dsps.end(), self), system->dsps.end());
     delete self;
     return FMOD_OK;
@@ -1358,9 +1344,8 @@ FMOD_RESULT FMOD::DSP::getUserData(void** data)
 // Channels.
 FMOD_RESULT FMOD::Channel::stop()
 {
-    return WithVoice(this, [](Voice& v, System::Impl&) {
-        v.active = false;
-        ++v.generation;
+    return WithVoice(this, [](Voice& v, System::Impl& system) {
+        system.EndVoice(v);
         return FMOD_OK;
     });
 }

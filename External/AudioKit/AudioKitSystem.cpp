@@ -750,10 +750,7 @@ FMOD_RESULT System::close()
         return FMOD_OK;
     for (Voice& voice : m_Impl->voices)
         if (voice.active)
-        {
-            voice.active = false;
-            ++voice.generation;
-        }
+            m_Impl->EndVoice(voice);
     for (System::Impl::Recording& recording : m_Impl->recordings)
         recording = System::Impl::Recording();
     for (SoundState* sound : m_Impl->sounds)
@@ -1143,10 +1140,7 @@ FMOD_RESULT System::StartVoice(FMOD_CHANNELINDEX index, SoundState* sound, DSPSt
             // A stream plays on one channel at a time, from its start.
             for (size_t other = 0; other < m_Impl->voices.size(); ++other)
                 if ((int)other != i && m_Impl->voices[other].active && m_Impl->voices[other].sound == sound)
-                {
-                    m_Impl->voices[other].active = false;
-                    ++m_Impl->voices[other].generation;
-                }
+                    m_Impl->EndVoice(m_Impl->voices[other]);
             RestartStream(*sound->stream);
         }
         voice.sound = sound;
@@ -1186,6 +1180,7 @@ int System::Impl::AllocateVoice()
             return -1;
         chosen = worst;
         ++voices[(size_t)chosen].generation;
+        ++channelsEnded;
     }
     Voice& voice = voices[(size_t)chosen];
     const uint32_t generation = voice.generation;
@@ -1207,9 +1202,11 @@ FMOD_RESULT System::getDSPClock(unsigned int* hi, unsigned int* lo)
     return FMOD_OK;
 }
 
-FMOD_RESULT System::lockDSP()
+FMOD_RESULT System::lockDSP(unsigned long long* channelsEnded)
 {
     m_Impl->mutex.lock();
+    if (channelsEnded != nullptr)
+        *channelsEnded = m_Impl->channelsEnded;
     return FMOD_OK;
 }
 

@@ -576,6 +576,8 @@ void TransformBindingSet::RemoveTarget(TransformBindingSet& set, Object* object)
 
 void WriteSkeletonPoseToTransforms(const TransformBindingSet& set, const SkeletonPose& localPose)
 {
+    // The pose is written into the transforms' fields directly: the scene's write stamp moves here.
+    NoteSceneWrite();
     for (uint32_t i = 1; i < set.skeletonTransformCount && i < localPose.m_Count; ++i)
     {
         Transform* t = set.skeletonTransforms[i];
@@ -588,6 +590,7 @@ void WriteSkeletonPoseToTransforms(const TransformBindingSet& set, const Skeleto
 
 void WriteTransformValues(const GenericBindingSet& set, const ValueArray& values, const Transform* skip)
 {
+    NoteSceneWrite();
     ForEachBoundTransformValue(set, [&](Transform& t, uint32_t attribute, uint32_t slot) {
         if (&t == skip)
             return;

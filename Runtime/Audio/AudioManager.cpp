@@ -533,9 +533,25 @@ void AudioManager::Update()
         return;
     ProcessScheduledSources();
     m_Listeners.ForEach([](AudioListener& listener) { listener.Update(); });
-    // The sources' channel calls (a few each a frame) take the kit's lock once between them.
-    m_System->lockDSP();
-    m_Sources.ForEach([](AudioSource& source) { source.Update(); });
+    // The sources' channel calls (a few each a frame) take the kit's lock once between them; the
+    // count of stale channel handles comes with it, after the blocks due were mixed.
+    unsigned long long channelsEnded = 0;
+    m_System->lockDSP(&channelsEnded);
+    const uint64_t stamp = ReadSceneWriteStamp();
+    const AudioListener* listener = GetActiveListener();
+    const Vector3f listenerAt = listener != nullptr ? listener->GetLastPosition() : Vector3f(0.0f, 0.0f, 0.0f);
+    SourcesWorld& world = m_SourcesWorld;
+    if (stamp != world.stamp || channelsEnded != world.channelsEnded || listener != world.listener ||
+        std::memcmp(&listenerAt, &world.listenerAt, sizeof(listenerAt)) != 0)
+    {
+        world.stamp = stamp;
+        world.channelsEnded = channelsEnded;
+        world.listener = listener;
+        world.listenerAt = listenerAt;
+        ++world.serial;
+    }
+    const uint64_t serial = world.serial;
+    m_Sources.ForEach([serial](AudioSource& source) { source.UpdateInFrame(serial); });
     m_System->unlockDSP();
     m_ReverbZones.ForEach([](AudioReverbZone& zone) { zone.Update(); });
     m_System->update();

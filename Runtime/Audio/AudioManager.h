@@ -138,6 +138,18 @@ private:
     float m_AppliedVolume = 1.0f;
     bool m_IsPaused = false;
     AudioList<AudioSource> m_Sources;
+    // What the sources' frame depends on beyond each source: the scene's write stamp, the kit's
+    // count of stale channel handles and the active listener's position. The serial moves on when
+    // any of them changed since the last frame; a source found settled at the running serial
+    // skips its frame.
+    struct SourcesWorld
+    {
+        uint64_t stamp = 0;
+        unsigned long long channelsEnded = 0;
+        const AudioListener* listener = nullptr;
+        Vector3f listenerAt{0.0f, 0.0f, 0.0f};
+        uint64_t serial = 1;
+    } m_SourcesWorld;
     AudioList<AudioSource> m_PausedSources;
     AudioList<AudioListener> m_Listeners;
     AudioList<AudioSource> m_ScheduledSources;

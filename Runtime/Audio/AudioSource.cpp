@@ -486,6 +486,7 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
     }
     FMOD::Channel* channel = oneShot->channel;
     m_OneShots.push_back(std::move(oneShot));
+    m_Settled.serial = 0;
     ApplyChannelSettings();
     const bool globalPause = IsGloballyPaused();
     channel->setPaused(globalPause);
@@ -837,10 +838,22 @@ bool AudioSource::GetSpectrumData(float* data, int count, int channelOffset, FMO
 
 void AudioSource::Update()
 {
+    UpdateInFrame(0);
+}
+
+void AudioSource::UpdateInFrame(uint64_t settledSerial)
+{
     if (m_VelocityUpdateMode == 0 && GetGameObjectPtr() != nullptr)
         m_VelocityUpdateMode = AudioManager::GetAutomaticUpdateMode(GetGameObject());
-    if (m_VelocityUpdateMode == 2)
-        UpdateChannels();
+    if (m_VelocityUpdateMode == 2 && !IsSettled(settledSerial))
+        UpdateChannels(settledSerial);
+}
+
+bool AudioSource::IsSettled(uint64_t settledSerial) const
+{
+    return settledSerial != 0 && m_Settled.serial == settledSerial && m_Settled.channel == m_Channel &&
+           m_Channel != nullptr && std::memcmp(&m_Settled.maxDistance, &m_MaxDistance, sizeof(m_MaxDistance)) == 0 &&
+           m_Settled.curvesValid == m_CurvesAt.valid;
 }
 
 void AudioSource::FixedUpdate()
@@ -851,11 +864,14 @@ void AudioSource::FixedUpdate()
         UpdateChannels();
 }
 
-void AudioSource::UpdateChannels()
+void AudioSource::UpdateChannels(uint64_t settledSerial)
 {
+    m_Settled.serial = 0;
     if (!IsEnabledAndActive())
         return;
     m_HasPassVelocity = false;
+    bool settled = false;
+    bool* settledOut = settledSerial != 0 && m_OneShots.empty() ? &settled : nullptr;
     // The transform's position as the channels' updates read it (nothing moves it meanwhile).
     std::optional<Vector3f> position;
     for (size_t i = 0; i < m_OneShots.size();)
@@ -880,12 +896,14 @@ void AudioSource::UpdateChannels()
             m_Channel = nullptr;
         }
         else if (!paused)
-            UpdateChannel3D(m_Channel, true, &position);
+            UpdateChannel3D(m_Channel, true, &position, settledOut);
     }
     if (position)
         m_LastPosition = *position;
     else if (Transform* transform = GetGameObject().QueryComponent<Transform>())
         m_LastPosition = transform->GetPosition();
+    if (settled && m_Channel != nullptr)
+        m_Settled = Settled{settledSerial, m_Channel, m_MaxDistance, m_CurvesAt.valid};
 }
 
 Vector3f AudioSource::ComputeVelocity(const Vector3f& position, Component* rigidbody)
@@ -909,7 +927,8 @@ Vector3f AudioSource::ComputeVelocity(const Vector3f& position, Component* rigid
 }
 
 // known: the caller has just found the channel live.
-bool AudioSource::UpdateChannel3D(FMOD::Channel* channel, bool known, std::optional<Vector3f>* positionRead)
+bool AudioSource::UpdateChannel3D(FMOD::Channel* channel, bool known, std::optional<Vector3f>* positionRead,
+                                  bool* settled)
 {
     if (channel == nullptr)
         return false;
@@ -953,6 +972,9 @@ bool AudioSource::UpdateChannel3D(FMOD::Channel* channel, bool known, std::optio
     transform->GetPositionAndRotation(position, rotation);
     if (positionRead != nullptr)
         *positionRead = position;
+    // At the position of the pass before, without a rigidbody, the velocity is 0 and stays so.
+    const bool still = rigidbody == nullptr && lowPass == nullptr && !m_HasPassVelocity &&
+                       std::memcmp(&position, &m_LastPosition, sizeof(position)) == 0;
     const Vector3f velocity = ComputeVelocity(position, rigidbody);
     // The main channel is given only what differs, to the bit, from what it was last given: the
     // same call again would leave the kit as it is.
@@ -1026,6 +1048,9 @@ bool AudioSource::UpdateChannel3D(FMOD::Channel* channel, bool known, std::optio
             if (lowPass->GetCustomLowpassLevelCurve().GetKeyCount() > 1)
                 lowPass->SetCutoffFrequency(22000.0f - 21990.0f * EvaluateClamped(lowPass->GetCustomLowpassLevelCurve(), t));
     }
+    if (settled != nullptr)
+        *settled = still && sent != nullptr && sent->channel == channel &&
+                   (listener == nullptr || (sent->panLevelSent && sent->spreadSent));
     return true;
 }
 

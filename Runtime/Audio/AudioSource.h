@@ -53,6 +53,9 @@ public:
     void Reset() override;
     void Deactivate(int32_t mode) override;
     void Update() override;
+    // The audio manager's frame: settledSerial names the state of everything beyond the source
+    // that its update reads (0: unknown, update in full).
+    void UpdateInFrame(uint64_t settledSerial);
     void FixedUpdate() override;
     void AddToManager() override;
     void RemoveFromManager() override;
@@ -190,9 +193,15 @@ private:
     void DetachCustomHead();
     void DetachFiltersWhenSilent();
     Vector3f ComputeVelocity(const Vector3f& position, Component* rigidbody);
-    void UpdateChannels();
-    bool UpdateChannel3D(FMOD::Channel* channel, bool known = false, std::optional<Vector3f>* positionRead = nullptr);
-    void ForgetSent3D() { m_Sent3D.channel = nullptr; }
+    void UpdateChannels(uint64_t settledSerial = 0);
+    bool UpdateChannel3D(FMOD::Channel* channel, bool known = false, std::optional<Vector3f>* positionRead = nullptr,
+                         bool* settled = nullptr);
+    bool IsSettled(uint64_t settledSerial) const;
+    void ForgetSent3D()
+    {
+        m_Sent3D.channel = nullptr;
+        m_Settled.serial = 0;
+    }
     void PublishRolloff();
     void ReleaseGroups();
     bool IsGloballyPaused() const;
@@ -202,7 +211,28 @@ private:
     // cache line of it is a miss.
     AudioListNode<AudioSource> m_Node;
     FMOD::Channel* m_Channel = nullptr;
+    // The manager's serial at the last update that found this source settled: its main channel
+    // playing, no one-shots, no rigidbody or low-pass filter, at the position of the update
+    // before, every 3D setting given to the channel. While the serial, the channel, the max
+    // distance and the curves' kept values stay, the update would give and change nothing; a
+    // one-shot played and the kept 3D settings forgotten clear the serial. The fields the check
+    // reads share the node's cache lines.
+    struct Settled
+    {
+        uint64_t serial = 0;
+        FMOD::Channel* channel = nullptr;
+        float maxDistance = 0.0f;
+        bool curvesValid = false;
+    } m_Settled;
+    float m_MaxDistance = 500.0f;
     int32_t m_VelocityUpdateMode = 0;
+    // The pan level and spread curves at the last distance they were read at (a still source's
+    // distance is the same every frame); forgotten whenever either curve is written.
+    struct CurvesAt
+    {
+        bool valid = false;
+        float t = 0.0f, panLevel = 0.0f, spread = 0.0f;
+    } m_CurvesAt;
     std::vector<std::unique_ptr<AudioSourceOneShot>> m_OneShots;
     Vector3f m_LastPosition;
     // The velocity of the running update pass, given to every channel of it.
@@ -219,13 +249,6 @@ private:
         float panLevel = 0.0f, spread = 0.0f;
         bool panLevelSent = false, spreadSent = false;
     } m_Sent3D;
-    // The pan level and spread curves at the last distance they were read at (a still source's
-    // distance is the same every frame); forgotten whenever either curve is written.
-    struct CurvesAt
-    {
-        bool valid = false;
-        float t = 0.0f, panLevel = 0.0f, spread = 0.0f;
-    } m_CurvesAt;
     PPtr<AudioClip> m_AudioClip;
     bool m_PlayOnAwake = true;
     float m_Volume = 1.0f;
@@ -235,7 +258,6 @@ private:
     int32_t m_Priority = 128;
     float m_DopplerLevel = 1.0f;
     float m_MinDistance = 1.0f;
-    float m_MaxDistance = 500.0f;
     float m_Pan = 0.0f;
     int32_t m_RolloffMode = kLogarithmic;
     bool m_BypassEffects = false;

@@ -276,6 +276,7 @@ GameObject* ProduceGameObjectShell(GameObject& source, Production& production)
 
     GameObject::Container& sourceComponents = source.GetComponentContainerInternal();
     GameObject::Container& cloneComponents = clone.GetComponentContainerInternal();
+    NoteSceneWrite();
     const size_t componentCount = sourceComponents.size();
     cloneComponents.resize_initialized(componentCount, ComponentPair());
     for (size_t i = 0; i < componentCount; ++i)
@@ -465,7 +466,10 @@ void DestroyClonesFrom(CloneRemapTable& table, size_t first)
         if (clone == nullptr)
             continue;
         if (IsDerived(*clone, ClassID_GameObject))
+        {
+            NoteSceneWrite();
             static_cast<GameObject*>(clone)->GetComponentContainerInternal().clear();
+        }
         if (IsDerived(*clone, ClassID_Transform))
         {
             Transform* transform = static_cast<Transform*>(clone);

@@ -89,6 +89,7 @@ int32_t GameObject::GetComponentIndex(const Component* component)
 
 void GameObject::AttachComponent(Component& component)
 {
+    NoteSceneWrite();
     ComponentPair pair;
     pair.classID = component.GetClassID();
     pair.component = &component;
@@ -105,6 +106,7 @@ void GameObject::AttachComponent(Component& component)
 
 void GameObject::AddComponentPairNoNotify(Component& component)
 {
+    NoteSceneWrite();
     ComponentPair pair;
     pair.classID = component.GetClassID();
     pair.component = &component;
@@ -114,6 +116,7 @@ void GameObject::AddComponentPairNoNotify(Component& component)
 
 void GameObject::EraseComponentPair(int32_t index)
 {
+    NoteSceneWrite();
     m_Component.erase(m_Component.begin() + index);
 }
 
@@ -130,6 +133,7 @@ void GameObject::RemoveComponentAtIndex(int32_t index)
 
 void GameObject::SwapComponents(int32_t indexA, int32_t indexB)
 {
+    NoteSceneWrite();
     const int32_t count = (int32_t)m_Component.size();
     if (indexA < 0 || indexB < 0 || indexA >= count || indexB >= count)
         return;
@@ -150,6 +154,7 @@ void GameObject::SwapComponents(int32_t indexA, int32_t indexB)
 
 void GameObject::SetComponentAtIndexByID(int32_t instanceID, int32_t index)
 {
+    NoteSceneWrite();
     if (index < 0 || index >= (int32_t)m_Component.size())
         return;
     Object* object = Object::IDToPointer(instanceID);
@@ -170,6 +175,7 @@ void GameObject::WillDestroyGameObject()
 
 void GameObject::MakeComponentListExact()
 {
+    NoteSceneWrite();
     if (m_Component.capacity() == m_Component.size())
         return;
     Container exact(kMemBaseObject);
@@ -225,6 +231,7 @@ Transform* GameObject::FirstTransform()
 
 void GameObject::CheckConsistency()
 {
+    NoteSceneWrite();
     for (size_t i = 0; i < m_Component.size();)
     {
         if (!ErasePairIfUnavailable(i))

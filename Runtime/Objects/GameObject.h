@@ -11,6 +11,7 @@
 #include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Objects/MessageForwarder.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/SceneWriteStamp.h"
 #include "Runtime/Objects/TaggedObjectPtr.h"
 #include "Runtime/Serialization/TransferFlags.h"
 
@@ -92,6 +93,7 @@ public:
     Component* GetComponentPtrAtIndex(int32_t index) { return m_Component[index].component.Get(); }
     Component& GetComponentAtIndex(int32_t index) { return *m_Component[index].component.Get(); }
     int32_t GetComponentClassIDAtIndex(int32_t index) const { return m_Component[index].classID; }
+    // Raw access; a caller that changes the list moves the scene's write stamp on (NoteSceneWrite).
     Container& GetComponentContainerInternal() { return m_Component; }
 
     // The normal way a component joins: hide flags, link, post-load, "OnDidAddComponent", mask.
@@ -196,6 +198,8 @@ void GameObject::Transfer(TransferFunction& transfer)
     transfer.SetVersion(4);
     if ((transfer.GetFlags() & TransferInstructionFlags::kIsCloningObject) == 0)
     {
+        if (transfer.IsReading())
+            NoteSceneWrite();
         transfer.Transfer(m_Component, "m_Component", 0x10041);
         if (transfer.IsReading())
             MakeComponentListExact();

@@ -441,6 +441,7 @@ void DeleteGameObjectAndLoadedComponents(GameObject& gameObject)
 {
     LockObjectCreation();
     GameObject::Container& pairs = gameObject.GetComponentContainerInternal();
+    NoteSceneWrite();
     for (ComponentPair& pair : pairs)
     {
         // A reference whose object was never loaded is left alone.

@@ -157,10 +157,12 @@ Transform::Transform(MemoryLabel label, ObjectCreationMode mode)
 {
     // Creation paths follow with Reset, loading paths fill it.
     m_LocalRotation = Quaternionf(0.0f, 0.0f, 0.0f, 0.0f);
+    NoteWrite();
 }
 
 Transform::~Transform()
 {
+    NoteWrite();
 }
 
 const char* Transform::GetPPtrTypeName()
@@ -172,6 +174,7 @@ const char* Transform::GetPPtrTypeName()
 
 void Transform::Reset()
 {
+    NoteWrite();
     Super::Reset();
     m_LocalRotation = Quaternionf::identity();
     m_LocalPosition = Vector3f::zero;
@@ -185,6 +188,7 @@ void Transform::Reset()
 
 void Transform::PostLoad(int32_t mode)
 {
+    NoteWrite();
     Super::PostLoad(mode);
     InvalidateWorldMatrixRecursive();
     if ((mode & kPostLoadReadFromFileBit) == 0)
@@ -216,24 +220,28 @@ void Transform::ClassifyLocalScale()
 
 void Transform::SetLocalPosition(const Vector3f& position)
 {
+    NoteWrite();
     m_LocalPosition = position;
     SendTransformChanged(kPositionChanged);
 }
 
 void Transform::SetLocalRotation(const Quaternionf& rotation)
 {
+    NoteWrite();
     m_LocalRotation = rotation;
     SendTransformChanged(kRotationChanged);
 }
 
 void Transform::SetLocalRotationNormalized(const Quaternionf& rotation)
 {
+    NoteWrite();
     m_LocalRotation = NormalizeSafe(rotation);
     SendTransformChanged(kRotationChanged);
 }
 
 void Transform::SetLocalScale(const Vector3f& scale)
 {
+    NoteWrite();
     m_LocalScale = scale;
     ClassifyLocalScale();
     SendTransformChanged(kPositionChanged | kRotationChanged | kScaleChanged);
@@ -241,6 +249,7 @@ void Transform::SetLocalScale(const Vector3f& scale)
 
 void Transform::SetLocalPositionAndRotation(const Vector3f& position, const Quaternionf& rotation)
 {
+    NoteWrite();
     m_LocalPosition = position;
     m_LocalRotation = rotation;
     SendTransformChanged(kPositionChanged | kRotationChanged);
@@ -248,6 +257,7 @@ void Transform::SetLocalPositionAndRotation(const Vector3f& position, const Quat
 
 void Transform::SetLocalTRS(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale)
 {
+    NoteWrite();
     m_LocalPosition = position;
     m_LocalRotation = NormalizeSafe(rotation);
     m_LocalScale = scale;
@@ -262,12 +272,14 @@ Vector3f Transform::GetLocalEulerAngles() const
 
 void Transform::SetLocalEulerAngles(const Vector3f& eulerDegrees)
 {
+    NoteWrite();
     m_LocalRotation = NormalizeSafe(EulerToQuaternion(eulerDegrees * kDeg2Rad));
     SendTransformChanged(kRotationChanged);
 }
 
 void Transform::SnapPositionAndScale()
 {
+    NoteWrite();
     m_LocalScale = SnapNearIntegers(m_LocalScale);
     m_LocalPosition = SnapNearIntegers(m_LocalPosition);
 }
@@ -637,24 +649,28 @@ Quaternionf Transform::WorldToParentRotation(const Quaternionf& rotation) const
 
 void Transform::SetPosition(const Vector3f& position)
 {
+    NoteWrite();
     m_LocalPosition = WorldToParentPosition(position);
     SendTransformChanged(kPositionChanged);
 }
 
 void Transform::SetRotation(const Quaternionf& rotation)
 {
+    NoteWrite();
     m_LocalRotation = WorldToParentRotation(rotation);
     SendTransformChanged(kRotationChanged);
 }
 
 void Transform::SetRotationNormalized(const Quaternionf& rotation)
 {
+    NoteWrite();
     m_LocalRotation = NormalizeSafe(WorldToParentRotation(rotation));
     SendTransformChanged(kRotationChanged);
 }
 
 void Transform::SetPositionAndRotation(const Vector3f& position, const Quaternionf& rotation)
 {
+    NoteWrite();
     m_LocalPosition = WorldToParentPosition(position);
     m_LocalRotation = WorldToParentRotation(rotation);
     SendTransformChanged(kPositionChanged | kRotationChanged);
@@ -662,6 +678,7 @@ void Transform::SetPositionAndRotation(const Vector3f& position, const Quaternio
 
 void Transform::SetPositionAndRotationNormalized(const Vector3f& position, const Quaternionf& rotation)
 {
+    NoteWrite();
     m_LocalPosition = WorldToParentPosition(position);
     m_LocalRotation = NormalizeSafe(WorldToParentRotation(rotation));
     SendTransformChanged(kPositionChanged | kRotationChanged);
@@ -669,34 +686,40 @@ void Transform::SetPositionAndRotationNormalized(const Vector3f& position, const
 
 void Transform::SetPositionWithoutNotification(const Vector3f& position)
 {
+    NoteWrite();
     m_LocalPosition = WorldToParentPosition(position);
 }
 
 void Transform::SetRotationWithoutNotification(const Quaternionf& rotation)
 {
+    NoteWrite();
     m_LocalRotation = WorldToParentRotation(rotation);
 }
 
 void Transform::SetPositionAndRotationWithoutNotification(const Vector3f& position, const Quaternionf& rotation)
 {
+    NoteWrite();
     m_LocalPosition = WorldToParentPosition(position);
     m_LocalRotation = NormalizeSafe(WorldToParentRotation(rotation));
 }
 
 void Transform::SetPositionAndRotationRawWithoutNotification(const Vector3f& position, const Quaternionf& rotation)
 {
+    NoteWrite();
     m_LocalPosition = WorldToParentPosition(position);
     m_LocalRotation = WorldToParentRotation(rotation);
 }
 
 void Transform::MoveLocalPointToWorldPoint(const Vector3f& worldTarget, const Vector3f& localPoint)
 {
+    NoteWrite();
     m_LocalPosition = WorldToParentPosition(PositionPlacingLocalPointAt(worldTarget, localPoint));
     SendTransformChanged(kPositionChanged);
 }
 
 void Transform::SetWorldRotationAndScale(const Matrix3x3f& worldRotationAndScale)
 {
+    NoteWrite();
     m_LocalScale = Vector3f::one;
     Matrix3x3f m = GetWorldRotationAndScale();
     m.Invert();
@@ -708,6 +731,7 @@ void Transform::SetWorldRotationAndScale(const Matrix3x3f& worldRotationAndScale
 
 void Transform::RotateAroundWorldAxis(const Vector3f& axis, float angle)
 {
+    NoteWrite();
     const Vector3f local = RotateVectorByQuat(Conjugate(GetRotation()), axis);
     if (!(SqrMagnitude(local) > kEpsilon))
         return;
@@ -717,6 +741,7 @@ void Transform::RotateAroundWorldAxis(const Vector3f& axis, float angle)
 
 void Transform::RotateAroundParentAxis(const Vector3f& axis, float angle)
 {
+    NoteWrite();
     if (!(SqrMagnitude(axis) > kEpsilon))
         return;
     m_LocalRotation = Normalize(AxisRotation(Normalize(axis), angle) * m_LocalRotation);
@@ -725,6 +750,7 @@ void Transform::RotateAroundParentAxis(const Vector3f& axis, float angle)
 
 void Transform::RotateAroundWorldAxisRaw(const Vector3f& axis, float angle)
 {
+    NoteWrite();
     const Vector3f local = RotateVectorByQuat(Conjugate(GetRotation()), axis);
     m_LocalRotation = Normalize(m_LocalRotation * AxisRotation(local, angle));
     SendTransformChanged(kRotationChanged);
@@ -732,6 +758,7 @@ void Transform::RotateAroundWorldAxisRaw(const Vector3f& axis, float angle)
 
 void Transform::RotateAroundParentAxisRaw(const Vector3f& axis, float angle)
 {
+    NoteWrite();
     m_LocalRotation = Normalize(AxisRotation(axis, angle) * m_LocalRotation);
     SendTransformChanged(kRotationChanged);
 }
@@ -740,6 +767,7 @@ void Transform::RotateAroundParentAxisRaw(const Vector3f& axis, float angle)
 
 void Transform::SendTransformChanged(uint32_t mask)
 {
+    NoteWrite();
     m_WorldMatrixValid = 0;
     m_HasChanged = 1;
     if (m_WantsChangeMessage || (mask & kParentChanged) != 0)
@@ -767,6 +795,7 @@ void Transform::SendTransformChanged(uint32_t mask)
 
 void Transform::InvalidateWorldMatrixRecursive()
 {
+    NoteWrite();
     m_WorldMatrixValid = 0;
     m_HasChanged = 1;
     for (size_t i = 0; i < m_Children.size(); ++i)
@@ -780,6 +809,7 @@ void Transform::InvalidateWorldMatrixRecursive()
 
 void Transform::MakeChildListExact()
 {
+    NoteWrite();
     if (!m_Children.owns_data() || m_Children.capacity() == m_Children.size())
         return;
     TransformComList exact(kMemDynamicArray);
@@ -817,6 +847,7 @@ bool Transform::ReadChildrenFromResourceImage(DirectReader& transfer)
 
 void Transform::RepairParentCycle()
 {
+    NoteWrite();
     // Floyd's walk: the chain either ends or loops; only a loop through this transform is ours.
     Transform* slow = GetParent();
     Transform* fast = slow;
@@ -869,6 +900,7 @@ bool Transform::HasRepeatedChild()
 
 void Transform::CheckConsistency()
 {
+    NoteWrite();
     Super::CheckConsistency();
 
     ZeroNonFinite(m_LocalRotation.GetPtr(), 4);
@@ -938,6 +970,7 @@ void Transform::CheckConsistency()
 
 bool Transform::SetParent(Transform* newParent, int32_t options)
 {
+    NoteWrite();
     GameObject* gameObject = GetGameObjectPtr();
     GameObject* newParentGameObject = newParent != nullptr ? newParent->GetGameObjectPtr() : nullptr;
     if ((gameObject != nullptr && gameObject->IsDestroying()) ||
@@ -998,6 +1031,7 @@ bool Transform::SetParent(Transform* newParent, int32_t options)
 
 void Transform::UnlinkFromFather()
 {
+    NoteWrite();
     Transform* father = GetParent();
     if (father == nullptr)
         return;
@@ -1012,6 +1046,7 @@ void Transform::UnlinkFromFather()
 
 void Transform::EraseChild(Transform* child)
 {
+    NoteWrite();
     iterator i = FindChild(child);
     if (i != m_Children.end())
         m_Children.erase(i);
@@ -1029,6 +1064,7 @@ Transform::iterator Transform::FindChild(const Transform* child)
 
 void Transform::ReleaseChildren()
 {
+    NoteWrite();
     for (size_t i = 0; i < m_Children.size(); ++i)
     {
         Transform* child = m_Children[i].Get();

@@ -13,6 +13,7 @@
 #include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/SceneWriteStamp.h"
 #include "Runtime/Objects/TaggedObjectPtr.h"
 #include "Runtime/Serialization/TransferFlags.h"
 
@@ -161,6 +162,9 @@ public:
     bool IsWorldMatrixValid() const { return m_WorldMatrixValid != 0; }
     bool WantsChangeMessage() const { return m_WantsChangeMessage != 0; }
 
+    // Every write of the pose, parent or children moves the scene's write stamp on.
+    static void NoteWrite() { NoteSceneWrite(); }
+
     // --- Hierarchy ---
     Transform* GetParent() const { return const_cast<TaggedObjectPtr<Transform>&>(m_Father).Get(); }
     int32_t GetChildrenCount() const { return (int32_t)m_Children.size(); }
@@ -169,10 +173,22 @@ public:
     iterator begin() { return m_Children.begin(); }
     iterator end() { return m_Children.end(); }
     // Raw access for loading, cloning and repairs: no notices, no invariants kept.
-    TransformComList& GetChildrenInternal() { return m_Children; }
-    TaggedObjectPtr<Transform>& GetFatherLinkInternal() { return m_Father; }
+    TransformComList& GetChildrenInternal()
+    {
+        NoteWrite();
+        return m_Children;
+    }
+    TaggedObjectPtr<Transform>& GetFatherLinkInternal()
+    {
+        NoteWrite();
+        return m_Father;
+    }
     // Sets m_Father only (the parent's child list is not touched).
-    void SetFatherInternal(Transform* father) { m_Father = father; }
+    void SetFatherInternal(Transform* father)
+    {
+        NoteWrite();
+        m_Father = father;
+    }
 
     // Re-parents; newParent may be null. True when the link was changed.
     bool SetParent(Transform* newParent, int32_t options = kKeepWorldPose);
@@ -258,6 +274,8 @@ template<class TransferFunction>
 void Transform::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
+    if (transfer.IsReading())
+        NoteWrite();
     transfer.Transfer(m_LocalRotation, "m_LocalRotation", 0x800);
     transfer.Transfer(m_LocalPosition, "m_LocalPosition", 0x800);
     transfer.Transfer(m_LocalScale, "m_LocalScale", 0x800);

@@ -14,6 +14,8 @@
 #include "Audio/AudioTestSupport.h"
 #include "Audio/StoredClip.h"
 #include "Objects/GameObjectTestSupport.h"
+#include "Runtime/Animation/AnimatorBindingSets.h"
+#include "Runtime/Animation/Core/Skeleton.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
@@ -795,6 +797,29 @@ TEST_F(AudioSourceTest, AStillSourceSeesEachChangeInTheFrameItHappens)
         {"re-parented", nothing,
          [&other](AudioSource& s, Transform&) { s.GetGameObject().QueryComponent<Transform>()->SetParent(other, 0); },
          {4, 0, 2}, {0, 0, 100}, 0.588114f, 0.0f, 0.0f}, // t = sqrt(20) / 8
+        {"moved without a notice, as physics writes", nothing,
+         [](AudioSource& s, Transform&) {
+             s.GetGameObject().QueryComponent<Transform>()->SetPositionWithoutNotification(Vector3f(2, 0, 0));
+         },
+         {2, 0, 0}, {-100, 0, 0}, 0.15625f, 0.0f, 0.0f},
+        {"its parent scaled", nothing,
+         [](AudioSource&, Transform& stand) { stand.SetLocalScale(Vector3f(0.5f, 0.5f, 0.5f)); }, {2, 0, 0},
+         {-100, 0, 0}, 0.15625f, 0.0f, 0.0f},
+        {"its parent's pose written as the Animator writes it", nothing,
+         [](AudioSource&, Transform& stand) {
+             // Straight into the transform's fields, without a notice.
+             xform poses[2];
+             poses[1] = xform(float4(-2, 0, 0, 0), float4(0, 0, 0, 1), float4(1.0f));
+             SkeletonPose pose;
+             pose.m_Count = 2;
+             pose.m_X = poses;
+             Transform* bones[2] = {nullptr, &stand};
+             TransformBindingSet set;
+             set.skeletonTransformCount = 2;
+             set.skeletonTransforms = bones;
+             WriteSkeletonPoseToTransforms(set, pose);
+         },
+         {2, 0, 0}, {-100, 0, 0}, 0.15625f, 0.0f, 0.0f},
         {"the listener moved", nothing,
          [earTransform](AudioSource&, Transform&) { earTransform->SetPosition(Vector3f(-2, 0, 0)); }, {4, 0, 0},
          {0, 0, 0}, 0.84375f, 0.0f, 0.0f},
@@ -890,6 +915,50 @@ TEST_F(AudioSourceTest, AStillSourceSeesEachChangeInTheFrameItHappens)
         EXPECT_FALSE(playing);
         added = nullptr;
     }
+}
+
+// A settled source skips its frames, yet the kit's own end of its channels reaches it in the next
+// frame: a one-shot played to its end is dropped, and a main channel played to its end is let go.
+TEST_F(AudioSourceTest, ASettledSourceSeesTheKitEndItsChannelsInTheNextFrame)
+{
+    GameObject* ear = CreateGameObject("Ear", "Transform", "AudioListener", (const char*)nullptr);
+    m_GameObjects.push_back(ear);
+    AudioSource* source = PlayingSetup(true, Vector3f(4, 0, 0));
+    source->SetLoop(true);
+    source->Play();
+    for (int i = 0; i < 3; ++i)
+        m_Manager->Update();
+    FMOD::Channel* looping = source->GetMainChannel();
+    ASSERT_NE(nullptr, looping);
+    source->PlayOneShot(*source->GetAudioClip(), 1.0f);
+    m_Manager->Update();
+    ASSERT_EQ(1u, source->GetOneShotCount());
+    Render((unsigned)kClipFrames + 10);
+    m_Manager->Update();
+    EXPECT_EQ(0u, source->GetOneShotCount());
+    EXPECT_EQ(looping, source->GetMainChannel());
+    // Settled again without the one-shot, the source still follows a move.
+    for (int i = 0; i < 3; ++i)
+        m_Manager->Update();
+    source->GetGameObject().QueryComponent<Transform>()->SetPosition(Vector3f(6, 0, 0));
+    m_Manager->Update();
+    FMOD_VECTOR position{};
+    ASSERT_EQ(FMOD_OK, looping->get3DAttributes(&position, nullptr));
+    EXPECT_FLOAT_EQ(6.0f, position.x);
+    // Played once, to its end while the source is settled.
+    source->Stop(true);
+    source->SetLoop(false);
+    source->Play();
+    for (int i = 0; i < 3; ++i)
+        m_Manager->Update();
+    FMOD::Channel* once = source->GetMainChannel();
+    ASSERT_NE(nullptr, once);
+    Render((unsigned)kClipFrames + 10);
+    bool playing = true;
+    EXPECT_EQ(FMOD_ERR_INVALID_HANDLE, once->isPlaying(&playing));
+    m_Manager->Update();
+    EXPECT_EQ(nullptr, source->GetMainChannel());
+    EXPECT_FALSE(source->IsPlaying());
 }
 
 TEST_F(AudioSourceTest, AMovingSourceIsHeardAtTheDopplerPitch)

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -699,16 +700,83 @@ TEST_F(AudioKitTest, BusyChannelsGiveWayByPriority)
     ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, true, &minor), FMOD_OK);
     important->setPriority(0);
     minor->setPriority(200);
+    unsigned long long ended = 0, endedAfter = 0;
+    ASSERT_EQ(system->lockDSP(&ended), FMOD_OK);
+    ASSERT_EQ(system->unlockDSP(), FMOD_OK);
     ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, true, &next), FMOD_OK);
     bool playing = false;
     EXPECT_EQ(minor->isPlaying(&playing), FMOD_ERR_INVALID_HANDLE);
     EXPECT_EQ(important->isPlaying(&playing), FMOD_OK);
+    // The handle that gave way is counted as ended.
+    ASSERT_EQ(system->lockDSP(&endedAfter), FMOD_OK);
+    ASSERT_EQ(system->unlockDSP(), FMOD_OK);
+    EXPECT_EQ(ended + 1, endedAfter);
     // Two channels more important than a new sound: nothing gives way.
     next->setPriority(100);
     FMOD::Channel* refused = nullptr;
     EXPECT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, true, &refused), FMOD_ERR_CHANNEL_ALLOC);
     EXPECT_EQ(refused, nullptr);
+    ASSERT_EQ(system->lockDSP(&ended), FMOD_OK);
+    ASSERT_EQ(system->unlockDSP(), FMOD_OK);
+    EXPECT_EQ(endedAfter, ended);
     system->release();
+}
+
+// lockDSP's count of stale channel handles moves by one for each handle that goes, whatever ends
+// it, and not for what only changes a channel: a caller that holds handles and finds the count
+// unchanged knows every one of them still names its voice.
+TEST_F(AudioKitTest, LockDSPCountsEachChannelHandleThatGoesStale)
+{
+    auto ended = [this] {
+        unsigned long long count = ~0ull;
+        EXPECT_EQ(m_System->lockDSP(&count), FMOD_OK);
+        EXPECT_EQ(m_System->unlockDSP(), FMOD_OK);
+        return count;
+    };
+    const std::vector<float> samples(100, 0.5f);
+    FMOD::Sound* once = MakeSound(samples, 1, kRate);
+    FMOD::Sound* looping = MakeSound(samples, 1, kRate, FMOD_LOOP_NORMAL);
+    FMOD::Sound* other = MakeSound(samples, 1, kRate, FMOD_LOOP_NORMAL);
+    const unsigned long long start = ended();
+    FMOD::Channel *a = nullptr, *b = nullptr, *c = nullptr, *d = nullptr;
+    ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, looping, false, &a), FMOD_OK);
+    ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, once, false, &b), FMOD_OK);
+    ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, other, true, &c), FMOD_OK);
+    ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, other, false, &d), FMOD_OK);
+    // Changes, pauses and a mix that ends nothing leave it.
+    a->setVolume(0.5f);
+    c->setPaused(false);
+    a->setPaused(true);
+    a->setPaused(false);
+    const FMOD_VECTOR where{1, 2, 3};
+    a->set3DAttributes(&where, nullptr);
+    Render(50);
+    EXPECT_EQ(start, ended());
+    bool playing = false;
+    struct Step
+    {
+        const char* name;
+        std::function<void()> end;
+        std::vector<FMOD::Channel*> gone;
+    } steps[] = {
+        {"played to its end", [this] { Render(60); }, {b}},
+        {"stopped", [a] { a->stop(); }, {a}},
+        {"stopped again", [a] { a->stop(); }, {}},
+        {"its sound released", [other] { other->release(); }, {c, d}},
+    };
+    unsigned long long expected = start;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        step.end();
+        expected += step.gone.size();
+        EXPECT_EQ(expected, ended());
+        for (FMOD::Channel* channel : step.gone)
+            EXPECT_EQ(FMOD_ERR_INVALID_HANDLE, channel->isPlaying(&playing));
+    }
+    // Without the count, lockDSP is the plain lock.
+    EXPECT_EQ(m_System->lockDSP(), FMOD_OK);
+    EXPECT_EQ(m_System->unlockDSP(), FMOD_OK);
 }
 
 TEST_F(AudioKitTest, WaveDataAndSpectrumOfAChannel)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -474,6 +475,62 @@ TEST(TransformNotices, ChangesWithoutNotificationLeaveTheCacheStale)
 
     child->UnlinkFromFather();
     DeleteObjectInternal(child);
+    DeleteObjectInternal(parent);
+}
+
+// Every path that writes a pose, a parent or a child list, with or without a notice, moves the
+// scene's write stamp on; reads leave it. A reader whose stamp is unchanged may skip its work.
+TEST(TransformNotices, EveryWritePathMovesTheSceneWriteStamp)
+{
+    Transform* parent = NewTransform();
+    Transform* child = NewTransform();
+    Transform* other = NewTransform();
+    child->SetParent(parent, 0);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"SetLocalPosition", [&] { child->SetLocalPosition(Vector3f(1, 2, 3)); }},
+        {"SetLocalRotation", [&] { child->SetLocalRotation(Quaternionf(0, 1, 0, 0)); }},
+        {"SetLocalScale", [&] { parent->SetLocalScale(Vector3f(2, 2, 2)); }},
+        {"SetLocalTRS", [&] { child->SetLocalTRS(Vector3f(1, 1, 1), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1)); }},
+        {"SetLocalEulerAngles", [&] { child->SetLocalEulerAngles(Vector3f(0, 90, 0)); }},
+        {"SetPosition", [&] { child->SetPosition(Vector3f(5, 0, 0)); }},
+        {"SetRotation", [&] { child->SetRotation(Quaternionf(1, 0, 0, 0)); }},
+        {"SetPositionAndRotation", [&] { child->SetPositionAndRotation(Vector3f(0, 5, 0), Quaternionf(0, 0, 0, 1)); }},
+        {"SetPositionWithoutNotification", [&] { child->SetPositionWithoutNotification(Vector3f(4, 5, 6)); }},
+        {"SetRotationWithoutNotification", [&] { child->SetRotationWithoutNotification(Quaternionf(0, 1, 0, 0)); }},
+        {"SetPositionAndRotationRawWithoutNotification",
+         [&] { child->SetPositionAndRotationRawWithoutNotification(Vector3f(2, 1, 1), Quaternionf(1, 0, 0, 0)); }},
+        {"RotateAroundWorldAxis", [&] { child->RotateAroundWorldAxis(Vector3f(0, 1, 0), 0.5f); }},
+        {"MoveLocalPointToWorldPoint", [&] { child->MoveLocalPointToWorldPoint(Vector3f(1, 0, 0), Vector3f(0, 0, 0)); }},
+        {"SnapPositionAndScale", [&] { child->SnapPositionAndScale(); }},
+        {"the parent moved", [&] { parent->SetPosition(Vector3f(0, 0, 7)); }},
+        {"SetParent", [&] { child->SetParent(other, kKeepWorldPose); }},
+        {"SetFatherInternal", [&] { child->SetFatherInternal(child->GetParent()); }},
+        {"Reset", [&] { child->Reset(); }},
+        {"PostLoad", [&] { child->PostLoad(0); }},
+        {"a new transform", [&] { DeleteObjectInternal(NewTransform()); }},
+    };
+    for (Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const uint64_t stamp = ReadSceneWriteStamp();
+        c.change();
+        const uint64_t moved = ReadSceneWriteStamp();
+        EXPECT_NE(stamp, moved);
+        // Reads do not move it.
+        Matrix4x4f matrix;
+        child->GetPosition();
+        child->GetRotation();
+        child->CalculateTransformMatrix(matrix);
+        child->TransformPoint(Vector3f(1, 2, 3));
+        EXPECT_EQ(moved, ReadSceneWriteStamp());
+    }
+    child->SetParent(nullptr, 0);
+    DeleteObjectInternal(child);
+    DeleteObjectInternal(other);
     DeleteObjectInternal(parent);
 }
 

@@ -1,0 +1,29 @@
+#pragma once
+// A stamp that moves on at the first write, after a reading of it, of any transform's pose, parent
+// or children (every path: setters with or without notices, loads, repairs, the raw accessors,
+// creation and destruction) or of any game object's component list. A reader that finds it where
+// it last read it knows that no world pose and no component list changed since: per-frame work
+// that depends only on those can be skipped.
+#include <atomic>
+#include <cstdint>
+
+namespace scenestamp
+{
+inline std::atomic<uint64_t> g_Stamp{1};
+inline std::atomic<uint64_t> g_StampRead{0};
+} // namespace scenestamp
+
+inline void NoteSceneWrite()
+{
+    // Once any reader has seen the stamp, the next write moves it; the writes after it find it
+    // moved already and cost two loads.
+    if (scenestamp::g_Stamp.load(std::memory_order_relaxed) == scenestamp::g_StampRead.load(std::memory_order_relaxed))
+        scenestamp::g_Stamp.fetch_add(1, std::memory_order_relaxed);
+}
+
+inline uint64_t ReadSceneWriteStamp()
+{
+    const uint64_t stamp = scenestamp::g_Stamp.load(std::memory_order_relaxed);
+    scenestamp::g_StampRead.store(stamp, std::memory_order_relaxed);
+    return stamp;
+}
