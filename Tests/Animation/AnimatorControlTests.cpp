@@ -675,6 +675,103 @@ TEST_F(AnimatorLoneClip, TheShortcutGivesWhatTheGeneralPassesGiveOverALoopWrap)
     DeleteObjectInternal(avatar);
     DeleteObjectInternal(clip);
 }
+
+// A state that leaves at its exit time for a looping one, the loop left again by a jump back from
+// code and reached again: an Animator whose machine takes the steady step in the loop and one
+// updated in full give the same bones, state, transition and clip records every frame, with a
+// parameter set each frame, and the first one is on the step exactly while the loop plays alone
+// (from the update after the one that ends a transition).
+TEST_F(AnimatorLoneClip, TheSteadyMachineStepGivesWhatTheFullUpdateGives)
+{
+    AnimationClip* clips[2] = {NewAnimatorAsset<AnimationClip>("Start"), NewAnimatorAsset<AnimationClip>("Turn")};
+    Avatar* avatar = NewAnimatorAsset<Avatar>("Walker");
+    AnimatorController* controller = NewAnimatorAsset<AnimatorController>("Start and loop");
+    ASSERT_TRUE(BuildBoneTurnClip(*clips[0], {"Bone"}, 0.0f, 40.0f));
+    ASSERT_TRUE(BuildBoneTurnClip(*clips[1], {"Bone"}, 10.0f, 170.0f, 0.0f, true));
+    ASSERT_TRUE(BuildGenericAvatar(*avatar, {"", "Bone"}));
+    ASSERT_TRUE(BuildStateRowController(*controller, {clips[0], clips[1]}, {"Start", "Loop"}));
+    controller->PostLoad(kPostLoadDefault);
+    Animator* animators[2] = {};
+    Transform* bones[2] = {};
+    for (int i = 0; i < 2; ++i)
+    {
+        GameObject* walker = NewGameObject("Walker");
+        GameObject* bone = NewGameObject("Bone");
+        SetParent(*bone, *walker);
+        bones[i] = GetTransform(*bone);
+        animators[i] = AttachAnimator(*walker, avatar, controller);
+        ASSERT_TRUE(animators[i]->IsInitialized());
+    }
+    const bool saved = GetSteadyStateMachineStep();
+    const float dt = 1.0f / 24.0f;
+    int firstSteady = -1, offAt = -1, backAt = -1, wraps = 0;
+    float lastTime = 0.0f;
+    bool wasInLoopAlone = false;
+    for (int frame = 1; frame <= 140; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        AnimatorStateInfo states[2][2];
+        AnimatorTransitionInfo transitions[2];
+        std::vector<AnimatorClipInfo> clipInfos[2][2];
+        bool steady[2] = {};
+        for (int i = 0; i < 2; ++i)
+        {
+            EXPECT_EQ(Animator::kParameterDone, animators[i]->SetFloat(Hash("Speed"), 0.1f * float(frame)));
+            if (frame == 70)
+                animators[i]->GotoState(0, Hash("Start"), 0.0f, 0.1f, 0.0f);
+            SetSteadyStateMachineStep(i == 0);
+            animators[i]->Update(dt);
+            SetSteadyStateMachineStep(saved);
+            steady[i] = animators[i]->GetEvaluationSet().m_AvatarScratch->m_ControllerScratch->m_StateMachineOutputs[0]->steadyState != 0;
+            for (int current = 0; current < 2; ++current)
+            {
+                animators[i]->GetAnimatorStateInfo(0, current == 0, states[i][current]);
+                animators[i]->GetAnimationClipState(0, current == 0, clipInfos[i][current]);
+            }
+            animators[i]->GetAnimatorTransitionInfo(0, transitions[i]);
+        }
+        EXPECT_FALSE(steady[1]);
+        // Marked from the update after the one that ends the transition.
+        const bool inLoopAlone = states[0][0].nameHash == Hash("Loop") && !animators[0]->IsInTransition(0);
+        EXPECT_EQ(inLoopAlone && wasInLoopAlone, steady[0]);
+        wasInLoopAlone = inLoopAlone;
+        if (steady[0] && firstSteady < 0)
+            firstSteady = frame;
+        if (frame >= 70 && !steady[0] && offAt < 0)
+            offAt = frame;
+        if (offAt > 0 && steady[0] && backAt < 0)
+            backAt = frame;
+        const Quaternionf q0 = bones[0]->GetLocalRotation(), q1 = bones[1]->GetLocalRotation();
+        const Vector3f p0 = bones[0]->GetLocalPosition(), p1 = bones[1]->GetLocalPosition();
+        EXPECT_EQ(0, std::memcmp(&q0, &q1, sizeof q0));
+        EXPECT_EQ(0, std::memcmp(&p0, &p1, sizeof p0));
+        EXPECT_EQ(0, std::memcmp(states[0], states[1], sizeof states[0]));
+        EXPECT_EQ(0, std::memcmp(&transitions[0], &transitions[1], sizeof transitions[0]));
+        for (int current = 0; current < 2; ++current)
+        {
+            ASSERT_EQ(clipInfos[0][current].size(), clipInfos[1][current].size());
+            for (size_t k = 0; k < clipInfos[0][current].size(); ++k)
+                EXPECT_EQ(0, std::memcmp(&clipInfos[0][current][k], &clipInfos[1][current][k], sizeof(AnimatorClipInfo)));
+        }
+        if (steady[0])
+        {
+            const float inLoop = states[0][0].normalizedTime - std::floor(states[0][0].normalizedTime);
+            wraps += inLoop < lastTime ? 1 : 0;
+            lastTime = inLoop;
+        }
+    }
+    // On the step once the first transition is over, off it from the jump until the second one ends.
+    EXPECT_GT(firstSteady, 24);
+    EXPECT_LT(firstSteady, 70);
+    EXPECT_EQ(70, offAt);
+    EXPECT_GT(backAt, 94);
+    EXPECT_GE(wraps, 2);
+    DestroyAllGameObjects();
+    DeleteObjectInternal(controller);
+    DeleteObjectInternal(avatar);
+    DeleteObjectInternal(clips[0]);
+    DeleteObjectInternal(clips[1]);
+}
 } // namespace
 
 // --- From C#: the Animator class of the engine assembly over the same controller ---
