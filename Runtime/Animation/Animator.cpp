@@ -1157,7 +1157,9 @@ void Animator::FinishWrite(float deltaTime)
     if (gameObject == nullptr || !gameObject->IsActive() || !IsInitialized())
         return;
     WriteBoundValues(m_Set);
-    m_Set.m_AvatarMemory->m_FirstEval = m_Set.m_AvatarMemory->m_FirstEval && deltaTime == 0.0f;
+    // m_FirstEval && deltaTime == 0 without reading the flag back (a step of 0 keeps it).
+    if (!(deltaTime == 0.0f))
+        m_Set.m_AvatarMemory->m_FirstEval = false;
 }
 
 void Animator::WriteBoundValues(AnimatorEvaluationSet& set)
@@ -1286,12 +1288,16 @@ void Animator::UpdateAnimators(Animator* const* animators, size_t count, float d
     std::vector<Animator*>& visible = lists.visible;
     std::vector<Animator*>& human = lists.human;
     uint32_t largestLayerCount = 0;
+    int64_t visibleWork = 0;
+    bool anyPrepared = false;
     for (size_t i = 0; i < count; ++i)
     {
         Animator* animator = animators[i];
+        anyPrepared = anyPrepared || !animator->IsInitialized();
         if (!animator->IsInitializedPrepared() || !animator->m_Visible)
             continue;
         visible.push_back(animator);
+        visibleWork += animator->m_WorkUnits;
         ControllerScratch* scratch = animator->m_Set.m_AvatarScratch->m_ControllerScratch;
         if (animator->IsHumanAvatar())
         {
@@ -1341,14 +1347,21 @@ void Animator::UpdateAnimators(Animator* const* animators, size_t count, float d
         AnimatorJobs::RunGroup(live, &AnimatorJobs::RetargetAndSolveIK);
         AnimatorJobs::RunGroup(live, &AnimatorJobs::WriteSkeletonPose);
     }
-    std::vector<Animator*>& live = lists.live;
-    int64_t liveWork = 0;
-    for (Animator* animator : visible)
-        if (animator->IsInitialized())
-        {
-            live.push_back(animator);
-            liveWork += animator->m_WorkUnits;
-        }
+    // Without humans nothing has run since the walk above (no set was made in it either): every
+    // visible animator is still live.
+    const bool allLive = human.empty() && !anyPrepared;
+    std::vector<Animator*>& live = allLive ? visible : lists.live;
+    int64_t liveWork = visibleWork;
+    if (!allLive)
+    {
+        liveWork = 0;
+        for (Animator* animator : visible)
+            if (animator->IsInitialized())
+            {
+                live.push_back(animator);
+                liveWork += animator->m_WorkUnits;
+            }
+    }
     AnimatorJobs::RunGroup(live, &AnimatorJobs::WriteSkeletonPose, AnimatorJobs::kAnimatorWritesPerJobMin, liveWork);
     for (Animator* animator : live)
         animator->FinishWrite(deltaTime);
