@@ -294,7 +294,6 @@ private:
 
     int32_t m_NormalListIndex = -1;
     int32_t m_PhysicsListIndex = -1;
-    bool m_Visible = false;
     int32_t m_CullingMode = kCullAlwaysAnimate;
     PPtr<Avatar> m_Avatar;
     PPtr<RuntimeAnimatorController> m_Controller;
@@ -302,6 +301,17 @@ private:
     // character's frame touches a few neighbouring lines rather than a block per record.
     AnimationArenaAllocator m_Allocator{kMemAnimation, 16384};
     AnimatorEvaluationSet m_Set;
+    // What the frame passes' walks read of every animator, beside the set's pointers they read with
+    // it: a walk then touches one or two lines of each animator instead of four or five.
+    float m_Speed = 1.0f;
+    // The evaluation's weight in the frame's work (the passes hand work to the workers only beyond
+    // a measured amount), set when the set is built.
+    int32_t m_WorkUnits = 0;
+    int32_t m_RecorderMode = kRecorderNone;
+    bool m_Visible = false;
+    bool m_FireEvents = true;
+    bool m_ApplyRootMotion = true;
+    bool m_HasTransformHierarchy = true;
     // Bindings of the set and the controller's clip per slot, taken when the set was built.
     AnimationSetBindings* m_ClipBindings = nullptr;
     std::vector<int32_t> m_SlotClipIDs;
@@ -329,23 +339,15 @@ private:
     Vector3f m_MatchPositionWeight = Vector3f(1.0f, 1.0f, 1.0f);
     float m_MatchRotationWeight = 0.0f;
     bool m_CompleteMatch = false;
-    bool m_ApplyRootMotion = true;
     bool m_AnimatePhysics = false;
-    float m_Speed = 1.0f;
-    // The evaluation's weight in the frame's work (the passes hand work to the workers only beyond
-    // a measured amount), set when the set is built; beside the speed, which the same walk reads.
-    int32_t m_WorkUnits = 0;
     bool m_LogWarnings = true;
-    bool m_FireEvents = true;
     std::vector<Renderer*> m_ContainedRenderers;
     UserListNode m_AvatarUserNode;
     UserListNode m_ControllerUserNode;
-    int32_t m_RecorderMode = kRecorderNone;
     float m_PlaybackDelta = 0.0f;
     float m_PlaybackTime = 0.0f;
     size_t m_MemoryBlobSize = 0;
     AnimatorRecorder m_Recorder{kMemAnimation};
-    bool m_HasTransformHierarchy = true;
 };
 
 template<class TransferFunction>
