@@ -441,7 +441,10 @@ void Animator::PrepareAvatarData(AnimatorEvaluationSet& set, AnimationAllocator&
     CreateAvatarEvaluationSet(set, constant, m_HasTransformHierarchy, world, allocator);
     Transform* root = GetAvatarRoot(set.m_AvatarConstant);
     if (&set == &m_Set)
+    {
         m_AvatarRoot = root;
+        m_WritePassPending = false;
+    }
     if (root == nullptr)
         return;
     set.m_SkeletonBindings = m_HasTransformHierarchy ? CreateTransformBindingSet(*root, *set.m_AvatarConstant, allocator)
@@ -467,6 +470,8 @@ bool Animator::PrepareControllerData(AnimatorEvaluationSet& set, AnimationAlloca
     set.m_ValueBindings = values;
     CreateControllerEvaluationSet(set, controller, *bindings.clipSet, *values->controllerBindings->m_Values,
                                   values->skipConstantCurves, allocator);
+    if (&set == &m_Set)
+        m_WritePassPending = false;
     return set.m_ControllerMemory != nullptr;
 }
 
@@ -556,6 +561,7 @@ void Animator::ClearEvaluationData()
     ReleaseMemoryBlob();
     DestroyAnimatorEvaluationSet(m_Set, [](AnimatorEvaluationSet&, void* self) { static_cast<Animator*>(self)->ReleaseBindings(); },
                                  this, m_Allocator);
+    m_WritePassPending = false;
     ReleaseBindings();
     m_ClipBindings = nullptr;
     m_SlotClipIDs.clear();
@@ -1125,9 +1131,12 @@ void Animator::WriteSkeletonPose()
 void Animator::WriteSkeletonPose(AnimatorEvaluationSet& set)
 {
     ControllerScratch* scratch = set.m_AvatarScratch->m_ControllerScratch;
-    if (scratch == nullptr || !scratch->m_WritePassPending)
+    if (scratch == nullptr)
         return;
-    scratch->m_WritePassPending = false;
+    bool& pending = &set == &m_Set ? m_WritePassPending : scratch->m_WritePassPending;
+    if (!pending)
+        return;
+    pending = false;
     const AvatarConstant& avatar = *set.m_AvatarConstant;
     const bool human = AvatarIsHuman(avatar);
     const bool ownRoot = human || AvatarHasRootMotionBone(avatar);
@@ -1298,15 +1307,14 @@ void Animator::UpdateAnimators(Animator* const* animators, size_t count, float d
             continue;
         visible.push_back(animator);
         visibleWork += animator->m_WorkUnits;
-        ControllerScratch* scratch = animator->m_Set.m_AvatarScratch->m_ControllerScratch;
         if (animator->IsHumanAvatar())
         {
             human.push_back(animator);
-            if (scratch != nullptr)
+            if (ControllerScratch* scratch = animator->m_Set.m_AvatarScratch->m_ControllerScratch)
                 scratch->m_IKPassPending = true;
         }
-        if (scratch != nullptr)
-            scratch->m_WritePassPending = true;
+        // Without a controller scratch the write does nothing whatever the flag says.
+        animator->m_WritePassPending = true;
         largestLayerCount = std::max(largestLayerCount, animator->m_Set.m_ControllerConstant->m_LayerCount);
     }
     AnimatorJobs::RunGroup(human, &AnimatorJobs::EvaluateHumanPose);
@@ -1333,7 +1341,7 @@ void Animator::UpdateAnimators(Animator* const* animators, size_t count, float d
                 continue;
             ControllerScratch* scratch = animator->m_Set.m_AvatarScratch->m_ControllerScratch;
             if (scratch != nullptr)
-                scratch->m_IKPassPending = scratch->m_WritePassPending = pass;
+                scratch->m_IKPassPending = animator->m_WritePassPending = pass;
             any = any || pass;
         }
         if (!any)

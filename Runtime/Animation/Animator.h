@@ -292,17 +292,9 @@ private:
     struct LayerMachine;
     bool GetLayerMachine(int32_t layer, LayerMachine& out) const;
 
-    int32_t m_NormalListIndex = -1;
-    int32_t m_PhysicsListIndex = -1;
-    int32_t m_CullingMode = kCullAlwaysAnimate;
-    PPtr<Avatar> m_Avatar;
-    PPtr<RuntimeAnimatorController> m_Controller;
-    // The set's records in one block of the animator's own (a light character's all fit), so a
-    // character's frame touches a few neighbouring lines rather than a block per record.
-    AnimationArenaAllocator m_Allocator{kMemAnimation, 16384};
-    AnimatorEvaluationSet m_Set;
-    // What the frame passes' walks read of every animator, beside the set's pointers they read with
-    // it: a walk then touches one or two lines of each animator instead of four or five.
+    // What the frame passes' walks read of every animator, next to the game object the base class
+    // holds and followed by the set's pointers and the event check's counts: a walk then touches
+    // two or three neighbouring lines of each animator instead of five or six spread over it.
     float m_Speed = 1.0f;
     // The evaluation's weight in the frame's work (the passes hand work to the workers only beyond
     // a measured amount), set when the set is built.
@@ -312,6 +304,10 @@ private:
     bool m_FireEvents = true;
     bool m_ApplyRootMotion = true;
     bool m_HasTransformHierarchy = true;
+    // The main set's final write is due (the sampling set keeps its flag in its controller scratch):
+    // here the visible walk sets it without a read of the scratch. False whenever the set is made.
+    bool m_WritePassPending = false;
+    AnimatorEvaluationSet m_Set;
     // Bindings of the set and the controller's clip per slot, taken when the set was built.
     AnimationSetBindings* m_ClipBindings = nullptr;
     std::vector<int32_t> m_SlotClipIDs;
@@ -323,6 +319,14 @@ private:
     // the event pass then skips the frame's clip records, which a worker has just written.
     uint64_t m_SlotClipsEventFreeAt = ~uint64_t(0);
     uint64_t m_SlotClipsEventFreeFoundAt = ~uint64_t(0);
+    int32_t m_NormalListIndex = -1;
+    int32_t m_PhysicsListIndex = -1;
+    int32_t m_CullingMode = kCullAlwaysAnimate;
+    PPtr<Avatar> m_Avatar;
+    PPtr<RuntimeAnimatorController> m_Controller;
+    // The set's records in one block of the animator's own (a light character's all fit), so a
+    // character's frame touches a few neighbouring lines rather than a block per record.
+    AnimationArenaAllocator m_Allocator{kMemAnimation, 16384};
     Transform* m_AvatarRoot = nullptr;
     // Sampling of one motion: its own blocks and set.
     AnimationBlockAllocator m_SamplingAllocator{262144};
