@@ -146,6 +146,7 @@ namespace
 {
 // Below this much work (the animators' work units summed) a pass runs on the calling thread.
 int64_t s_AnimatorWorkOnWorkersFrom = kAnimatorDefaultWorkOnWorkersFrom;
+bool s_AnimatorFusedPasses = true;
 std::atomic<uint64_t> s_AnimatorGroupsOnWorkers{0};
 } // namespace
 
@@ -232,6 +233,12 @@ struct AnimatorJobs
     // than on the evaluation (1,000 characters of 7 curves cost twice the CPU on three workers).
     // `work` is the animators' units summed when the caller has them (its walk over them built the
     // list), or negative to sum them here.
+    // Whether RunGroup would run the animators here, in order, for the summed work it is given.
+    static bool RunsInline(int count, int perJobMin, int64_t work)
+    {
+        JobScheduler* scheduler = GetJobScheduler();
+        return scheduler == nullptr || work < s_AnimatorWorkOnWorkersFrom || scheduler->GetRangeJobCount(count, perJobMin) <= 1;
+    }
     static void RunGroup(const std::vector<Animator*>& animators, JobFunction function, int perJobMin = kAnimatorsPerJobMin,
                          int64_t work = -1)
     {
@@ -998,15 +1005,23 @@ void Animator::EvaluateController()
     }
 }
 
-void Animator::FireAnimationEvents()
+// Whether the event pass would stop at once: no events wanted, or every slot's clip found before
+// and without events, with no clip's events nor the set of live objects changed since.
+bool Animator::EventsKnownAbsent() const
 {
     if (!m_FireEvents)
+        return true;
+    const uint64_t unregistered = Object::GetUnregisterCount();
+    return m_SlotClipsEventFreeAt == AnimationClip::GetEventsGeneration() && m_SlotClipsEventFreeFoundAt == unregistered &&
+           m_SlotClipsFoundAt == unregistered && m_SlotClips.size() == m_SlotClipIDs.size();
+}
+
+void Animator::FireAnimationEvents()
+{
+    if (EventsKnownAbsent())
         return;
     const uint64_t unregistered = Object::GetUnregisterCount();
     const uint64_t eventsGeneration = AnimationClip::GetEventsGeneration();
-    if (m_SlotClipsEventFreeAt == eventsGeneration && m_SlotClipsEventFreeFoundAt == unregistered &&
-        m_SlotClipsFoundAt == unregistered && m_SlotClips.size() == m_SlotClipIDs.size())
-        return;
     if (m_Set.m_AvatarScratch == nullptr || m_Set.m_AvatarScratch->m_ControllerScratch == nullptr)
         return;
     const ControllerScratch& scratch = *m_Set.m_AvatarScratch->m_ControllerScratch;
@@ -1108,6 +1123,34 @@ void Animator::ApplyRootMotion()
     }
 }
 
+// The events and root step of an animator outside recording and playback, done only when they run
+// no script and send no message (the step then touches this animator's own root and records
+// alone): what FireAnimationEvents and ApplyRootMotion would do. False, with nothing done, otherwise.
+bool Animator::ApplyRootMotionQuietly()
+{
+    if (!EventsKnownAbsent())
+        return false;
+    GameObject* gameObject = GetGameObjectPtr();
+    Transform* own = AnimatorTransformOf(gameObject);
+    if (own == nullptr)
+        return true;
+    if ((gameObject->GetSupportedMessages() & kAnimatorScriptOnMove) != 0)
+        return false;
+    AvatarRuntimeMemory* memory = m_Set.m_AvatarMemory;
+    if (m_ApplyRootMotion)
+    {
+        if (memory == nullptr || !RootMotionLeavesRootInPlace(*gameObject, *own, *memory))
+            return false;
+        own->InvalidateWorldMatrixRecursive();
+    }
+    if (memory != nullptr)
+    {
+        memory->m_AvatarX.t = AnimatorToFloat4(own->GetPosition(), 0.0f);
+        memory->m_AvatarX.q = AnimatorToFloat4(own->GetRotation());
+    }
+    return true;
+}
+
 bool Animator::RootMotionLeavesRootInPlace(GameObject& gameObject, Transform& own, const AvatarRuntimeMemory& memory) const
 {
     // Only a root's world values are its local ones; a parent would turn them round.
@@ -1169,6 +1212,27 @@ void Animator::FinishWrite(float deltaTime)
     // m_FirstEval && deltaTime == 0 without reading the flag back (a step of 0 keeps it).
     if (!(deltaTime == 0.0f))
         m_Set.m_AvatarMemory->m_FirstEval = false;
+}
+
+// The final write's end for a generic avatar that does not drive the root, when the notice reaches
+// this animator alone, nothing else is bound but transforms and the root has no parent (so no
+// other animator's write moves it): what FinishWrite would do. False, with nothing done, otherwise.
+bool Animator::FinishWriteQuietly(float deltaTime)
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActive() || !IsInitialized())
+        return true;
+    AnimatorEvaluationSet& set = m_Set;
+    const GenericBindingSet& values = *set.m_ValueBindings;
+    if (!m_HasTransformHierarchy || set.m_SkeletonBindings == nullptr || values.floatValueCount != 0 ||
+        values.pptrValueCount != 0 || AvatarIsHuman(*set.m_AvatarConstant) || AvatarHasRootMotionBone(*set.m_AvatarConstant))
+        return false;
+    Transform* root = GetAvatarRoot(set.m_AvatarConstant);
+    if (root == nullptr || root->GetParent() != nullptr || !NotifyOwnSubtreeDirectly(*root, values, *set.m_SkeletonBindings))
+        return false;
+    if (!(deltaTime == 0.0f))
+        set.m_AvatarMemory->m_FirstEval = false;
+    return true;
 }
 
 void Animator::WriteBoundValues(AnimatorEvaluationSet& set)
@@ -1280,9 +1344,33 @@ void Animator::UpdateAnimators(Animator* const* animators, size_t count, float d
                 animator->m_PlaybackDelta = 0.0f;
             }
         }
-        AnimatorJobs::RunGroup(ready, &AnimatorJobs::EvaluateController, AnimatorJobs::kAnimatorsPerJobMin, work);
-        for (Animator* animator : ready)
+        // On this thread, the animators from the front whose events and root step run no script
+        // take them right after their evaluation; from the first that may run one on, as below:
+        // every evaluation before any of their scripts.
+        size_t finished = 0;
+        if (s_AnimatorFusedPasses && !anyRecorder &&
+            AnimatorJobs::RunsInline(int(ready.size()), AnimatorJobs::kAnimatorsPerJobMin, work))
         {
+            const size_t n = ready.size();
+            for (size_t i = 0; i < n && i < AnimatorJobs::kComponentLookAhead; ++i)
+                AnimatorJobs::PrefetchComponent(*ready[i]);
+            for (size_t i = 0; i < n; ++i)
+            {
+                if (i + AnimatorJobs::kComponentLookAhead < n)
+                    AnimatorJobs::PrefetchComponent(*ready[i + AnimatorJobs::kComponentLookAhead]);
+                if (i + AnimatorJobs::kRecordLookAhead < n)
+                    AnimatorJobs::PrefetchRecords(*ready[i + AnimatorJobs::kRecordLookAhead]);
+                Animator* animator = ready[i];
+                animator->EvaluateController();
+                if (finished == i && animator->ApplyRootMotionQuietly())
+                    finished = i + 1;
+            }
+        }
+        else
+            AnimatorJobs::RunGroup(ready, &AnimatorJobs::EvaluateController, AnimatorJobs::kAnimatorsPerJobMin, work);
+        for (size_t i = finished; i < ready.size(); ++i)
+        {
+            Animator* animator = ready[i];
             // Events and root-motion handlers run scripts, which may clear an animator.
             if (!animator->IsInitialized())
                 continue;
@@ -1370,9 +1458,31 @@ void Animator::UpdateAnimators(Animator* const* animators, size_t count, float d
                 liveWork += animator->m_WorkUnits;
             }
     }
-    AnimatorJobs::RunGroup(live, &AnimatorJobs::WriteSkeletonPose, AnimatorJobs::kAnimatorWritesPerJobMin, liveWork);
-    for (Animator* animator : live)
-        animator->FinishWrite(deltaTime);
+    // As in the first pass: on this thread, the animators from the front whose final notice reaches
+    // themselves alone finish right after their write; from the first other one on, every write
+    // before any notice.
+    size_t finished = 0;
+    if (s_AnimatorFusedPasses && AnimatorJobs::RunsInline(int(live.size()), AnimatorJobs::kAnimatorWritesPerJobMin, liveWork))
+    {
+        const size_t n = live.size();
+        for (size_t i = 0; i < n && i < AnimatorJobs::kComponentLookAhead; ++i)
+            AnimatorJobs::PrefetchComponent(*live[i]);
+        for (size_t i = 0; i < n; ++i)
+        {
+            if (i + AnimatorJobs::kComponentLookAhead < n)
+                AnimatorJobs::PrefetchComponent(*live[i + AnimatorJobs::kComponentLookAhead]);
+            if (i + AnimatorJobs::kRecordLookAhead < n)
+                AnimatorJobs::PrefetchRecords(*live[i + AnimatorJobs::kRecordLookAhead]);
+            Animator* animator = live[i];
+            animator->WriteSkeletonPose();
+            if (finished == i && animator->FinishWriteQuietly(deltaTime))
+                finished = i + 1;
+        }
+    }
+    else
+        AnimatorJobs::RunGroup(live, &AnimatorJobs::WriteSkeletonPose, AnimatorJobs::kAnimatorWritesPerJobMin, liveWork);
+    for (size_t i = finished; i < live.size(); ++i)
+        live[i]->FinishWrite(deltaTime);
     for (size_t i = 0; i < count; ++i)
     {
         Animator* animator = animators[i];
@@ -1477,6 +1587,8 @@ void Animator::Update(float deltaTime)
 
 // --- Manager ---
 
+void SetAnimatorFusedPasses(bool enabled) { s_AnimatorFusedPasses = enabled; }
+bool GetAnimatorFusedPasses() { return s_AnimatorFusedPasses; }
 void SetAnimatorWorkOnWorkersFrom(int64_t units) { s_AnimatorWorkOnWorkersFrom = std::max<int64_t>(units, 0); }
 int64_t GetAnimatorWorkOnWorkersFrom() { return s_AnimatorWorkOnWorkersFrom; }
 uint64_t GetAnimatorGroupsOnWorkers() { return s_AnimatorGroupsOnWorkers.load(std::memory_order_relaxed); }

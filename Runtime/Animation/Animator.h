@@ -279,11 +279,14 @@ private:
     void EvaluateController();
     void UpdateTargetMatching(bool complete);
     void FireAnimationEvents();
+    bool EventsKnownAbsent() const;
     void ApplyRootMotion();
+    bool ApplyRootMotionQuietly();
     bool RootMotionLeavesRootInPlace(GameObject& gameObject, Transform& own, const AvatarRuntimeMemory& memory) const;
     bool NotifyOwnSubtreeDirectly(Transform& root, const GenericBindingSet& values, const TransformBindingSet& skeleton);
     void WriteSkeletonPose();
     void FinishWrite(float deltaTime);
+    bool FinishWriteQuietly(float deltaTime);
     bool AnyRendererVisible() const;
     bool InPlaybackForParameters() const;
     int32_t FindParameter(int32_t id, uint32_t& type, uint32_t& slot, int32_t& index) const;
@@ -400,6 +403,11 @@ void SetAnimatorWorkOnWorkersFrom(int64_t units);
 int64_t GetAnimatorWorkOnWorkersFrom();
 // How many of the passes' groups have gone to the workers since start.
 uint64_t GetAnimatorGroupsOnWorkers();
+// Whether a pass run on the calling thread finishes each animator whose events and root step (or
+// final notice) run no script right after its evaluation (or write), while its records are still
+// in cache, instead of in a second walk over all of them. On by default; off to compare.
+void SetAnimatorFusedPasses(bool enabled);
+bool GetAnimatorFusedPasses();
 
 // Null outside the Animator class's initialisation and cleanup.
 AnimatorManager* GetAnimatorManagerPtr();
