@@ -146,6 +146,7 @@ namespace
 {
 // Below this much work (the animators' work units summed) a pass runs on the calling thread.
 int64_t s_AnimatorWorkOnWorkersFrom = kAnimatorDefaultWorkOnWorkersFrom;
+bool s_AnimatorFusedPasses = true;
 std::atomic<uint64_t> s_AnimatorGroupsOnWorkers{0};
 } // namespace
 
@@ -232,6 +233,12 @@ struct AnimatorJobs
     // than on the evaluation (1,000 characters of 7 curves cost twice the CPU on three workers).
     // `work` is the animators' units summed when the caller has them (its walk over them built the
     // list), or negative to sum them here.
+    // Whether RunGroup would run the animators here, in order, for the summed work it is given.
+    static bool RunsInline(int count, int perJobMin, int64_t work)
+    {
+        JobScheduler* scheduler = GetJobScheduler();
+        return scheduler == nullptr || work < s_AnimatorWorkOnWorkersFrom || scheduler->GetRangeJobCount(count, perJobMin) <= 1;
+    }
     static void RunGroup(const std::vector<Animator*>& animators, JobFunction function, int perJobMin = kAnimatorsPerJobMin,
                          int64_t work = -1)
     {
@@ -441,7 +448,10 @@ void Animator::PrepareAvatarData(AnimatorEvaluationSet& set, AnimationAllocator&
     CreateAvatarEvaluationSet(set, constant, m_HasTransformHierarchy, world, allocator);
     Transform* root = GetAvatarRoot(set.m_AvatarConstant);
     if (&set == &m_Set)
+    {
         m_AvatarRoot = root;
+        m_WritePassPending = false;
+    }
     if (root == nullptr)
         return;
     set.m_SkeletonBindings = m_HasTransformHierarchy ? CreateTransformBindingSet(*root, *set.m_AvatarConstant, allocator)
@@ -467,6 +477,8 @@ bool Animator::PrepareControllerData(AnimatorEvaluationSet& set, AnimationAlloca
     set.m_ValueBindings = values;
     CreateControllerEvaluationSet(set, controller, *bindings.clipSet, *values->controllerBindings->m_Values,
                                   values->skipConstantCurves, allocator);
+    if (&set == &m_Set)
+        m_WritePassPending = false;
     return set.m_ControllerMemory != nullptr;
 }
 
@@ -556,6 +568,7 @@ void Animator::ClearEvaluationData()
     ReleaseMemoryBlob();
     DestroyAnimatorEvaluationSet(m_Set, [](AnimatorEvaluationSet&, void* self) { static_cast<Animator*>(self)->ReleaseBindings(); },
                                  this, m_Allocator);
+    m_WritePassPending = false;
     ReleaseBindings();
     m_ClipBindings = nullptr;
     m_SlotClipIDs.clear();
@@ -992,15 +1005,23 @@ void Animator::EvaluateController()
     }
 }
 
-void Animator::FireAnimationEvents()
+// Whether the event pass would stop at once: no events wanted, or every slot's clip found before
+// and without events, with no clip's events nor the set of live objects changed since.
+bool Animator::EventsKnownAbsent() const
 {
     if (!m_FireEvents)
+        return true;
+    const uint64_t unregistered = Object::GetUnregisterCount();
+    return m_SlotClipsEventFreeAt == AnimationClip::GetEventsGeneration() && m_SlotClipsEventFreeFoundAt == unregistered &&
+           m_SlotClipsFoundAt == unregistered && m_SlotClips.size() == m_SlotClipIDs.size();
+}
+
+void Animator::FireAnimationEvents()
+{
+    if (EventsKnownAbsent())
         return;
     const uint64_t unregistered = Object::GetUnregisterCount();
     const uint64_t eventsGeneration = AnimationClip::GetEventsGeneration();
-    if (m_SlotClipsEventFreeAt == eventsGeneration && m_SlotClipsEventFreeFoundAt == unregistered &&
-        m_SlotClipsFoundAt == unregistered && m_SlotClips.size() == m_SlotClipIDs.size())
-        return;
     if (m_Set.m_AvatarScratch == nullptr || m_Set.m_AvatarScratch->m_ControllerScratch == nullptr)
         return;
     const ControllerScratch& scratch = *m_Set.m_AvatarScratch->m_ControllerScratch;
@@ -1102,6 +1123,34 @@ void Animator::ApplyRootMotion()
     }
 }
 
+// The events and root step of an animator outside recording and playback, done only when they run
+// no script and send no message (the step then touches this animator's own root and records
+// alone): what FireAnimationEvents and ApplyRootMotion would do. False, with nothing done, otherwise.
+bool Animator::ApplyRootMotionQuietly()
+{
+    if (!EventsKnownAbsent())
+        return false;
+    GameObject* gameObject = GetGameObjectPtr();
+    Transform* own = AnimatorTransformOf(gameObject);
+    if (own == nullptr)
+        return true;
+    if ((gameObject->GetSupportedMessages() & kAnimatorScriptOnMove) != 0)
+        return false;
+    AvatarRuntimeMemory* memory = m_Set.m_AvatarMemory;
+    if (m_ApplyRootMotion)
+    {
+        if (memory == nullptr || !RootMotionLeavesRootInPlace(*gameObject, *own, *memory))
+            return false;
+        own->InvalidateWorldMatrixRecursive();
+    }
+    if (memory != nullptr)
+    {
+        memory->m_AvatarX.t = AnimatorToFloat4(own->GetPosition(), 0.0f);
+        memory->m_AvatarX.q = AnimatorToFloat4(own->GetRotation());
+    }
+    return true;
+}
+
 bool Animator::RootMotionLeavesRootInPlace(GameObject& gameObject, Transform& own, const AvatarRuntimeMemory& memory) const
 {
     // Only a root's world values are its local ones; a parent would turn them round.
@@ -1125,9 +1174,12 @@ void Animator::WriteSkeletonPose()
 void Animator::WriteSkeletonPose(AnimatorEvaluationSet& set)
 {
     ControllerScratch* scratch = set.m_AvatarScratch->m_ControllerScratch;
-    if (scratch == nullptr || !scratch->m_WritePassPending)
+    if (scratch == nullptr)
         return;
-    scratch->m_WritePassPending = false;
+    bool& pending = &set == &m_Set ? m_WritePassPending : scratch->m_WritePassPending;
+    if (!pending)
+        return;
+    pending = false;
     const AvatarConstant& avatar = *set.m_AvatarConstant;
     const bool human = AvatarIsHuman(avatar);
     const bool ownRoot = human || AvatarHasRootMotionBone(avatar);
@@ -1157,7 +1209,30 @@ void Animator::FinishWrite(float deltaTime)
     if (gameObject == nullptr || !gameObject->IsActive() || !IsInitialized())
         return;
     WriteBoundValues(m_Set);
-    m_Set.m_AvatarMemory->m_FirstEval = m_Set.m_AvatarMemory->m_FirstEval && deltaTime == 0.0f;
+    // m_FirstEval && deltaTime == 0 without reading the flag back (a step of 0 keeps it).
+    if (!(deltaTime == 0.0f))
+        m_Set.m_AvatarMemory->m_FirstEval = false;
+}
+
+// The final write's end for a generic avatar that does not drive the root, when the notice reaches
+// this animator alone, nothing else is bound but transforms and the root has no parent (so no
+// other animator's write moves it): what FinishWrite would do. False, with nothing done, otherwise.
+bool Animator::FinishWriteQuietly(float deltaTime)
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActive() || !IsInitialized())
+        return true;
+    AnimatorEvaluationSet& set = m_Set;
+    const GenericBindingSet& values = *set.m_ValueBindings;
+    if (!m_HasTransformHierarchy || set.m_SkeletonBindings == nullptr || values.floatValueCount != 0 ||
+        values.pptrValueCount != 0 || AvatarIsHuman(*set.m_AvatarConstant) || AvatarHasRootMotionBone(*set.m_AvatarConstant))
+        return false;
+    Transform* root = GetAvatarRoot(set.m_AvatarConstant);
+    if (root == nullptr || root->GetParent() != nullptr || !NotifyOwnSubtreeDirectly(*root, values, *set.m_SkeletonBindings))
+        return false;
+    if (!(deltaTime == 0.0f))
+        set.m_AvatarMemory->m_FirstEval = false;
+    return true;
 }
 
 void Animator::WriteBoundValues(AnimatorEvaluationSet& set)
@@ -1269,9 +1344,33 @@ void Animator::UpdateAnimators(Animator* const* animators, size_t count, float d
                 animator->m_PlaybackDelta = 0.0f;
             }
         }
-        AnimatorJobs::RunGroup(ready, &AnimatorJobs::EvaluateController, AnimatorJobs::kAnimatorsPerJobMin, work);
-        for (Animator* animator : ready)
+        // On this thread, the animators from the front whose events and root step run no script
+        // take them right after their evaluation; from the first that may run one on, as below:
+        // every evaluation before any of their scripts.
+        size_t finished = 0;
+        if (s_AnimatorFusedPasses && !anyRecorder &&
+            AnimatorJobs::RunsInline(int(ready.size()), AnimatorJobs::kAnimatorsPerJobMin, work))
         {
+            const size_t n = ready.size();
+            for (size_t i = 0; i < n && i < AnimatorJobs::kComponentLookAhead; ++i)
+                AnimatorJobs::PrefetchComponent(*ready[i]);
+            for (size_t i = 0; i < n; ++i)
+            {
+                if (i + AnimatorJobs::kComponentLookAhead < n)
+                    AnimatorJobs::PrefetchComponent(*ready[i + AnimatorJobs::kComponentLookAhead]);
+                if (i + AnimatorJobs::kRecordLookAhead < n)
+                    AnimatorJobs::PrefetchRecords(*ready[i + AnimatorJobs::kRecordLookAhead]);
+                Animator* animator = ready[i];
+                animator->EvaluateController();
+                if (finished == i && animator->ApplyRootMotionQuietly())
+                    finished = i + 1;
+            }
+        }
+        else
+            AnimatorJobs::RunGroup(ready, &AnimatorJobs::EvaluateController, AnimatorJobs::kAnimatorsPerJobMin, work);
+        for (size_t i = finished; i < ready.size(); ++i)
+        {
+            Animator* animator = ready[i];
             // Events and root-motion handlers run scripts, which may clear an animator.
             if (!animator->IsInitialized())
                 continue;
@@ -1286,21 +1385,24 @@ void Animator::UpdateAnimators(Animator* const* animators, size_t count, float d
     std::vector<Animator*>& visible = lists.visible;
     std::vector<Animator*>& human = lists.human;
     uint32_t largestLayerCount = 0;
+    int64_t visibleWork = 0;
+    bool anyPrepared = false;
     for (size_t i = 0; i < count; ++i)
     {
         Animator* animator = animators[i];
+        anyPrepared = anyPrepared || !animator->IsInitialized();
         if (!animator->IsInitializedPrepared() || !animator->m_Visible)
             continue;
         visible.push_back(animator);
-        ControllerScratch* scratch = animator->m_Set.m_AvatarScratch->m_ControllerScratch;
+        visibleWork += animator->m_WorkUnits;
         if (animator->IsHumanAvatar())
         {
             human.push_back(animator);
-            if (scratch != nullptr)
+            if (ControllerScratch* scratch = animator->m_Set.m_AvatarScratch->m_ControllerScratch)
                 scratch->m_IKPassPending = true;
         }
-        if (scratch != nullptr)
-            scratch->m_WritePassPending = true;
+        // Without a controller scratch the write does nothing whatever the flag says.
+        animator->m_WritePassPending = true;
         largestLayerCount = std::max(largestLayerCount, animator->m_Set.m_ControllerConstant->m_LayerCount);
     }
     AnimatorJobs::RunGroup(human, &AnimatorJobs::EvaluateHumanPose);
@@ -1327,7 +1429,7 @@ void Animator::UpdateAnimators(Animator* const* animators, size_t count, float d
                 continue;
             ControllerScratch* scratch = animator->m_Set.m_AvatarScratch->m_ControllerScratch;
             if (scratch != nullptr)
-                scratch->m_IKPassPending = scratch->m_WritePassPending = pass;
+                scratch->m_IKPassPending = animator->m_WritePassPending = pass;
             any = any || pass;
         }
         if (!any)
@@ -1341,17 +1443,46 @@ void Animator::UpdateAnimators(Animator* const* animators, size_t count, float d
         AnimatorJobs::RunGroup(live, &AnimatorJobs::RetargetAndSolveIK);
         AnimatorJobs::RunGroup(live, &AnimatorJobs::WriteSkeletonPose);
     }
-    std::vector<Animator*>& live = lists.live;
-    int64_t liveWork = 0;
-    for (Animator* animator : visible)
-        if (animator->IsInitialized())
+    // Without humans nothing has run since the walk above (no set was made in it either): every
+    // visible animator is still live.
+    const bool allLive = human.empty() && !anyPrepared;
+    std::vector<Animator*>& live = allLive ? visible : lists.live;
+    int64_t liveWork = visibleWork;
+    if (!allLive)
+    {
+        liveWork = 0;
+        for (Animator* animator : visible)
+            if (animator->IsInitialized())
+            {
+                live.push_back(animator);
+                liveWork += animator->m_WorkUnits;
+            }
+    }
+    // As in the first pass: on this thread, the animators from the front whose final notice reaches
+    // themselves alone finish right after their write; from the first other one on, every write
+    // before any notice.
+    size_t finished = 0;
+    if (s_AnimatorFusedPasses && AnimatorJobs::RunsInline(int(live.size()), AnimatorJobs::kAnimatorWritesPerJobMin, liveWork))
+    {
+        const size_t n = live.size();
+        for (size_t i = 0; i < n && i < AnimatorJobs::kComponentLookAhead; ++i)
+            AnimatorJobs::PrefetchComponent(*live[i]);
+        for (size_t i = 0; i < n; ++i)
         {
-            live.push_back(animator);
-            liveWork += animator->m_WorkUnits;
+            if (i + AnimatorJobs::kComponentLookAhead < n)
+                AnimatorJobs::PrefetchComponent(*live[i + AnimatorJobs::kComponentLookAhead]);
+            if (i + AnimatorJobs::kRecordLookAhead < n)
+                AnimatorJobs::PrefetchRecords(*live[i + AnimatorJobs::kRecordLookAhead]);
+            Animator* animator = live[i];
+            animator->WriteSkeletonPose();
+            if (finished == i && animator->FinishWriteQuietly(deltaTime))
+                finished = i + 1;
         }
-    AnimatorJobs::RunGroup(live, &AnimatorJobs::WriteSkeletonPose, AnimatorJobs::kAnimatorWritesPerJobMin, liveWork);
-    for (Animator* animator : live)
-        animator->FinishWrite(deltaTime);
+    }
+    else
+        AnimatorJobs::RunGroup(live, &AnimatorJobs::WriteSkeletonPose, AnimatorJobs::kAnimatorWritesPerJobMin, liveWork);
+    for (size_t i = finished; i < live.size(); ++i)
+        live[i]->FinishWrite(deltaTime);
     for (size_t i = 0; i < count; ++i)
     {
         Animator* animator = animators[i];
@@ -1456,6 +1587,8 @@ void Animator::Update(float deltaTime)
 
 // --- Manager ---
 
+void SetAnimatorFusedPasses(bool enabled) { s_AnimatorFusedPasses = enabled; }
+bool GetAnimatorFusedPasses() { return s_AnimatorFusedPasses; }
 void SetAnimatorWorkOnWorkersFrom(int64_t units) { s_AnimatorWorkOnWorkersFrom = std::max<int64_t>(units, 0); }
 int64_t GetAnimatorWorkOnWorkersFrom() { return s_AnimatorWorkOnWorkersFrom; }
 uint64_t GetAnimatorGroupsOnWorkers() { return s_AnimatorGroupsOnWorkers.load(std::memory_order_relaxed); }

@@ -279,11 +279,14 @@ private:
     void EvaluateController();
     void UpdateTargetMatching(bool complete);
     void FireAnimationEvents();
+    bool EventsKnownAbsent() const;
     void ApplyRootMotion();
+    bool ApplyRootMotionQuietly();
     bool RootMotionLeavesRootInPlace(GameObject& gameObject, Transform& own, const AvatarRuntimeMemory& memory) const;
     bool NotifyOwnSubtreeDirectly(Transform& root, const GenericBindingSet& values, const TransformBindingSet& skeleton);
     void WriteSkeletonPose();
     void FinishWrite(float deltaTime);
+    bool FinishWriteQuietly(float deltaTime);
     bool AnyRendererVisible() const;
     bool InPlaybackForParameters() const;
     int32_t FindParameter(int32_t id, uint32_t& type, uint32_t& slot, int32_t& index) const;
@@ -292,15 +295,21 @@ private:
     struct LayerMachine;
     bool GetLayerMachine(int32_t layer, LayerMachine& out) const;
 
-    int32_t m_NormalListIndex = -1;
-    int32_t m_PhysicsListIndex = -1;
+    // What the frame passes' walks read of every animator, next to the game object the base class
+    // holds and followed by the set's pointers and the event check's counts: a walk then touches
+    // two or three neighbouring lines of each animator instead of five or six spread over it.
+    float m_Speed = 1.0f;
+    // The evaluation's weight in the frame's work (the passes hand work to the workers only beyond
+    // a measured amount), set when the set is built.
+    int32_t m_WorkUnits = 0;
+    int32_t m_RecorderMode = kRecorderNone;
     bool m_Visible = false;
-    int32_t m_CullingMode = kCullAlwaysAnimate;
-    PPtr<Avatar> m_Avatar;
-    PPtr<RuntimeAnimatorController> m_Controller;
-    // The set's records in one block of the animator's own (a light character's all fit), so a
-    // character's frame touches a few neighbouring lines rather than a block per record.
-    AnimationArenaAllocator m_Allocator{kMemAnimation, 16384};
+    bool m_FireEvents = true;
+    bool m_ApplyRootMotion = true;
+    bool m_HasTransformHierarchy = true;
+    // The main set's final write is due (the sampling set keeps its flag in its controller scratch):
+    // here the visible walk sets it without a read of the scratch. False whenever the set is made.
+    bool m_WritePassPending = false;
     AnimatorEvaluationSet m_Set;
     // Bindings of the set and the controller's clip per slot, taken when the set was built.
     AnimationSetBindings* m_ClipBindings = nullptr;
@@ -313,6 +322,14 @@ private:
     // the event pass then skips the frame's clip records, which a worker has just written.
     uint64_t m_SlotClipsEventFreeAt = ~uint64_t(0);
     uint64_t m_SlotClipsEventFreeFoundAt = ~uint64_t(0);
+    int32_t m_NormalListIndex = -1;
+    int32_t m_PhysicsListIndex = -1;
+    int32_t m_CullingMode = kCullAlwaysAnimate;
+    PPtr<Avatar> m_Avatar;
+    PPtr<RuntimeAnimatorController> m_Controller;
+    // The set's records in one block of the animator's own (a light character's all fit), so a
+    // character's frame touches a few neighbouring lines rather than a block per record.
+    AnimationArenaAllocator m_Allocator{kMemAnimation, 16384};
     Transform* m_AvatarRoot = nullptr;
     // Sampling of one motion: its own blocks and set.
     AnimationBlockAllocator m_SamplingAllocator{262144};
@@ -329,23 +346,15 @@ private:
     Vector3f m_MatchPositionWeight = Vector3f(1.0f, 1.0f, 1.0f);
     float m_MatchRotationWeight = 0.0f;
     bool m_CompleteMatch = false;
-    bool m_ApplyRootMotion = true;
     bool m_AnimatePhysics = false;
-    float m_Speed = 1.0f;
-    // The evaluation's weight in the frame's work (the passes hand work to the workers only beyond
-    // a measured amount), set when the set is built; beside the speed, which the same walk reads.
-    int32_t m_WorkUnits = 0;
     bool m_LogWarnings = true;
-    bool m_FireEvents = true;
     std::vector<Renderer*> m_ContainedRenderers;
     UserListNode m_AvatarUserNode;
     UserListNode m_ControllerUserNode;
-    int32_t m_RecorderMode = kRecorderNone;
     float m_PlaybackDelta = 0.0f;
     float m_PlaybackTime = 0.0f;
     size_t m_MemoryBlobSize = 0;
     AnimatorRecorder m_Recorder{kMemAnimation};
-    bool m_HasTransformHierarchy = true;
 };
 
 template<class TransferFunction>
@@ -394,6 +403,11 @@ void SetAnimatorWorkOnWorkersFrom(int64_t units);
 int64_t GetAnimatorWorkOnWorkersFrom();
 // How many of the passes' groups have gone to the workers since start.
 uint64_t GetAnimatorGroupsOnWorkers();
+// Whether a pass run on the calling thread finishes each animator whose events and root step (or
+// final notice) run no script right after its evaluation (or write), while its records are still
+// in cache, instead of in a second walk over all of them. On by default; off to compare.
+void SetAnimatorFusedPasses(bool enabled);
+bool GetAnimatorFusedPasses();
 
 // Null outside the Animator class's initialisation and cleanup.
 AnimatorManager* GetAnimatorManagerPtr();

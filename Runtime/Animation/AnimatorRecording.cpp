@@ -3,6 +3,7 @@
 
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Core/AnimatorMemoryBlob.h"
+#include "Runtime/Animation/Core/StateMachine.h"
 
 bool Animator::MakeMemoryBlob()
 {
@@ -131,5 +132,13 @@ void Animator::PlaybackRecordedFrame(float time)
         m_MemoryBlobSize = frame->size;
     }
     m_Set.m_ControllerMemory = m_Set.m_AvatarMemory->m_ControllerMemory.Get();
+    // The machines' memory is the recorded one now: their next updates run in full.
+    if (m_Set.m_AvatarScratch != nullptr && m_Set.m_AvatarScratch->m_ControllerScratch != nullptr)
+    {
+        ControllerScratch& scratch = *m_Set.m_AvatarScratch->m_ControllerScratch;
+        for (uint32_t i = 0; scratch.m_StateMachineOutputs != nullptr && i < scratch.m_StateMachineCount; ++i)
+            if (scratch.m_StateMachineOutputs[i] != nullptr)
+                ForgetSteadyStateMachine(*scratch.m_StateMachineOutputs[i]);
+    }
     m_PlaybackDelta = time - frameTime;
 }

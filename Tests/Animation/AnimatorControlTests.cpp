@@ -675,6 +675,229 @@ TEST_F(AnimatorLoneClip, TheShortcutGivesWhatTheGeneralPassesGiveOverALoopWrap)
     DeleteObjectInternal(avatar);
     DeleteObjectInternal(clip);
 }
+
+// A state that leaves at its exit time for a looping one, the loop left again by a jump back from
+// code and reached again: an Animator whose machine takes the steady step in the loop and one
+// updated in full give the same bones, state, transition and clip records every frame, with a
+// parameter set each frame, and the first one is on the step exactly while the loop plays alone
+// (from the update after the one that ends a transition).
+TEST_F(AnimatorLoneClip, TheSteadyMachineStepGivesWhatTheFullUpdateGives)
+{
+    AnimationClip* clips[2] = {NewAnimatorAsset<AnimationClip>("Start"), NewAnimatorAsset<AnimationClip>("Turn")};
+    Avatar* avatar = NewAnimatorAsset<Avatar>("Walker");
+    AnimatorController* controller = NewAnimatorAsset<AnimatorController>("Start and loop");
+    ASSERT_TRUE(BuildBoneTurnClip(*clips[0], {"Bone"}, 0.0f, 40.0f));
+    ASSERT_TRUE(BuildBoneTurnClip(*clips[1], {"Bone"}, 10.0f, 170.0f, 0.0f, true));
+    ASSERT_TRUE(BuildGenericAvatar(*avatar, {"", "Bone"}));
+    ASSERT_TRUE(BuildStateRowController(*controller, {clips[0], clips[1]}, {"Start", "Loop"}));
+    controller->PostLoad(kPostLoadDefault);
+    Animator* animators[2] = {};
+    Transform* bones[2] = {};
+    for (int i = 0; i < 2; ++i)
+    {
+        GameObject* walker = NewGameObject("Walker");
+        GameObject* bone = NewGameObject("Bone");
+        SetParent(*bone, *walker);
+        bones[i] = GetTransform(*bone);
+        animators[i] = AttachAnimator(*walker, avatar, controller);
+        ASSERT_TRUE(animators[i]->IsInitialized());
+    }
+    const bool saved = GetSteadyStateMachineStep();
+    const float dt = 1.0f / 24.0f;
+    int firstSteady = -1, offAt = -1, backAt = -1, wraps = 0;
+    float lastTime = 0.0f;
+    bool wasInLoopAlone = false;
+    for (int frame = 1; frame <= 140; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        AnimatorStateInfo states[2][2];
+        AnimatorTransitionInfo transitions[2];
+        std::vector<AnimatorClipInfo> clipInfos[2][2];
+        bool steady[2] = {};
+        for (int i = 0; i < 2; ++i)
+        {
+            EXPECT_EQ(Animator::kParameterDone, animators[i]->SetFloat(Hash("Speed"), 0.1f * float(frame)));
+            if (frame == 70)
+                animators[i]->GotoState(0, Hash("Start"), 0.0f, 0.1f, 0.0f);
+            SetSteadyStateMachineStep(i == 0);
+            animators[i]->Update(dt);
+            SetSteadyStateMachineStep(saved);
+            steady[i] = animators[i]->GetEvaluationSet().m_AvatarScratch->m_ControllerScratch->m_StateMachineOutputs[0]->steadyState != 0;
+            for (int current = 0; current < 2; ++current)
+            {
+                animators[i]->GetAnimatorStateInfo(0, current == 0, states[i][current]);
+                animators[i]->GetAnimationClipState(0, current == 0, clipInfos[i][current]);
+            }
+            animators[i]->GetAnimatorTransitionInfo(0, transitions[i]);
+        }
+        EXPECT_FALSE(steady[1]);
+        // Marked from the update after the one that ends the transition.
+        const bool inLoopAlone = states[0][0].nameHash == Hash("Loop") && !animators[0]->IsInTransition(0);
+        EXPECT_EQ(inLoopAlone && wasInLoopAlone, steady[0]);
+        wasInLoopAlone = inLoopAlone;
+        if (steady[0] && firstSteady < 0)
+            firstSteady = frame;
+        if (frame >= 70 && !steady[0] && offAt < 0)
+            offAt = frame;
+        if (offAt > 0 && steady[0] && backAt < 0)
+            backAt = frame;
+        const Quaternionf q0 = bones[0]->GetLocalRotation(), q1 = bones[1]->GetLocalRotation();
+        const Vector3f p0 = bones[0]->GetLocalPosition(), p1 = bones[1]->GetLocalPosition();
+        EXPECT_EQ(0, std::memcmp(&q0, &q1, sizeof q0));
+        EXPECT_EQ(0, std::memcmp(&p0, &p1, sizeof p0));
+        EXPECT_EQ(0, std::memcmp(states[0], states[1], sizeof states[0]));
+        EXPECT_EQ(0, std::memcmp(&transitions[0], &transitions[1], sizeof transitions[0]));
+        for (int current = 0; current < 2; ++current)
+        {
+            ASSERT_EQ(clipInfos[0][current].size(), clipInfos[1][current].size());
+            for (size_t k = 0; k < clipInfos[0][current].size(); ++k)
+                EXPECT_EQ(0, std::memcmp(&clipInfos[0][current][k], &clipInfos[1][current][k], sizeof(AnimatorClipInfo)));
+        }
+        if (steady[0])
+        {
+            const float inLoop = states[0][0].normalizedTime - std::floor(states[0][0].normalizedTime);
+            wraps += inLoop < lastTime ? 1 : 0;
+            lastTime = inLoop;
+        }
+    }
+    // On the step once the first transition is over, off it from the jump until the second one ends.
+    EXPECT_GT(firstSteady, 24);
+    EXPECT_LT(firstSteady, 70);
+    EXPECT_EQ(70, offAt);
+    EXPECT_GT(backAt, 94);
+    EXPECT_GE(wraps, 2);
+    DestroyAllGameObjects();
+    DeleteObjectInternal(controller);
+    DeleteObjectInternal(avatar);
+    DeleteObjectInternal(clips[0]);
+    DeleteObjectInternal(clips[1]);
+}
+
+// Two rows of three Animators updated together, one row with the passes that finish each quiet
+// animator right after its evaluation and write, the other with the two walks: the same bones,
+// roots, state, transition and clip records every frame, over a start state's exit into a loop
+// (a transition starting and ending, loop wraps), a parameter set from code each frame, a jump
+// back, root motion switched off and on, a root put under a moved parent and back (its root step
+// and final notice leave the quiet path, and so do the animators after it in the row), and an
+// animator disabled and enabled again.
+TEST_F(AnimatorLoneClip, TheFusedPassesGiveWhatTheTwoWalksGive)
+{
+    AnimationClip* clips[2] = {NewAnimatorAsset<AnimationClip>("Start"), NewAnimatorAsset<AnimationClip>("Turn")};
+    Avatar* avatar = NewAnimatorAsset<Avatar>("Walker");
+    AnimatorController* controller = NewAnimatorAsset<AnimatorController>("Start and loop");
+    ASSERT_TRUE(BuildBoneTurnClip(*clips[0], {"Bone"}, 0.0f, 40.0f));
+    ASSERT_TRUE(BuildBoneTurnClip(*clips[1], {"Bone"}, 10.0f, 170.0f, 0.0f, true));
+    ASSERT_TRUE(BuildGenericAvatar(*avatar, {"", "Bone"}));
+    ASSERT_TRUE(BuildStateRowController(*controller, {clips[0], clips[1]}, {"Start", "Loop"}));
+    controller->PostLoad(kPostLoadDefault);
+    constexpr int kRow = 3;
+    Animator* animators[2][kRow] = {};
+    GameObject* walkers[2][kRow] = {};
+    Transform* bones[2][kRow] = {};
+    GameObject* holders[2] = {};
+    for (int r = 0; r < 2; ++r)
+    {
+        holders[r] = NewGameObject("Holder");
+        GetTransform(*holders[r])->SetLocalPosition(Vector3f(1.0f, 2.0f, 3.0f));
+        for (int i = 0; i < kRow; ++i)
+        {
+            walkers[r][i] = NewGameObject("Walker");
+            GetTransform(*walkers[r][i])->SetLocalPosition(Vector3f(float(i + 1), 0.0f, 0.5f));
+            GameObject* bone = NewGameObject("Bone");
+            SetParent(*bone, *walkers[r][i]);
+            bones[r][i] = GetTransform(*bone);
+            animators[r][i] = AttachAnimator(*walkers[r][i], avatar, controller);
+            ASSERT_TRUE(animators[r][i]->IsInitialized());
+        }
+    }
+    const bool saved = GetAnimatorFusedPasses();
+    const float dt = 1.0f / 24.0f;
+    int wraps = 0;
+    float lastTime = 0.0f;
+    bool sawTransition = false;
+    for (int frame = 1; frame <= 160; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        AnimatorStateInfo states[2][kRow][2];
+        AnimatorTransitionInfo transitions[2][kRow];
+        std::vector<AnimatorClipInfo> clipInfos[2][kRow][2];
+        for (int r = 0; r < 2; ++r)
+        {
+            std::vector<Animator*> row;
+            for (int i = 0; i < kRow; ++i)
+            {
+                Animator* animator = animators[r][i];
+                if (frame == 50)
+                    animators[r][0]->SetApplyRootMotion(false);
+                if (frame == 60)
+                    animators[r][0]->SetApplyRootMotion(true);
+                if (frame == 80)
+                    GetTransform(*walkers[r][1])->SetParent(GetTransform(*holders[r]));
+                if (frame == 95)
+                    GetTransform(*walkers[r][1])->SetParent(nullptr);
+                if (frame == 110)
+                    animators[r][2]->SetEnabled(false);
+                if (frame == 118)
+                    animators[r][2]->SetEnabled(true);
+                if (frame == 70)
+                    animator->GotoState(0, Hash("Start"), 0.0f, 0.1f, 0.0f);
+                if (animator->IsInManagerList())
+                {
+                    EXPECT_EQ(Animator::kParameterDone, animator->SetFloat(Hash("Speed"), 0.1f * float(frame + i)));
+                    row.push_back(animator);
+                }
+            }
+            SetAnimatorFusedPasses(r == 0);
+            Animator::UpdateAnimators(row.data(), row.size(), dt, true, true);
+            SetAnimatorFusedPasses(saved);
+            for (int i = 0; i < kRow; ++i)
+            {
+                for (int current = 0; current < 2; ++current)
+                {
+                    animators[r][i]->GetAnimatorStateInfo(0, current == 0, states[r][i][current]);
+                    animators[r][i]->GetAnimationClipState(0, current == 0, clipInfos[r][i][current]);
+                }
+                animators[r][i]->GetAnimatorTransitionInfo(0, transitions[r][i]);
+            }
+        }
+        sawTransition = sawTransition || animators[0][0]->IsInTransition(0);
+        for (int i = 0; i < kRow; ++i)
+        {
+            SCOPED_TRACE(i);
+            const Quaternionf q0 = bones[0][i]->GetLocalRotation(), q1 = bones[1][i]->GetLocalRotation();
+            const Vector3f p0 = bones[0][i]->GetLocalPosition(), p1 = bones[1][i]->GetLocalPosition();
+            const Vector3f w0 = GetTransform(*walkers[0][i])->GetPosition(), w1 = GetTransform(*walkers[1][i])->GetPosition();
+            const Vector3f b0 = bones[0][i]->GetPosition(), b1 = bones[1][i]->GetPosition();
+            const Vector3f r0 = animators[0][i]->GetRootPosition(), r1 = animators[1][i]->GetRootPosition();
+            EXPECT_EQ(0, std::memcmp(&q0, &q1, sizeof q0));
+            EXPECT_EQ(0, std::memcmp(&p0, &p1, sizeof p0));
+            EXPECT_EQ(0, std::memcmp(&w0, &w1, sizeof w0));
+            EXPECT_EQ(0, std::memcmp(&b0, &b1, sizeof b0));
+            EXPECT_EQ(0, std::memcmp(&r0, &r1, sizeof r0));
+            EXPECT_EQ(0, std::memcmp(states[0][i], states[1][i], sizeof states[0][i]));
+            EXPECT_EQ(0, std::memcmp(&transitions[0][i], &transitions[1][i], sizeof transitions[0][i]));
+            for (int current = 0; current < 2; ++current)
+            {
+                ASSERT_EQ(clipInfos[0][i][current].size(), clipInfos[1][i][current].size());
+                for (size_t k = 0; k < clipInfos[0][i][current].size(); ++k)
+                    EXPECT_EQ(0, std::memcmp(&clipInfos[0][i][current][k], &clipInfos[1][i][current][k], sizeof(AnimatorClipInfo)));
+            }
+        }
+        const float inLoop = states[0][0][0].normalizedTime - std::floor(states[0][0][0].normalizedTime);
+        if (states[0][0][0].nameHash == Hash("Loop"))
+        {
+            wraps += inLoop < lastTime ? 1 : 0;
+            lastTime = inLoop;
+        }
+    }
+    EXPECT_TRUE(sawTransition);
+    EXPECT_GE(wraps, 2);
+    DestroyAllGameObjects();
+    DeleteObjectInternal(controller);
+    DeleteObjectInternal(avatar);
+    DeleteObjectInternal(clips[0]);
+    DeleteObjectInternal(clips[1]);
+}
 } // namespace
 
 // --- From C#: the Animator class of the engine assembly over the same controller ---

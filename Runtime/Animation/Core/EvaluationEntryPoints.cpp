@@ -115,11 +115,16 @@ void EvaluateStateMachines(const AvatarConstant&, const AnimatorFrameInput& inpu
         machineInput.parameters = controllerMemory.m_Values.Get();
         machineInput.motionSetWeights = controllerScratch.m_MotionSetWeights;
         machineInput.gotoRequest = gotoRequest;
-        StateMachineWorkspace& workspace = *controllerScratch.m_StateMachineWorkspaces[i];
-        workspace.m_ValuesConstant = controller->m_Values.Get();
         StateMachineOutput& machineOutput = *controllerScratch.m_StateMachineOutputs[i];
-        EvaluateStateMachine(*controller->m_StateMachineArray[i], machineInput, machineOutput,
-                             *controllerMemory.m_StateMachineMemory[i], workspace);
+        const StateMachineConstant& machine = *controller->m_StateMachineArray[i];
+        StateMachineMemory& machineMemory = *controllerMemory.m_StateMachineMemory[i];
+        // A lone looping state moves only its time: its workspaces stay untouched.
+        if (!StepSteadyStateMachine(machine, machineInput, machineOutput, machineMemory))
+        {
+            StateMachineWorkspace& workspace = *controllerScratch.m_StateMachineWorkspaces[i];
+            workspace.m_ValuesConstant = controller->m_Values.Get();
+            EvaluateStateMachine(machine, machineInput, machineOutput, machineMemory, workspace);
+        }
         if (machineOutput.current.ikOnFeet || machineOutput.next.ikOnFeet)
             scratch.m_AnyIKOnFeet = true;
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace
@@ -92,7 +93,7 @@ void ClearStateOutput(StateOutput& block, uint32_t motionSetCount)
 // in seconds, later motion sets overriding earlier ones by their weight.
 float EvaluateStateLeaves(const StateConstant& state, const StateMemory& stateMemory, StateWorkspace& stateWorkspace,
                           const StateMachineWorkspace& workspace, const StateMachineInput& input, StateOutput& block,
-                          uint32_t motionSetCount, uint32_t leafCapacity)
+                          uint32_t motionSetCount, uint32_t leafCapacity, bool& readsParameters)
 {
     const uint32_t sets = std::min(std::min(state.m_MotionSetCount, motionSetCount), stateWorkspace.m_MotionSetCount);
     const int32_t* treeIndex = state.m_BlendTreeConstantIndexArray.Get();
@@ -145,6 +146,7 @@ float EvaluateStateLeaves(const StateConstant& state, const StateMemory& stateMe
             continue;
         }
         // The tree's parameters from the controller's.
+        readsParameters = true;
         if (const ValueArrayConstant* treeConstant = tree.m_BlendEventArrayConstant.Get())
         {
             ValueArray* values = parameters->m_Values.Get();
@@ -193,14 +195,14 @@ float EvaluateStateLeaves(const StateConstant& state, const StateMemory& stateMe
 // One state's clips and time into the block; returns the state's duration in seconds.
 float EvaluateState(const StateMachineConstant& machine, uint32_t stateIndex, const StateMachineInput& input,
                     StateOutput& block, const StateMachineOutput& output, StateMachineMemory& memory,
-                    StateMachineWorkspace& workspace)
+                    StateMachineWorkspace& workspace, bool& readsParameters)
 {
     const StateConstant& state = *machine.m_StateConstantArray[stateIndex];
     StateMemory& stateMemory = *memory.m_StateMemoryArray[stateIndex];
     ClearStateOutput(block, output.motionSetCount);
     block.ikOnFeet = state.m_IKOnFeet;
     const float raw = EvaluateStateLeaves(state, stateMemory, workspace.m_States[stateIndex], workspace, input, block,
-                                          output.motionSetCount, output.leafCapacity);
+                                          output.motionSetCount, output.leafCapacity, readsParameters);
     const float duration = raw / std::fabs(state.m_Speed);
     const float divisor = duration == 0.0f ? 1.0f : duration;
     const float dt = input.deltaTime;
@@ -225,6 +227,8 @@ float EvaluateState(const StateMachineConstant& machine, uint32_t stateIndex, co
 }
 
 bool BlockHasLeaves(const StateOutput& block, uint32_t m) { return block.motionSets[m].leafCount != 0; }
+
+bool s_SteadyStateMachineStep = true;
 
 bool StateMachineFails(const char* objectName, int32_t instanceID, const char* what)
 {
@@ -757,7 +761,11 @@ void EvaluateStateMachine(const StateMachineConstant& machine, const StateMachin
         return;
     }
     StateGotoRequest& request = *input.gotoRequest;
-    const float d = EvaluateState(machine, memory.m_CurrentStateIndex, input, output.current, output, memory, workspace);
+    output.steadyState = 0;
+    const bool gotoAtStart = memory.m_ActiveGotoState;
+    bool readsParameters = false;
+    const float d =
+        EvaluateState(machine, memory.m_CurrentStateIndex, input, output.current, output, memory, workspace, readsParameters);
     const StateConstant& current = *machine.m_StateConstantArray[memory.m_CurrentStateIndex];
 
     const bool wasRunning = memory.m_InTransition;
@@ -824,6 +832,16 @@ void EvaluateStateMachine(const StateMachineConstant& machine, const StateMachin
         }
     }
 
+    if (!memory.m_InTransition && !wasRunning && !gotoAtStart && !memory.m_ActiveGotoState && !readsParameters &&
+        s_SteadyStateMachineStep && memory.m_MotionSetCount == 1 && output.motionSetCount == 1 && input.motionSetWeights != nullptr &&
+        machine.m_AnyStateTransitionConstantCount == 0 && current.m_TransitionConstantCount == 0)
+    {
+        // Nothing but time can change this state's blocks until a goto or a new set of records.
+        output.steadyState = memory.m_CurrentStateIndex + 1;
+        output.steadyDuration = memory.m_StateMemoryArray[memory.m_CurrentStateIndex]->m_Duration;
+        output.steadyWeight = input.motionSetWeights[0];
+        output.steadyAutoWeight = autoWeights[0];
+    }
     if (!memory.m_InTransition || memory.m_NextStateIndex >= machine.m_StateConstantCount)
         return;
     if (wasRunning && !startedNow)
@@ -833,7 +851,7 @@ void EvaluateStateMachine(const StateMachineConstant& machine, const StateMachin
             memory.m_TransitionDuration != 0.0f ? input.deltaTime / (memory.m_TransitionDuration * divisor) : 1.0f;
     }
     output.blendWeight = std::min(std::max(memory.m_TransitionTime, 0.0f), 1.0f);
-    EvaluateState(machine, memory.m_NextStateIndex, input, output.next, output, memory, workspace);
+    EvaluateState(machine, memory.m_NextStateIndex, input, output.next, output, memory, workspace, readsParameters);
     for (uint32_t m = 0; m < sets; ++m)
     {
         const bool inCurrent = BlockHasLeaves(output.current, m);
@@ -874,3 +892,30 @@ void EvaluateStateMachine(const StateMachineConstant& machine, const StateMachin
     if (swap != nullptr && output.motionSetCount != 0)
         swap[0].leafCount = 0;
 }
+
+bool StepSteadyStateMachine(const StateMachineConstant& machine, const StateMachineInput& input, StateMachineOutput& output,
+                            StateMachineMemory& memory)
+{
+    const uint32_t index = memory.m_CurrentStateIndex;
+    if (!s_SteadyStateMachineStep || output.steadyState == 0 || output.steadyState - 1 != index ||
+        index >= machine.m_StateConstantCount || memory.m_InTransition || memory.m_ActiveGotoState || memory.m_MotionSetCount != 1 ||
+        output.motionSetCount != 1 || input.motionSetWeights == nullptr ||
+        std::memcmp(&input.motionSetWeights[0], &output.steadyWeight, sizeof(float)) != 0)
+        return false;
+    // What the full update does here: the blocks' leaves, the state's duration and the auto weight
+    // come out as the last update left them (no goto, no transition, no parameter read), so only
+    // the time moves, by the same arithmetic as EvaluateState's.
+    output.blendWeight = 0.0f;
+    StateMemory& stateMemory = *memory.m_StateMemoryArray[index];
+    const float duration = output.steadyDuration;
+    const float divisor = duration == 0.0f ? 1.0f : duration;
+    output.current.time = input.deltaTime / divisor + stateMemory.m_PreviousTime;
+    output.current.previousTime = stateMemory.m_PreviousTime;
+    stateMemory.m_PreviousTime = output.current.time;
+    stateMemory.m_Duration = duration;
+    memory.m_MotionSetAutoWeightArray[0] = output.steadyAutoWeight;
+    return true;
+}
+
+void SetSteadyStateMachineStep(bool enabled) { s_SteadyStateMachineStep = enabled; }
+bool GetSteadyStateMachineStep() { return s_SteadyStateMachineStep; }

@@ -152,6 +152,13 @@ struct StateMachineOutput
     StateOutput next;
     uint32_t motionSetCount;
     uint32_t leafCapacity;
+    // 1 + the current state when the last update left a lone state whose blocks only its time
+    // changes from update to update (no transition can start, its leaves read no parameter), else 0;
+    // with the duration, motion-set weight and auto weight that update gave.
+    uint32_t steadyState;
+    float steadyDuration;
+    float steadyWeight;
+    float steadyAutoWeight;
 };
 
 struct MotionSetWorkspace
@@ -213,6 +220,18 @@ bool ValidateStateMachine(const StateMachineConstant& machine, const char* objec
 // One update.
 void EvaluateStateMachine(const StateMachineConstant& machine, const StateMachineInput& input,
                           StateMachineOutput& output, StateMachineMemory& memory, StateMachineWorkspace& workspace);
+
+// The update of a machine that the last update left steady (see StateMachineOutput::steadyState),
+// when nothing it depends on has changed since: the state's time moves on, the blocks stay. Gives
+// what EvaluateStateMachine gives, bit for bit, without its workspaces; false (nothing done) when
+// the machine is not steady, and the caller runs EvaluateStateMachine.
+bool StepSteadyStateMachine(const StateMachineConstant& machine, const StateMachineInput& input, StateMachineOutput& output,
+                            StateMachineMemory& memory);
+// Whether steady machines take the short step (on by default; the tests compare both ways).
+void SetSteadyStateMachineStep(bool enabled);
+bool GetSteadyStateMachineStep();
+// After the machine's memory was replaced from outside (a recorded frame played back).
+inline void ForgetSteadyStateMachine(StateMachineOutput& output) { output.steadyState = 0; }
 
 // What a transition's conditions give for a source state at time t after previous time p.
 struct TransitionResult

@@ -1,10 +1,12 @@
 // State machines: exit times across the loop seam, transitions by condition and priority,
 // interruptions, atomic transitions, triggers used up, goto requests, reversed states; the frame by
-// frame run of a two-state machine against the times computed here.
+// frame run of a two-state machine against the times computed here; the steady machine's short
+// step against the full update.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "Runtime/Animation/Core/AnimationHeapAllocator.h"
@@ -362,6 +364,164 @@ TEST_F(StateMachineTest, DamagedMachinesAreRefusedByName)
         EXPECT_TRUE(log.Contains("'Layer'")) << c.what;
         c.repair(*machine);
         EXPECT_TRUE(ValidateStateMachine(*machine, "Layer", 4)) << c.what;
+    }
+}
+
+// Bitwise equality of two floats (signed zeros and NaNs told apart).
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof(float)) == 0; }
+
+void ExpectSameBlocks(const StateOutput& a, const StateOutput& b)
+{
+    EXPECT_TRUE(SameBits(a.time, b.time));
+    EXPECT_TRUE(SameBits(a.previousTime, b.previousTime));
+    EXPECT_EQ(a.ikOnFeet, b.ikOnFeet);
+    const MotionSetOutput& x = a.motionSets[0];
+    const MotionSetOutput& y = b.motionSets[0];
+    ASSERT_EQ(x.leafCount, y.leafCount);
+    for (uint32_t k = 0; k < x.leafCount; ++k)
+    {
+        EXPECT_EQ(x.clipIndices[k], y.clipIndices[k]);
+        EXPECT_TRUE(SameBits(x.weights[k], y.weights[k]));
+        EXPECT_EQ(x.reverse[k], y.reverse[k]);
+        EXPECT_EQ(x.mirror[k], y.mirror[k]);
+        EXPECT_TRUE(SameBits(x.cycleOffsets[k], y.cycleOffsets[k]));
+    }
+}
+
+// One machine run twice frame by frame, once as the controller runs it (the short step whenever
+// the last update left it steady) and once by the full update alone: the blocks, the memory and the
+// parameters agree bit for bit every frame, across loop wraps, a transition at exit time, a goto
+// that takes the machine off the short step and the way back to it, and parameter changes. The
+// short step is taken only where nothing but time can change.
+TEST_F(StateMachineTest, TheSteadyStepGivesWhatTheFullUpdateGives)
+{
+    struct Case
+    {
+        const char* name;
+        int machine;
+        bool steadyExpected;
+    };
+    const Case cases[] = {
+        {"a lone looping state", 0, true},
+        {"a state that leaves at its exit time for a lone one", 1, true},
+        {"a lone state and an any-state transition on a parameter", 2, false},
+        {"two states that leave on a trigger", 3, false},
+    };
+    auto build = [this](int which) {
+        if (which == 0)
+        {
+            State(0, {}, 1.5f);
+            Build();
+        }
+        else if (which == 1)
+        {
+            State(0, {Transition({Condition(kConditionExitTime, 0, 0.0f, 0.75f)}, 1, 0.25f)});
+            State(1, {}, 1.0f, 777);
+            Build();
+        }
+        else if (which == 2)
+        {
+            State(0, {});
+            State(1, {}, 1.0f, 777);
+            Build({Transition({Condition(kConditionGreater, kSmSpeed, 0.5f)}, 1, 0.1f)});
+        }
+        else
+        {
+            State(0, {Transition({Condition(kConditionIf, kSmJump)}, 1, 0.2f)});
+            State(1, {Transition({Condition(kConditionIf, kSmJump)}, 0, 0.2f)}, 1.0f, 777);
+            Build();
+        }
+    };
+    const bool saved = GetSteadyStateMachineStep();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        conditions.clear();
+        transitions.clear();
+        trees.clear();
+        states.clear();
+        machine = nullptr, memory = nullptr, workspace = nullptr, output = nullptr;
+        SetUp();
+        build(c.machine);
+        // The twin records of the full update, and its own parameters.
+        StateMachineMemory* fullMemory = CreateStateMachineMemory(*machine, heap);
+        StateMachineWorkspace* fullWorkspace = CreateStateMachineWorkspace(*machine, 1, heap);
+        StateMachineOutput* fullOutput = CreateStateMachineOutput(*machine, 1, heap);
+        ValueArray* fullValues = CreateValueArray(*parameters, heap);
+        ASSERT_TRUE(fullMemory != nullptr && fullWorkspace != nullptr && fullOutput != nullptr && fullValues != nullptr);
+        fullWorkspace->m_ValuesConstant = parameters;
+        for (uint32_t s = 0; s < machine->m_StateConstantCount; ++s)
+            GetStateBlendTreeMemory(*states[s], *fullMemory->m_StateMemoryArray[s], 0)->m_NodeDurationArray[0] = 1.0f;
+        StateGotoRequest fullRequest{};
+        const float weights[] = {1.0f};
+        int steadyFrames = 0, offAgainAt = -1, backAt = -1;
+        bool wrapped = false;
+        for (int frame = 1; frame <= 240; ++frame)
+        {
+            SCOPED_TRACE(frame);
+            // A parameter and a trigger changing, and a goto back to the first state half way.
+            for (ValueArray* v : {values, fullValues})
+            {
+                v->m_FloatValues[0] = frame < 100 ? 0.01f * float(frame % 40) : 0.75f;
+                v->m_BoolValues[0] = frame % 70 == 0;
+            }
+            if (frame == 130)
+                for (auto [r, m] : {std::pair{&request, memory}, std::pair{&fullRequest, fullMemory}})
+                {
+                    *r = StateGotoRequest{1000, 0.25f, 0.2f, 0.0f, 0.0f};
+                    m->m_ActiveGotoState = true;
+                }
+            const float dt = frame % 3 == 0 ? 1.0f / 30.0f : 1.0f / 60.0f;
+            SetSteadyStateMachineStep(true);
+            StateMachineInput input{dt, values, weights, &request};
+            const bool steady = StepSteadyStateMachine(*machine, input, *output, *memory);
+            if (!steady)
+                EvaluateStateMachine(*machine, input, *output, *memory, *workspace);
+            SetSteadyStateMachineStep(false);
+            StateMachineInput fullInput{dt, fullValues, weights, &fullRequest};
+            EXPECT_FALSE(StepSteadyStateMachine(*machine, fullInput, *fullOutput, *fullMemory));
+            EvaluateStateMachine(*machine, fullInput, *fullOutput, *fullMemory, *fullWorkspace);
+            SetSteadyStateMachineStep(saved);
+            EXPECT_EQ(0u, fullOutput->steadyState);
+            steadyFrames += steady ? 1 : 0;
+            if (frame >= 130 && !steady && offAgainAt < 0)
+                offAgainAt = frame;
+            if (frame > 130 && steady && backAt < 0)
+                backAt = frame;
+            wrapped = wrapped || (steady && std::floor(output->current.time) != std::floor(output->current.previousTime));
+
+            EXPECT_TRUE(SameBits(output->blendWeight, fullOutput->blendWeight));
+            ExpectSameBlocks(output->current, fullOutput->current);
+            ExpectSameBlocks(output->next, fullOutput->next);
+            EXPECT_EQ(memory->m_CurrentStateIndex, fullMemory->m_CurrentStateIndex);
+            EXPECT_EQ(memory->m_NextStateIndex, fullMemory->m_NextStateIndex);
+            EXPECT_EQ(memory->m_InTransition, fullMemory->m_InTransition);
+            EXPECT_EQ(memory->m_ActiveGotoState, fullMemory->m_ActiveGotoState);
+            EXPECT_EQ(memory->m_TransitionId, fullMemory->m_TransitionId);
+            EXPECT_TRUE(SameBits(memory->m_TransitionTime, fullMemory->m_TransitionTime));
+            EXPECT_TRUE(SameBits(memory->m_MotionSetAutoWeightArray[0], fullMemory->m_MotionSetAutoWeightArray[0]));
+            for (uint32_t s = 0; s < machine->m_StateConstantCount; ++s)
+            {
+                EXPECT_TRUE(SameBits(memory->m_StateMemoryArray[s]->m_PreviousTime, fullMemory->m_StateMemoryArray[s]->m_PreviousTime));
+                EXPECT_TRUE(SameBits(memory->m_StateMemoryArray[s]->m_Duration, fullMemory->m_StateMemoryArray[s]->m_Duration));
+            }
+            EXPECT_EQ(values->m_BoolValues[0], fullValues->m_BoolValues[0]);
+            EXPECT_TRUE(SameBits(request.carriedTime, fullRequest.carriedTime));
+        }
+        if (c.steadyExpected)
+        {
+            EXPECT_GT(steadyFrames, 100);
+            EXPECT_TRUE(wrapped);
+            EXPECT_LE(130, offAgainAt);
+            EXPECT_LT(offAgainAt, backAt);
+        }
+        else
+            EXPECT_EQ(0, steadyFrames);
+        DestroyValueArray(fullValues, heap);
+        DestroyStateMachineOutput(fullOutput, heap);
+        DestroyStateMachineWorkspace(fullWorkspace, heap);
+        DestroyStateMachineMemory(fullMemory, heap);
     }
 }
 }
