@@ -28,6 +28,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectSerializeDefines.h"
 #include "Runtime/Objects/RootMotionData.h"
+#include "Runtime/Objects/SceneWriteStamp.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Renderer.h"
@@ -147,6 +148,7 @@ namespace
 // Below this much work (the animators' work units summed) a pass runs on the calling thread.
 int64_t s_AnimatorWorkOnWorkersFrom = kAnimatorDefaultWorkOnWorkersFrom;
 bool s_AnimatorFusedPasses = true;
+bool s_AnimatorRootChecksKept = true;
 std::atomic<uint64_t> s_AnimatorGroupsOnWorkers{0};
 } // namespace
 
@@ -1153,17 +1155,44 @@ bool Animator::ApplyRootMotionQuietly()
 
 bool Animator::RootMotionLeavesRootInPlace(GameObject& gameObject, Transform& own, const AvatarRuntimeMemory& memory) const
 {
-    // Only a root's world values are its local ones; a parent would turn them round.
-    if (own.GetParent() != nullptr || AnyOtherComponentReceives(gameObject, kOnAnimatorMoveBuiltin, nullptr))
+    bool alone;
+    if (s_AnimatorRootChecksKept)
+    {
+        const uint64_t stamp = ReadSceneStructureStamp();
+        if (stamp != m_RootAloneAt || &own != m_RootAloneOf)
+        {
+            m_RootAlone = RootHeardByNoOneElse(gameObject, own);
+            m_RootAloneAt = stamp;
+            m_RootAloneOf = &own;
+        }
+        alone = m_RootAlone;
+    }
+    else
+        alone = RootHeardByNoOneElse(gameObject, own);
+    if (!alone)
         return false;
     const Vector3f position = AnimatorToVector3(memory.m_AvatarX.t);
     const Quaternionf rotation = AnimatorNormalizedQuaternion(memory.m_AvatarX.q);
-    if (std::memcmp(&position, &own.GetLocalPosition(), sizeof(Vector3f)) != 0 ||
-        std::memcmp(&rotation, &own.GetLocalRotation(), sizeof(Quaternionf)) != 0)
+    return std::memcmp(&position, &own.GetLocalPosition(), sizeof(Vector3f)) == 0 &&
+           std::memcmp(&rotation, &own.GetLocalRotation(), sizeof(Quaternionf)) == 0;
+}
+
+// The root step's checks that read only the hierarchy and the component lists.
+bool Animator::RootHeardByNoOneElse(GameObject& gameObject, Transform& own) const
+{
+    // Only a root's world values are its local ones; a parent would turn them round.
+    if (own.GetParent() != nullptr || AnyOtherComponentReceives(gameObject, kOnAnimatorMoveBuiltin, nullptr))
         return false;
     if (own.WantsChangeMessage() && AnyOtherComponentReceives(gameObject, kOnTransformChanged, this))
         return false;
     return !SubtreeWantsChangeMessages(own);
+}
+
+// The direct notice's checks that read only the hierarchy and the component lists.
+bool Animator::SubtreeHeardOnlyByThis(GameObject& gameObject, Transform& root) const
+{
+    return root.GetGameObjectPtr() == &gameObject && root.WantsChangeMessage() &&
+           !AnyOtherComponentReceives(gameObject, kOnTransformChanged, this) && !SubtreeWantsChangeMessages(root);
 }
 
 void Animator::WriteSkeletonPose()
@@ -1258,9 +1287,21 @@ bool Animator::NotifyOwnSubtreeDirectly(Transform& root, const GenericBindingSet
 {
     const uint32_t masks[2] = {values.transformChangeMask, skeleton.transformChangeMask & ~values.transformChangeMask};
     GameObject* gameObject = GetGameObjectPtr();
-    if (((masks[0] | masks[1]) & kParentChanged) != 0 || gameObject == nullptr ||
-        root.GetGameObjectPtr() != gameObject || !root.WantsChangeMessage() ||
-        AnyOtherComponentReceives(*gameObject, kOnTransformChanged, this) || SubtreeWantsChangeMessages(root))
+    if (((masks[0] | masks[1]) & kParentChanged) != 0 || gameObject == nullptr)
+        return false;
+    if (s_AnimatorRootChecksKept)
+    {
+        const uint64_t stamp = ReadSceneStructureStamp();
+        if (stamp != m_NoticeAloneAt || &root != m_NoticeAloneOf)
+        {
+            m_NoticeAlone = SubtreeHeardOnlyByThis(*gameObject, root);
+            m_NoticeAloneAt = stamp;
+            m_NoticeAloneOf = &root;
+        }
+        if (!m_NoticeAlone)
+            return false;
+    }
+    else if (!SubtreeHeardOnlyByThis(*gameObject, root))
         return false;
     for (const uint32_t mask : masks)
     {
@@ -1589,6 +1630,8 @@ void Animator::Update(float deltaTime)
 
 void SetAnimatorFusedPasses(bool enabled) { s_AnimatorFusedPasses = enabled; }
 bool GetAnimatorFusedPasses() { return s_AnimatorFusedPasses; }
+void SetAnimatorRootChecksKept(bool enabled) { s_AnimatorRootChecksKept = enabled; }
+bool GetAnimatorRootChecksKept() { return s_AnimatorRootChecksKept; }
 void SetAnimatorWorkOnWorkersFrom(int64_t units) { s_AnimatorWorkOnWorkersFrom = std::max<int64_t>(units, 0); }
 int64_t GetAnimatorWorkOnWorkersFrom() { return s_AnimatorWorkOnWorkersFrom; }
 uint64_t GetAnimatorGroupsOnWorkers() { return s_AnimatorGroupsOnWorkers.load(std::memory_order_relaxed); }

@@ -283,6 +283,8 @@ private:
     void ApplyRootMotion();
     bool ApplyRootMotionQuietly();
     bool RootMotionLeavesRootInPlace(GameObject& gameObject, Transform& own, const AvatarRuntimeMemory& memory) const;
+    bool RootHeardByNoOneElse(GameObject& gameObject, Transform& own) const;
+    bool SubtreeHeardOnlyByThis(GameObject& gameObject, Transform& root) const;
     bool NotifyOwnSubtreeDirectly(Transform& root, const GenericBindingSet& values, const TransformBindingSet& skeleton);
     void WriteSkeletonPose();
     void FinishWrite(float deltaTime);
@@ -322,6 +324,15 @@ private:
     // the event pass then skips the frame's clip records, which a worker has just written.
     uint64_t m_SlotClipsEventFreeAt = ~uint64_t(0);
     uint64_t m_SlotClipsEventFreeFoundAt = ~uint64_t(0);
+    // The root checks that depend only on the hierarchy and the component lists (parent, who else
+    // hears the move or the change), as of the structure stamp they were made at (0: never): the
+    // root step's for its root and the direct notice's for its root.
+    mutable uint64_t m_RootAloneAt = 0;
+    mutable const Transform* m_RootAloneOf = nullptr;
+    mutable bool m_RootAlone = false;
+    mutable uint64_t m_NoticeAloneAt = 0;
+    mutable const Transform* m_NoticeAloneOf = nullptr;
+    mutable bool m_NoticeAlone = false;
     int32_t m_NormalListIndex = -1;
     int32_t m_PhysicsListIndex = -1;
     int32_t m_CullingMode = kCullAlwaysAnimate;
@@ -408,6 +419,10 @@ uint64_t GetAnimatorGroupsOnWorkers();
 // in cache, instead of in a second walk over all of them. On by default; off to compare.
 void SetAnimatorFusedPasses(bool enabled);
 bool GetAnimatorFusedPasses();
+// Whether the root checks that depend only on the hierarchy and component lists are kept while the
+// structure stamp stands (true by default; false makes them every frame, for comparison).
+void SetAnimatorRootChecksKept(bool enabled);
+bool GetAnimatorRootChecksKept();
 
 // Null outside the Animator class's initialisation and cleanup.
 AnimatorManager* GetAnimatorManagerPtr();

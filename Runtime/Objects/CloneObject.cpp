@@ -276,7 +276,7 @@ GameObject* ProduceGameObjectShell(GameObject& source, Production& production)
 
     GameObject::Container& sourceComponents = source.GetComponentContainerInternal();
     GameObject::Container& cloneComponents = clone.GetComponentContainerInternal();
-    NoteSceneWrite();
+    NoteSceneStructureWrite();
     const size_t componentCount = sourceComponents.size();
     cloneComponents.resize_initialized(componentCount, ComponentPair());
     for (size_t i = 0; i < componentCount; ++i)
@@ -467,7 +467,7 @@ void DestroyClonesFrom(CloneRemapTable& table, size_t first)
             continue;
         if (IsDerived(*clone, ClassID_GameObject))
         {
-            NoteSceneWrite();
+            NoteSceneStructureWrite();
             static_cast<GameObject*>(clone)->GetComponentContainerInternal().clear();
         }
         if (IsDerived(*clone, ClassID_Transform))

@@ -55,7 +55,7 @@ void Component::RemoveFromGameObject()
     if (gameObject == nullptr)
         return;
     GameObject::Container& list = gameObject->GetComponentContainerInternal();
-    NoteSceneWrite();
+    NoteSceneStructureWrite();
     for (size_t i = 0; i < list.size(); ++i)
     {
         if (list[i].component.Get() == this)

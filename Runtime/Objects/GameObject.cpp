@@ -89,7 +89,7 @@ int32_t GameObject::GetComponentIndex(const Component* component)
 
 void GameObject::AttachComponent(Component& component)
 {
-    NoteSceneWrite();
+    NoteSceneStructureWrite();
     ComponentPair pair;
     pair.classID = component.GetClassID();
     pair.component = &component;
@@ -106,7 +106,7 @@ void GameObject::AttachComponent(Component& component)
 
 void GameObject::AddComponentPairNoNotify(Component& component)
 {
-    NoteSceneWrite();
+    NoteSceneStructureWrite();
     ComponentPair pair;
     pair.classID = component.GetClassID();
     pair.component = &component;
@@ -116,7 +116,7 @@ void GameObject::AddComponentPairNoNotify(Component& component)
 
 void GameObject::EraseComponentPair(int32_t index)
 {
-    NoteSceneWrite();
+    NoteSceneStructureWrite();
     m_Component.erase(m_Component.begin() + index);
 }
 
@@ -133,7 +133,7 @@ void GameObject::RemoveComponentAtIndex(int32_t index)
 
 void GameObject::SwapComponents(int32_t indexA, int32_t indexB)
 {
-    NoteSceneWrite();
+    NoteSceneStructureWrite();
     const int32_t count = (int32_t)m_Component.size();
     if (indexA < 0 || indexB < 0 || indexA >= count || indexB >= count)
         return;
@@ -154,7 +154,7 @@ void GameObject::SwapComponents(int32_t indexA, int32_t indexB)
 
 void GameObject::SetComponentAtIndexByID(int32_t instanceID, int32_t index)
 {
-    NoteSceneWrite();
+    NoteSceneStructureWrite();
     if (index < 0 || index >= (int32_t)m_Component.size())
         return;
     Object* object = Object::IDToPointer(instanceID);
@@ -175,7 +175,7 @@ void GameObject::WillDestroyGameObject()
 
 void GameObject::MakeComponentListExact()
 {
-    NoteSceneWrite();
+    NoteSceneStructureWrite();
     if (m_Component.capacity() == m_Component.size())
         return;
     Container exact(kMemBaseObject);
@@ -231,7 +231,7 @@ Transform* GameObject::FirstTransform()
 
 void GameObject::CheckConsistency()
 {
-    NoteSceneWrite();
+    NoteSceneStructureWrite();
     for (size_t i = 0; i < m_Component.size();)
     {
         if (!ErasePairIfUnavailable(i))
@@ -592,6 +592,7 @@ void GameObject::RecomputeSupportedMessages()
     }
     if (m_SupportedMessages == oldMask)
         return;
+    NoteSceneStructureWrite();
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
         Component* component = m_Component[i].component.Get();

@@ -93,7 +93,7 @@ public:
     Component* GetComponentPtrAtIndex(int32_t index) { return m_Component[index].component.Get(); }
     Component& GetComponentAtIndex(int32_t index) { return *m_Component[index].component.Get(); }
     int32_t GetComponentClassIDAtIndex(int32_t index) const { return m_Component[index].classID; }
-    // Raw access; a caller that changes the list moves the scene's write stamp on (NoteSceneWrite).
+    // Raw access; a caller that changes the list moves the structure stamp on (NoteSceneStructureWrite).
     Container& GetComponentContainerInternal() { return m_Component; }
 
     // The normal way a component joins: hide flags, link, post-load, "OnDidAddComponent", mask.
@@ -199,7 +199,7 @@ void GameObject::Transfer(TransferFunction& transfer)
     if ((transfer.GetFlags() & TransferInstructionFlags::kIsCloningObject) == 0)
     {
         if (transfer.IsReading())
-            NoteSceneWrite();
+            NoteSceneStructureWrite();
         transfer.Transfer(m_Component, "m_Component", 0x10041);
         if (transfer.IsReading())
             MakeComponentListExact();

@@ -441,7 +441,7 @@ void DeleteGameObjectAndLoadedComponents(GameObject& gameObject)
 {
     LockObjectCreation();
     GameObject::Container& pairs = gameObject.GetComponentContainerInternal();
-    NoteSceneWrite();
+    NoteSceneStructureWrite();
     for (ComponentPair& pair : pairs)
     {
         // A reference whose object was never loaded is left alone.

@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/SceneWriteStamp.h"
 
 MessageHandler* g_MessageHandlerInstance = nullptr;
 
@@ -40,6 +41,8 @@ bool MessageHandler::SuppressMessage(int32_t classID, int32_t messageID, Suppres
     saved.messageID = messageID;
     saved.function = dispatchTable[index];
     saved.supported = IsSupported(classID, messageID);
+    // Who hears a message is part of what the structure stamp stands for.
+    NoteSceneStructureWrite();
     dispatchTable[index] = nullptr;
     supportTable[index >> 5] &= ~(1u << (index & 31));
     return true;
@@ -53,6 +56,7 @@ void MessageHandler::RestoreMessage(const SuppressedMessage& saved)
     const size_t index = (size_t)messageID * (size_t)classCount + (size_t)classID;
     if (index >= dispatchTable.size() || (index >> 5) >= supportTable.size())
         return;
+    NoteSceneStructureWrite();
     dispatchTable[index] = saved.function;
     if (saved.supported)
         supportTable[index >> 5] |= 1u << (index & 31);
@@ -171,6 +175,7 @@ int32_t MessageHandler::FindMessageID(const char* name) const
 
 void CreateMessageHandler()
 {
+    NoteSceneStructureWrite();
     if (s_MessageHandler == nullptr)
         s_MessageHandler = KAVRA_NEW(MessageHandler, kMemBaseObject)();
     if (s_RegistrationTable == nullptr)
@@ -180,6 +185,7 @@ void CreateMessageHandler()
 
 void DestroyMessageHandler()
 {
+    NoteSceneStructureWrite();
     if (s_MessageHandler != nullptr)
         KAVRA_DELETE(s_MessageHandler, kMemBaseObject);
     if (s_RegistrationTable != nullptr)
@@ -207,6 +213,7 @@ void RegisterClassGeneralMessageHandler(int32_t classID, MessageHandlerFunction*
 
 void FinishMessageRegistration()
 {
+    NoteSceneStructureWrite();
     if (s_MessageHandler == nullptr)
         return;
     if (s_RegistrationTable == nullptr)

@@ -11,6 +11,8 @@ namespace scenestamp
 {
 inline std::atomic<uint64_t> g_Stamp{1};
 inline std::atomic<uint64_t> g_StampRead{0};
+inline std::atomic<uint64_t> g_StructureStamp{1};
+inline std::atomic<uint64_t> g_StructureStampRead{0};
 } // namespace scenestamp
 
 inline void NoteSceneWrite()
@@ -25,5 +27,25 @@ inline uint64_t ReadSceneWriteStamp()
 {
     const uint64_t stamp = scenestamp::g_Stamp.load(std::memory_order_relaxed);
     scenestamp::g_StampRead.store(stamp, std::memory_order_relaxed);
+    return stamp;
+}
+
+// The structure's stamp: moves on at the first write, after a reading of it, of any transform's
+// parent or children, any game object's component list or supported messages, a transform's
+// creation, destruction or load, or the message dispatch (a message suppressed or restored); pose
+// writes leave it. Every such write moves the
+// scene's stamp too. A reader that finds it unchanged may keep answers that depend only on those.
+inline void NoteSceneStructureWrite()
+{
+    if (scenestamp::g_StructureStamp.load(std::memory_order_relaxed) ==
+        scenestamp::g_StructureStampRead.load(std::memory_order_relaxed))
+        scenestamp::g_StructureStamp.fetch_add(1, std::memory_order_relaxed);
+    NoteSceneWrite();
+}
+
+inline uint64_t ReadSceneStructureStamp()
+{
+    const uint64_t stamp = scenestamp::g_StructureStamp.load(std::memory_order_relaxed);
+    scenestamp::g_StructureStampRead.store(stamp, std::memory_order_relaxed);
     return stamp;
 }

@@ -157,12 +157,12 @@ Transform::Transform(MemoryLabel label, ObjectCreationMode mode)
 {
     // Creation paths follow with Reset, loading paths fill it.
     m_LocalRotation = Quaternionf(0.0f, 0.0f, 0.0f, 0.0f);
-    NoteWrite();
+    NoteStructureWrite();
 }
 
 Transform::~Transform()
 {
-    NoteWrite();
+    NoteStructureWrite();
 }
 
 const char* Transform::GetPPtrTypeName()
@@ -174,7 +174,7 @@ const char* Transform::GetPPtrTypeName()
 
 void Transform::Reset()
 {
-    NoteWrite();
+    NoteStructureWrite();
     Super::Reset();
     m_LocalRotation = Quaternionf::identity();
     m_LocalPosition = Vector3f::zero;
@@ -188,7 +188,7 @@ void Transform::Reset()
 
 void Transform::PostLoad(int32_t mode)
 {
-    NoteWrite();
+    NoteStructureWrite();
     Super::PostLoad(mode);
     InvalidateWorldMatrixRecursive();
     if ((mode & kPostLoadReadFromFileBit) == 0)
@@ -208,6 +208,7 @@ uint32_t Transform::CalculateSupportedMessages()
 
 void Transform::SupportedMessagesDidChange(uint32_t mask)
 {
+    NoteStructureWrite();
     m_WantsChangeMessage = (mask & kSupportsTransformChanged) != 0 ? 1 : 0;
 }
 
@@ -809,7 +810,7 @@ void Transform::InvalidateWorldMatrixRecursive()
 
 void Transform::MakeChildListExact()
 {
-    NoteWrite();
+    NoteStructureWrite();
     if (!m_Children.owns_data() || m_Children.capacity() == m_Children.size())
         return;
     TransformComList exact(kMemDynamicArray);
@@ -847,7 +848,7 @@ bool Transform::ReadChildrenFromResourceImage(DirectReader& transfer)
 
 void Transform::RepairParentCycle()
 {
-    NoteWrite();
+    NoteStructureWrite();
     // Floyd's walk: the chain either ends or loops; only a loop through this transform is ours.
     Transform* slow = GetParent();
     Transform* fast = slow;
@@ -900,7 +901,7 @@ bool Transform::HasRepeatedChild()
 
 void Transform::CheckConsistency()
 {
-    NoteWrite();
+    NoteStructureWrite();
     Super::CheckConsistency();
 
     ZeroNonFinite(m_LocalRotation.GetPtr(), 4);
@@ -970,7 +971,7 @@ void Transform::CheckConsistency()
 
 bool Transform::SetParent(Transform* newParent, int32_t options)
 {
-    NoteWrite();
+    NoteStructureWrite();
     GameObject* gameObject = GetGameObjectPtr();
     GameObject* newParentGameObject = newParent != nullptr ? newParent->GetGameObjectPtr() : nullptr;
     if ((gameObject != nullptr && gameObject->IsDestroying()) ||
@@ -1031,7 +1032,7 @@ bool Transform::SetParent(Transform* newParent, int32_t options)
 
 void Transform::UnlinkFromFather()
 {
-    NoteWrite();
+    NoteStructureWrite();
     Transform* father = GetParent();
     if (father == nullptr)
         return;
@@ -1046,7 +1047,7 @@ void Transform::UnlinkFromFather()
 
 void Transform::EraseChild(Transform* child)
 {
-    NoteWrite();
+    NoteStructureWrite();
     iterator i = FindChild(child);
     if (i != m_Children.end())
         m_Children.erase(i);
@@ -1064,7 +1065,7 @@ Transform::iterator Transform::FindChild(const Transform* child)
 
 void Transform::ReleaseChildren()
 {
-    NoteWrite();
+    NoteStructureWrite();
     for (size_t i = 0; i < m_Children.size(); ++i)
     {
         Transform* child = m_Children[i].Get();

@@ -164,6 +164,8 @@ public:
 
     // Every write of the pose, parent or children moves the scene's write stamp on.
     static void NoteWrite() { NoteSceneWrite(); }
+    // Parent, children, creation, load: the structure's stamp moves too.
+    static void NoteStructureWrite() { NoteSceneStructureWrite(); }
 
     // --- Hierarchy ---
     Transform* GetParent() const { return const_cast<TaggedObjectPtr<Transform>&>(m_Father).Get(); }
@@ -175,18 +177,18 @@ public:
     // Raw access for loading, cloning and repairs: no notices, no invariants kept.
     TransformComList& GetChildrenInternal()
     {
-        NoteWrite();
+        NoteStructureWrite();
         return m_Children;
     }
     TaggedObjectPtr<Transform>& GetFatherLinkInternal()
     {
-        NoteWrite();
+        NoteStructureWrite();
         return m_Father;
     }
     // Sets m_Father only (the parent's child list is not touched).
     void SetFatherInternal(Transform* father)
     {
-        NoteWrite();
+        NoteStructureWrite();
         m_Father = father;
     }
 
@@ -275,7 +277,7 @@ void Transform::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     if (transfer.IsReading())
-        NoteWrite();
+        NoteStructureWrite();
     transfer.Transfer(m_LocalRotation, "m_LocalRotation", 0x800);
     transfer.Transfer(m_LocalPosition, "m_LocalPosition", 0x800);
     transfer.Transfer(m_LocalScale, "m_LocalScale", 0x800);

@@ -898,6 +898,118 @@ TEST_F(AnimatorLoneClip, TheFusedPassesGiveWhatTheTwoWalksGive)
     DeleteObjectInternal(clips[0]);
     DeleteObjectInternal(clips[1]);
 }
+
+// Two rows of two Animators, one row keeping the root checks that read only the hierarchy and the
+// component lists while the structure stamp stands, the other making them every frame: the same
+// bones, roots, records and the same notices heard by listeners, every frame, over a listening
+// Animator added under a root and destroyed, a child added, a root put under a moved parent and
+// back, a root moved by code, and a second listening Animator on a root's own object and gone.
+TEST_F(AnimatorLoneClip, KeptRootChecksGiveWhatTheChecksEveryFrameGive)
+{
+    AnimationClip* clips[2] = {NewAnimatorAsset<AnimationClip>("Start"), NewAnimatorAsset<AnimationClip>("Turn")};
+    Avatar* avatar = NewAnimatorAsset<Avatar>("Walker");
+    AnimatorController* controller = NewAnimatorAsset<AnimatorController>("Start and loop");
+    ASSERT_TRUE(BuildBoneTurnClip(*clips[0], {"Bone"}, 0.0f, 40.0f));
+    ASSERT_TRUE(BuildBoneTurnClip(*clips[1], {"Bone"}, 10.0f, 170.0f, 0.0f, true));
+    ASSERT_TRUE(BuildGenericAvatar(*avatar, {"", "Bone"}));
+    ASSERT_TRUE(BuildStateRowController(*controller, {clips[0], clips[1]}, {"Start", "Loop"}));
+    controller->PostLoad(kPostLoadDefault);
+    constexpr int kRow = 2;
+    Animator* animators[2][kRow] = {};
+    GameObject* walkers[2][kRow] = {};
+    Transform* bones[2][kRow] = {};
+    GameObject* holders[2] = {};
+    Animator* listeners[2][2] = {};
+    for (int r = 0; r < 2; ++r)
+    {
+        holders[r] = NewGameObject("Holder");
+        GetTransform(*holders[r])->SetLocalPosition(Vector3f(1.0f, 2.0f, 3.0f));
+        for (int i = 0; i < kRow; ++i)
+        {
+            walkers[r][i] = NewGameObject("Walker");
+            GetTransform(*walkers[r][i])->SetLocalPosition(Vector3f(float(i + 1), 0.0f, 0.5f));
+            GameObject* bone = NewGameObject("Bone");
+            SetParent(*bone, *walkers[r][i]);
+            bones[r][i] = GetTransform(*bone);
+            animators[r][i] = AttachAnimator(*walkers[r][i], avatar, controller);
+            ASSERT_TRUE(animators[r][i]->IsInitialized());
+        }
+    }
+    const bool saved = GetAnimatorRootChecksKept();
+    const float dt = 1.0f / 24.0f;
+    for (int frame = 1; frame <= 140; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        AnimatorStateInfo states[2][kRow];
+        for (int r = 0; r < 2; ++r)
+        {
+            // Listeners not in the row: their root records change only through the notices.
+            if (frame == 20)
+                listeners[r][0] = AttachAnimator(*bones[r][0]->GetGameObjectPtr(), avatar, controller);
+            if (frame == 35)
+            {
+                DestroyObjectHighLevel(listeners[r][0]);
+                listeners[r][0] = nullptr;
+            }
+            if (frame == 45)
+                SetParent(*NewGameObject("Extra"), *walkers[r][1]);
+            if (frame == 55)
+                GetTransform(*walkers[r][0])->SetParent(GetTransform(*holders[r]));
+            if (frame == 60)
+                GetTransform(*holders[r])->SetLocalPosition(Vector3f(1.0f, 2.5f, 3.0f));
+            if (frame == 70)
+                GetTransform(*walkers[r][0])->SetParent(nullptr);
+            if (frame == 80 || frame == 81)
+                GetTransform(*walkers[r][1])->SetLocalPosition(Vector3f(4.0f, float(frame) * 0.01f, 0.5f));
+            if (frame == 90)
+                listeners[r][1] = AttachAnimator(*walkers[r][1], avatar, controller);
+            if (frame == 110)
+            {
+                DestroyObjectHighLevel(listeners[r][1]);
+                listeners[r][1] = nullptr;
+            }
+            std::vector<Animator*> row;
+            for (int i = 0; i < kRow; ++i)
+            {
+                EXPECT_EQ(Animator::kParameterDone, animators[r][i]->SetFloat(Hash("Speed"), 0.1f * float(frame + i)));
+                row.push_back(animators[r][i]);
+            }
+            SetAnimatorRootChecksKept(r == 0);
+            Animator::UpdateAnimators(row.data(), row.size(), dt, true, true);
+            SetAnimatorRootChecksKept(saved);
+            for (int i = 0; i < kRow; ++i)
+                animators[r][i]->GetAnimatorStateInfo(0, true, states[r][i]);
+        }
+        for (int i = 0; i < kRow; ++i)
+        {
+            SCOPED_TRACE(i);
+            const Quaternionf q0 = bones[0][i]->GetLocalRotation(), q1 = bones[1][i]->GetLocalRotation();
+            const Vector3f w0 = GetTransform(*walkers[0][i])->GetPosition(), w1 = GetTransform(*walkers[1][i])->GetPosition();
+            const Vector3f b0 = bones[0][i]->GetPosition(), b1 = bones[1][i]->GetPosition();
+            const Vector3f r0 = animators[0][i]->GetRootPosition(), r1 = animators[1][i]->GetRootPosition();
+            const Quaternionf o0 = animators[0][i]->GetRootRotation(), o1 = animators[1][i]->GetRootRotation();
+            EXPECT_EQ(0, std::memcmp(&q0, &q1, sizeof q0));
+            EXPECT_EQ(0, std::memcmp(&w0, &w1, sizeof w0));
+            EXPECT_EQ(0, std::memcmp(&b0, &b1, sizeof b0));
+            EXPECT_EQ(0, std::memcmp(&r0, &r1, sizeof r0));
+            EXPECT_EQ(0, std::memcmp(&o0, &o1, sizeof o0));
+            EXPECT_EQ(0, std::memcmp(&states[0][i], &states[1][i], sizeof states[0][i]));
+            ASSERT_EQ(listeners[0][i] != nullptr, listeners[1][i] != nullptr);
+            if (listeners[0][i] != nullptr)
+            {
+                const Vector3f l0 = listeners[0][i]->GetRootPosition(), l1 = listeners[1][i]->GetRootPosition();
+                const Quaternionf m0 = listeners[0][i]->GetRootRotation(), m1 = listeners[1][i]->GetRootRotation();
+                EXPECT_EQ(0, std::memcmp(&l0, &l1, sizeof l0));
+                EXPECT_EQ(0, std::memcmp(&m0, &m1, sizeof m0));
+            }
+        }
+    }
+    DestroyAllGameObjects();
+    DeleteObjectInternal(controller);
+    DeleteObjectInternal(avatar);
+    DeleteObjectInternal(clips[0]);
+    DeleteObjectInternal(clips[1]);
+}
 } // namespace
 
 // --- From C#: the Animator class of the engine assembly over the same controller ---

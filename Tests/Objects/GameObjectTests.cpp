@@ -8,6 +8,8 @@
 #include "Runtime/Objects/BuiltinMessages.h"
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/SceneWriteStamp.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Serialization/DirectReader.h"
 #include "Runtime/Serialization/DirectWriter.h"
@@ -121,6 +123,35 @@ TEST(GameObject, SupportedMessageMaskIsRecomputedAndNotified)
     go->RecomputeSupportedMessages();
     EXPECT_EQ(go->GetSupportedMessages(), 0u);
     EXPECT_EQ(b->maskChanges.size(), before);
+    DeleteGameObjectTree(go);
+}
+
+// The component list, its supported messages and the message dispatch move the structure stamp
+// on; a transform's pose write and a look-up of the list leave it.
+TEST(GameObject, ComponentListChangesMoveTheStructureStamp)
+{
+    GameObject* go = NewGameObject("Stamp");
+    TestComponentA* a = NewObject<TestComponentA>();
+    uint64_t stamp = ReadSceneStructureStamp();
+    go->AttachComponent(*a);
+    EXPECT_NE(stamp, ReadSceneStructureStamp());
+    stamp = ReadSceneStructureStamp();
+    go->GetComponentIndex(a);
+    go->QueryComponent(kTestComponentAClassID);
+    Transform* transform = go->QueryComponent<Transform>();
+    ASSERT_NE(nullptr, transform);
+    transform->SetLocalPosition(Vector3f(1, 2, 3));
+    EXPECT_EQ(stamp, ReadSceneStructureStamp());
+    MessageHandler::SuppressedMessage saved;
+    ASSERT_TRUE(GetMessageHandler().SuppressMessage(kTestComponentAClassID, kOnTransformChanged.messageID, saved));
+    EXPECT_NE(stamp, ReadSceneStructureStamp());
+    stamp = ReadSceneStructureStamp();
+    GetMessageHandler().RestoreMessage(saved);
+    EXPECT_NE(stamp, ReadSceneStructureStamp());
+    stamp = ReadSceneStructureStamp();
+    go->RemoveComponentAtIndex(go->GetComponentIndex(a));
+    EXPECT_NE(stamp, ReadSceneStructureStamp());
+    DeleteObjectInternal(a);
     DeleteGameObjectTree(go);
 }
 

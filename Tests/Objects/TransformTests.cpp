@@ -5,6 +5,8 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "GameObjectTestSupport.h"
@@ -479,7 +481,8 @@ TEST(TransformNotices, ChangesWithoutNotificationLeaveTheCacheStale)
 }
 
 // Every path that writes a pose, a parent or a child list, with or without a notice, moves the
-// scene's write stamp on; reads leave it. A reader whose stamp is unchanged may skip its work.
+// scene's write stamp on; reads leave it. A reader whose stamp is unchanged may skip its work. The
+// structure stamp moves only with the hierarchy, creation and loads.
 TEST(TransformNotices, EveryWritePathMovesTheSceneWriteStamp)
 {
     Transform* parent = NewTransform();
@@ -513,13 +516,18 @@ TEST(TransformNotices, EveryWritePathMovesTheSceneWriteStamp)
         {"PostLoad", [&] { child->PostLoad(0); }},
         {"a new transform", [&] { DeleteObjectInternal(NewTransform()); }},
     };
+    // The structure's stamp moves with the hierarchy, creation and loads, not with pose writes.
+    const std::set<std::string> structural = {"SetParent", "SetFatherInternal", "Reset", "PostLoad", "a new transform"};
     for (Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         const uint64_t stamp = ReadSceneWriteStamp();
+        const uint64_t structure = ReadSceneStructureStamp();
         c.change();
         const uint64_t moved = ReadSceneWriteStamp();
+        const uint64_t structureNow = ReadSceneStructureStamp();
         EXPECT_NE(stamp, moved);
+        EXPECT_EQ(structural.count(c.name) != 0, structure != structureNow);
         // Reads do not move it.
         Matrix4x4f matrix;
         child->GetPosition();
@@ -527,6 +535,7 @@ TEST(TransformNotices, EveryWritePathMovesTheSceneWriteStamp)
         child->CalculateTransformMatrix(matrix);
         child->TransformPoint(Vector3f(1, 2, 3));
         EXPECT_EQ(moved, ReadSceneWriteStamp());
+        EXPECT_EQ(structureNow, ReadSceneStructureStamp());
     }
     child->SetParent(nullptr, 0);
     DeleteObjectInternal(child);
