@@ -13,6 +13,7 @@
 #include "Runtime/Foundation/LabelledStlAllocator.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryReports.h"
+#include "Runtime/Foundation/SystemMalloc.h"
 #include "Runtime/Foundation/StackTempAllocator.h"
 #include "Runtime/Foundation/TLSAllocator.h"
 #include "Runtime/Foundation/Thread.h"
@@ -506,6 +507,25 @@ size_t MemoryManager::ReleaseFreePages()
     }
     malloc_trim(0);
     return released;
+}
+
+void MemoryManager::BeginBulkThreadAllocation(size_t bytes)
+{
+#if !KAVRA_SYSTEM_HEAPS
+    if (!IsActive() || m_NumAllocators == 0 || AllocatorOnMainThread())
+        return;
+    // The default heap's thread side takes the objects; its pools are the size asked ahead.
+    const size_t poolSize = m_ThreadHeaps[0]->GetPoolSize();
+    if (poolSize != 0 && bytes >= poolSize)
+        SystemBeginPopulatingAhead(poolSize, bytes / poolSize + 1);
+#else
+    (void)bytes;
+#endif
+}
+
+void MemoryManager::EndBulkThreadAllocation()
+{
+    SystemEndPopulatingAhead();
 }
 
 size_t MemoryManager::GetProfilerAllocatedMemory()

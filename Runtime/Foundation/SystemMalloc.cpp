@@ -1,6 +1,11 @@
 #include "Runtime/Foundation/SystemMalloc.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <pthread.h>
+#include <thread>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -74,15 +79,139 @@ size_t SystemMallocSize(const void* ptr)
     return ptr ? *reinterpret_cast<const size_t*>(static_cast<const char*>(ptr) - kPrefix) : 0;
 }
 
-void* SystemMallocPopulated(size_t size)
+namespace
 {
-    if (size > SIZE_MAX - kPrefix || RefusedForTest(size))
-        return nullptr;
+void* MapPopulated(size_t size)
+{
     void* raw = mmap(nullptr, size + kPrefix, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (raw == MAP_FAILED)
         return nullptr;
     *static_cast<size_t*>(raw) = size;
     return static_cast<char*>(raw) + kPrefix;
+}
+
+// Populated blocks of one size mapped ahead on a thread of its own. Making pages resident is the
+// kernel's work (zeroing, and here the host's first touch of each page), about a millisecond a
+// megabyte: a heap being filled by a level's read would wait for it pool after pool.
+class PopulatingAhead
+{
+public:
+    static constexpr size_t kAhead = 2;
+
+    void Begin(size_t size, size_t count)
+    {
+        std::lock_guard<std::mutex> guard(m_Session);
+        if (m_Thread.joinable() || size == 0 || count == 0)
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Size = size;
+            m_Left = count;
+            m_Stop = false;
+        }
+        m_Active.store(true, std::memory_order_release);
+        m_Thread = std::thread([this] { Run(); });
+    }
+
+    void End()
+    {
+        std::lock_guard<std::mutex> guard(m_Session);
+        if (!m_Thread.joinable())
+            return;
+        m_Active.store(false, std::memory_order_release);
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Stop = true;
+        }
+        m_Wake.notify_all();
+        m_Thread.join();
+        for (size_t i = 0; i < m_ReadyCount; ++i)
+            SystemFreePopulated(m_Ready[i]);
+        m_ReadyCount = 0;
+    }
+
+    // A block mapped ahead of the size asked for, or null.
+    void* Take(size_t size)
+    {
+        if (!m_Active.load(std::memory_order_acquire))
+            return nullptr;
+        void* block = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            if (m_Size != size || m_ReadyCount == 0)
+                return nullptr;
+            block = m_Ready[0];
+            for (size_t i = 1; i < m_ReadyCount; ++i)
+                m_Ready[i - 1] = m_Ready[i];
+            --m_ReadyCount;
+        }
+        m_Wake.notify_one();
+        return block;
+    }
+
+private:
+    void Run()
+    {
+        pthread_setname_np(pthread_self(), "KavraPopulate");
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        while (!m_Stop && m_Left > 0)
+        {
+            if (m_ReadyCount >= kAhead)
+            {
+                m_Wake.wait(lock);
+                continue;
+            }
+            const size_t size = m_Size;
+            lock.unlock();
+            void* block = MapPopulated(size);
+            lock.lock();
+            if (block == nullptr)
+                break;
+            m_Ready[m_ReadyCount++] = block;
+            --m_Left;
+        }
+    }
+
+    std::mutex m_Session;
+    std::mutex m_Mutex;
+    std::condition_variable m_Wake;
+    std::thread m_Thread;
+    std::atomic<bool> m_Active{false};
+    size_t m_Size = 0;
+    size_t m_Left = 0;
+    bool m_Stop = false;
+    void* m_Ready[kAhead] = {};
+    size_t m_ReadyCount = 0;
+};
+
+// Made in place and never destroyed: the heaps ask for it while they hold their locks, and at exit.
+alignas(PopulatingAhead) unsigned char s_PopulatingAheadStorage[sizeof(PopulatingAhead)];
+
+PopulatingAhead& GetPopulatingAhead()
+{
+    static PopulatingAhead* ahead = new (s_PopulatingAheadStorage) PopulatingAhead();
+    return *ahead;
+}
+} // namespace
+
+void* SystemMallocPopulated(size_t size)
+{
+    if (size > SIZE_MAX - kPrefix || RefusedForTest(size))
+        return nullptr;
+    if (void* block = GetPopulatingAhead().Take(size))
+        return block;
+    return MapPopulated(size);
+}
+
+void SystemBeginPopulatingAhead(size_t size, size_t count)
+{
+    if (size <= SIZE_MAX - kPrefix && !RefusedForTest(size))
+        GetPopulatingAhead().Begin(size, count);
+}
+
+void SystemEndPopulatingAhead()
+{
+    GetPopulatingAhead().End();
 }
 
 void SystemFreePopulated(void* ptr)

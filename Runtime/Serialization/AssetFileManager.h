@@ -161,7 +161,9 @@ public:
     Object* GetThreadLoadedObject(int32_t instanceID);
 
     // --- Integration on the main thread ---
-    void IntegrateThreadedObjects(float timeBudget);
+    // Registers and wakes pending objects in their order while integration is allowed, for up to
+    // the budget's seconds; with stopAtScripts it stops before the first script component.
+    void IntegrateThreadedObjects(float timeBudget, bool stopAtScripts = false);
     Object* IntegrateThreadedObject(int32_t instanceID);
     Object* ReadObjectOnMainThread(int32_t instanceID);
     // Loading thread: allows integration and returns once the main thread has taken every object.
