@@ -511,16 +511,14 @@ size_t MemoryManager::ReleaseFreePages()
 
 void MemoryManager::BeginBulkThreadAllocation(size_t bytes)
 {
+    // Every begin is matched by an end: one that maps nothing ahead still counts.
+    size_t poolSize = 0;
 #if !KAVRA_SYSTEM_HEAPS
-    if (!IsActive() || m_NumAllocators == 0 || AllocatorOnMainThread())
-        return;
     // The default heap's thread side takes the objects; its pools are the size asked ahead.
-    const size_t poolSize = m_ThreadHeaps[0]->GetPoolSize();
-    if (poolSize != 0 && bytes >= poolSize)
-        SystemBeginPopulatingAhead(poolSize, bytes / poolSize + 1);
-#else
-    (void)bytes;
+    if (IsActive() && m_NumAllocators != 0 && !AllocatorOnMainThread())
+        poolSize = m_ThreadHeaps[0]->GetPoolSize();
 #endif
+    SystemBeginPopulatingAhead(poolSize, poolSize != 0 && bytes >= poolSize ? bytes / poolSize + 1 : 0);
 }
 
 void MemoryManager::EndBulkThreadAllocation()

@@ -80,7 +80,7 @@ public:
     size_t ReleaseFreePages();
     // A loading thread about to make about this many bytes of small blocks (a level's objects): the
     // thread heaps' next pools are mapped, resident, on a thread of their own meanwhile instead of
-    // on its path. The end frees the pools not taken; one run at a time.
+    // on its path. The end frees the pools not taken; calls nest (the outer pair counts).
     void BeginBulkThreadAllocation(size_t bytes);
     void EndBulkThreadAllocation();
 

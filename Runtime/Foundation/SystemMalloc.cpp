@@ -101,7 +101,7 @@ public:
     void Begin(size_t size, size_t count)
     {
         std::lock_guard<std::mutex> guard(m_Session);
-        if (m_Thread.joinable() || size == 0 || count == 0)
+        if (m_Depth++ > 0 || size == 0 || count == 0)
             return;
         {
             std::lock_guard<std::mutex> lock(m_Mutex);
@@ -116,7 +116,7 @@ public:
     void End()
     {
         std::lock_guard<std::mutex> guard(m_Session);
-        if (!m_Thread.joinable())
+        if (m_Depth == 0 || --m_Depth > 0 || !m_Thread.joinable())
             return;
         m_Active.store(false, std::memory_order_release);
         {
@@ -146,8 +146,11 @@ public:
             --m_ReadyCount;
         }
         m_Wake.notify_one();
+        m_Taken.fetch_add(1, std::memory_order_relaxed);
         return block;
     }
+
+    size_t GetTaken() const { return m_Taken.load(std::memory_order_relaxed); }
 
 private:
     void Run()
@@ -173,10 +176,13 @@ private:
     }
 
     std::mutex m_Session;
+    // Begins not yet ended: an inner run (a bulk read inside a level's) belongs to the outer one.
+    int m_Depth = 0;
     std::mutex m_Mutex;
     std::condition_variable m_Wake;
     std::thread m_Thread;
     std::atomic<bool> m_Active{false};
+    std::atomic<size_t> m_Taken{0};
     size_t m_Size = 0;
     size_t m_Left = 0;
     bool m_Stop = false;
@@ -205,13 +211,19 @@ void* SystemMallocPopulated(size_t size)
 
 void SystemBeginPopulatingAhead(size_t size, size_t count)
 {
-    if (size <= SIZE_MAX - kPrefix && !RefusedForTest(size))
-        GetPopulatingAhead().Begin(size, count);
+    // Counted even when nothing is mapped ahead, to pair with its end.
+    const bool mappable = size <= SIZE_MAX - kPrefix && !RefusedForTest(size);
+    GetPopulatingAhead().Begin(mappable ? size : 0, count);
 }
 
 void SystemEndPopulatingAhead()
 {
     GetPopulatingAhead().End();
+}
+
+size_t SystemPopulatedAheadTaken()
+{
+    return GetPopulatingAhead().GetTaken();
 }
 
 void SystemFreePopulated(void* ptr)

@@ -17,10 +17,12 @@ void SystemFreePopulated(void* ptr);
 // For a caller about to take up to count populated blocks of size bytes one after another (a heap
 // filled by a level's read): a thread of its own maps them a couple ahead of their use, so the
 // kernel's work on the pages leaves the caller's path; SystemMallocPopulated of that size takes
-// them first. The end frees the blocks not taken. One such run at a time; a second begin while one
-// runs changes nothing.
+// them first. The end frees the blocks not taken. One such run at a time: a begin inside a run
+// changes nothing, and only the end that matches the first begin ends it.
 void SystemBeginPopulatingAhead(size_t size, size_t count);
 void SystemEndPopulatingAhead();
+// Blocks SystemMallocPopulated has taken from such runs so far, for statistics and tests.
+size_t SystemPopulatedAheadTaken();
 // Makes the whole pages inside [data, data + bytes) resident at once, their contents unchanged, for
 // memory about to be written all over: one call instead of a fault per page. Where the kernel lacks
 // the advice, the pages fault in as before.

@@ -274,7 +274,7 @@ void PreloadManager::WaitServingLoads(double seconds)
         // Taken before the look, so a request made after it ends the wait below.
         const uint64_t progressSeen = GetLoadingProgressSerial();
         if (AssetFileManager* files = GetAssetFileManagerPtr())
-            files->IntegrateThreadedObjects((float)seconds, true);
+            files->IntegrateThreadedObjects((float)seconds, ClassID_MonoBehaviour);
         const double left = std::chrono::duration<double>(end - Clock::now()).count();
         if (left <= 0.0)
             return;

@@ -436,7 +436,7 @@ Object* AssetFileManager::IntegrateThreadedObject(int32_t instanceID)
     return object;
 }
 
-void AssetFileManager::IntegrateThreadedObjects(float timeBudget, bool stopAtScripts)
+void AssetFileManager::IntegrateThreadedObjects(float timeBudget, int32_t stopBeforeClassID)
 {
     // The flag is read under the lock; the main thread never waits for it.
     if (!m_IntegrationMutex.TryLock())
@@ -457,8 +457,8 @@ void AssetFileManager::IntegrateThreadedObjects(float timeBudget, bool stopAtScr
             return;
         }
         Object* object = front->object;
-        if (stopAtScripts && object != nullptr &&
-            Object::IsDerivedFromClassID(front->classID >= 0 ? front->classID : object->GetClassID(), ClassID_MonoBehaviour))
+        if (stopBeforeClassID >= 0 && object != nullptr &&
+            Object::IsDerivedFromClassID(front->classID >= 0 ? front->classID : object->GetClassID(), stopBeforeClassID))
         {
             m_IntegrationMutex.Unlock();
             return;
