@@ -96,7 +96,7 @@ void* MapPopulated(size_t size)
 class PopulatingAhead
 {
 public:
-    static constexpr size_t kAhead = 2;
+    static constexpr size_t kAhead = 1;
 
     void Begin(size_t size, size_t count)
     {
