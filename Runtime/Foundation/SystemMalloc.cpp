@@ -2,15 +2,15 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <mutex>
-#include <new>
-#include <pthread.h>
-#include <thread>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include "Runtime/Foundation/Thread.h"
 
 namespace
 {
@@ -109,22 +109,25 @@ public:
             m_Left = count;
             m_Stop = false;
         }
-        m_Active.store(true, std::memory_order_release);
-        m_Thread = std::thread([this] { Run(); });
+        // Without the thread every block is mapped by its taker, as without a run.
+        m_Thread.SetName("KavraPopulate");
+        m_Started = m_Thread.Run(&PopulatingAhead::ThreadEntry, this);
+        m_Active.store(m_Started, std::memory_order_release);
     }
 
     void End()
     {
         std::lock_guard<std::mutex> guard(m_Session);
-        if (m_Depth == 0 || --m_Depth > 0 || !m_Thread.joinable())
+        if (m_Depth == 0 || --m_Depth > 0 || !m_Started)
             return;
+        m_Started = false;
         m_Active.store(false, std::memory_order_release);
         {
             std::lock_guard<std::mutex> lock(m_Mutex);
             m_Stop = true;
         }
         m_Wake.notify_all();
-        m_Thread.join();
+        m_Thread.WaitForExit();
         for (size_t i = 0; i < m_ReadyCount; ++i)
             SystemFreePopulated(m_Ready[i]);
         m_ReadyCount = 0;
@@ -153,9 +156,14 @@ public:
     size_t GetTaken() const { return m_Taken.load(std::memory_order_relaxed); }
 
 private:
+    static void* ThreadEntry(void* self)
+    {
+        static_cast<PopulatingAhead*>(self)->Run();
+        return nullptr;
+    }
+
     void Run()
     {
-        pthread_setname_np(pthread_self(), "KavraPopulate");
         std::unique_lock<std::mutex> lock(m_Mutex);
         while (!m_Stop && m_Left > 0)
         {
@@ -180,7 +188,8 @@ private:
     int m_Depth = 0;
     std::mutex m_Mutex;
     std::condition_variable m_Wake;
-    std::thread m_Thread;
+    Thread m_Thread;
+    bool m_Started = false;
     std::atomic<bool> m_Active{false};
     std::atomic<size_t> m_Taken{0};
     size_t m_Size = 0;
