@@ -5,14 +5,11 @@
 #include <string>
 
 #include "Runtime/Foundation/LogAssert.h"
-#include "Runtime/Foundation/SystemMalloc.h"
 #include "Runtime/Objects/Object.h"
 
 namespace
 {
 constexpr int32_t kReservedStoredInstanceIDs = 10000;
-// Tables from this size on are made resident at once when they are made.
-constexpr size_t kPopulatedTableBytes = 256 * 1024;
 }
 
 namespace
@@ -112,13 +109,7 @@ const Value* Remapper::IntTable<Value>::Find(int32_t key) const
 template<class Value>
 void Remapper::IntTable<Value>::Rehash(size_t bucketCount)
 {
-    std::vector<Slot> slots;
-    // A level's table is megabytes of fresh pages, each faulting in at its first write: made
-    // resident in one call first.
-    slots.reserve(bucketCount);
-    if (bucketCount * sizeof(Slot) >= kPopulatedTableBytes)
-        SystemPopulatePages(slots.data(), bucketCount * sizeof(Slot));
-    slots.resize(bucketCount);
+    std::vector<Slot> slots(bucketCount);
     const size_t mask = bucketCount - 1;
     for (const Slot& slot : m_Slots)
     {
