@@ -128,9 +128,17 @@ public:
         }
         m_Wake.notify_all();
         m_Thread.WaitForExit();
-        for (size_t i = 0; i < m_ReadyCount; ++i)
-            SystemFreePopulated(m_Ready[i]);
-        m_ReadyCount = 0;
+        // A taker that looked before the run ended may still come: the blocks leave under the lock.
+        void* left[kAhead];
+        size_t leftCount = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            for (; leftCount < m_ReadyCount; ++leftCount)
+                left[leftCount] = m_Ready[leftCount];
+            m_ReadyCount = 0;
+        }
+        for (size_t i = 0; i < leftCount; ++i)
+            SystemFreePopulated(left[i]);
     }
 
     // A block mapped ahead of the size asked for, or null.
