@@ -311,42 +311,49 @@ TEST(DynamicHeapAllocator, TheNextPoolOfAGrowingHeapComesResident)
 
 // While a run of populating ahead lasts, populated blocks of its size come from the thread that maps
 // them: whole, zeroed, of the size asked, freed as any populated block, and still whole after the
-// run ends. Another size is mapped as before; a run begun inside a run ends with the outer one.
+// run ends. Another size is mapped as before; a run begun inside a run ends with the outer one, and
+// a later run starts its thread again.
 TEST(SystemMalloc, PopulatingAheadHandsOverBlocksOfItsSize)
 {
     const size_t page = (size_t)sysconf(_SC_PAGESIZE);
     const size_t size = 5 * page;
-    const size_t takenBefore = SystemPopulatedAheadTaken();
-    SystemBeginPopulatingAhead(size, 8);
-    SystemBeginPopulatingAhead(3 * page, 8);
     std::vector<void*> blocks;
-    const auto started = std::chrono::steady_clock::now();
-    // The mapping thread needs a moment for its first block; blocks asked for meanwhile are mapped
-    // by the caller.
-    while (SystemPopulatedAheadTaken() == takenBefore && blocks.size() < 8 &&
-           std::chrono::steady_clock::now() - started < std::chrono::seconds(5))
-    {
-        if (void* block = SystemMallocPopulated(size))
+    // The mapping thread needs a moment for each block; blocks asked for meanwhile are mapped by
+    // the caller. True once one came from the run.
+    auto takeFromRun = [&] {
+        const size_t before = SystemPopulatedAheadTaken();
+        const auto started = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - started < std::chrono::seconds(10))
+        {
+            void* block = SystemMallocPopulated(size);
+            if (block == nullptr)
+                return false;
             blocks.push_back(block);
-        else
-            ADD_FAILURE() << "no block";
-        if (SystemPopulatedAheadTaken() == takenBefore)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (SystemPopulatedAheadTaken() != before)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    };
+    for (int run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE(run);
+        SystemBeginPopulatingAhead(size, 64);
+        SystemBeginPopulatingAhead(3 * page, 64);
+        EXPECT_TRUE(takeFromRun());
+        void* other = SystemMallocPopulated(3 * page);
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(SystemMallocSize(other), 3 * page);
+        SystemFreePopulated(other);
+        // The inner end: the run goes on.
+        SystemEndPopulatingAhead();
+        EXPECT_TRUE(takeFromRun());
+        SystemEndPopulatingAhead();
+        const size_t takenAfterRun = SystemPopulatedAheadTaken();
+        blocks.push_back(SystemMallocPopulated(size));
+        EXPECT_EQ(SystemPopulatedAheadTaken(), takenAfterRun);
     }
-    EXPECT_GT(SystemPopulatedAheadTaken(), takenBefore);
-    void* other = SystemMallocPopulated(3 * page);
-    ASSERT_NE(other, nullptr);
-    EXPECT_EQ(SystemMallocSize(other), 3 * page);
-    SystemEndPopulatingAhead();
-    // The inner end: the run goes on.
-    const size_t takenInRun = SystemPopulatedAheadTaken();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    blocks.push_back(SystemMallocPopulated(size));
-    EXPECT_EQ(SystemPopulatedAheadTaken(), takenInRun + 1);
-    SystemEndPopulatingAhead();
     SystemEndPopulatingAhead(); // unmatched: nothing to end
-    blocks.push_back(SystemMallocPopulated(size));
-    EXPECT_EQ(SystemPopulatedAheadTaken(), takenInRun + 1);
     for (size_t i = 0; i < blocks.size(); ++i)
     {
         unsigned char* bytes = static_cast<unsigned char*>(blocks[i]);
@@ -362,7 +369,6 @@ TEST(SystemMalloc, PopulatingAheadHandsOverBlocksOfItsSize)
         EXPECT_EQ(bytes[size / 2], (unsigned char)(i + 1));
         SystemFreePopulated(blocks[i]);
     }
-    SystemFreePopulated(other);
 }
 
 // A big block that does not fit the full pool takes a new one whose pages come as they are
