@@ -108,10 +108,16 @@ public:
             m_Size = size;
             m_Left = count;
             m_Stop = false;
+            m_Producing = true;
         }
         // Without the thread every block is mapped by its taker, as without a run.
         m_Thread.SetName("KavraPopulate");
         m_Started = m_Thread.Run(&PopulatingAhead::ThreadEntry, this);
+        if (!m_Started)
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Producing = false;
+        }
         m_Active.store(m_Started, std::memory_order_release);
     }
 
@@ -141,15 +147,20 @@ public:
             SystemFreePopulated(left[i]);
     }
 
-    // A block mapped ahead of the size asked for, or null.
+    // A block mapped ahead of the size asked for, or null. While the thread is still mapping one,
+    // its taker waits for it: the rest of a map in flight is never longer than a whole map of its
+    // own, which would also leave the one in flight unused.
     void* Take(size_t size)
     {
         if (!m_Active.load(std::memory_order_acquire))
             return nullptr;
         void* block = nullptr;
         {
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            if (m_Size != size || m_ReadyCount == 0)
+            std::unique_lock<std::mutex> lock(m_Mutex);
+            if (m_Size != size)
+                return nullptr;
+            m_Filled.wait(lock, [this] { return m_ReadyCount > 0 || !m_Producing; });
+            if (m_ReadyCount == 0)
                 return nullptr;
             block = m_Ready[0];
             for (size_t i = 1; i < m_ReadyCount; ++i)
@@ -188,7 +199,11 @@ private:
                 break;
             m_Ready[m_ReadyCount++] = block;
             --m_Left;
+            m_Filled.notify_one();
         }
+        // Nothing more comes: a waiting taker maps its own.
+        m_Producing = false;
+        m_Filled.notify_all();
     }
 
     std::mutex m_Session;
@@ -196,6 +211,8 @@ private:
     int m_Depth = 0;
     std::mutex m_Mutex;
     std::condition_variable m_Wake;
+    // Signalled for takers: a block is ready, or the thread maps no more.
+    std::condition_variable m_Filled;
     Thread m_Thread;
     bool m_Started = false;
     std::atomic<bool> m_Active{false};
@@ -203,6 +220,8 @@ private:
     size_t m_Size = 0;
     size_t m_Left = 0;
     bool m_Stop = false;
+    // From the begin until the thread's loop ends.
+    bool m_Producing = false;
     void* m_Ready[kAhead] = {};
     size_t m_ReadyCount = 0;
 };

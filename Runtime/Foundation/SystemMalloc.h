@@ -15,10 +15,11 @@ size_t SystemMallocSize(const void* ptr);
 void* SystemMallocPopulated(size_t size);
 void SystemFreePopulated(void* ptr);
 // For a caller about to take up to count populated blocks of size bytes one after another (a heap
-// filled by a level's read): a thread of its own maps each one ahead of its use, so the
-// kernel's work on the pages leaves the caller's path; SystemMallocPopulated of that size takes
-// them first. The end frees the blocks not taken. One such run at a time: a begin inside a run
-// changes nothing, and only the end that matches the first begin ends it.
+// filled by a level's read): a thread of its own maps each one ahead of its use, so the kernel's
+// work on the pages leaves the caller's path. SystemMallocPopulated of that size takes them first,
+// waiting for the one being mapped rather than mapping another; past the count, or when the thread
+// cannot map, the caller maps as before. The end frees the blocks not taken. One such run at a
+// time: a begin inside a run changes nothing, and only the end that matches the first begin ends it.
 void SystemBeginPopulatingAhead(size_t size, size_t count);
 void SystemEndPopulatingAhead();
 // Blocks SystemMallocPopulated has taken from such runs so far, for statistics and tests.

@@ -309,6 +309,49 @@ TEST(DynamicHeapAllocator, TheNextPoolOfAGrowingHeapComesResident)
     SystemFreePopulated(zeroed);
 }
 
+// Within a run's count every block of its size comes from the thread, however fast they are asked
+// for (each taker waits for the block being mapped); past the count the caller maps its own. The
+// same from a second thread taking beside the first.
+TEST(SystemMalloc, PopulatingAheadTakersWaitForTheBlockInFlight)
+{
+    const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+    const size_t size = 7 * page;
+    struct Case
+    {
+        size_t count;
+        int takers;
+    };
+    for (const Case c : {Case{6, 1}, Case{9, 3}})
+    {
+        SCOPED_TRACE(c.count);
+        std::vector<std::vector<void*>> blocks((size_t)c.takers);
+        const size_t before = SystemPopulatedAheadTaken();
+        SystemBeginPopulatingAhead(size, c.count);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < c.takers; ++t)
+            threads.emplace_back([&, t] {
+                for (size_t i = 0; i < c.count / (size_t)c.takers; ++i)
+                    blocks[(size_t)t].push_back(SystemMallocPopulated(size));
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(SystemPopulatedAheadTaken() - before, c.count);
+        void* past = SystemMallocPopulated(size);
+        EXPECT_EQ(SystemPopulatedAheadTaken() - before, c.count);
+        SystemEndPopulatingAhead();
+        blocks[0].push_back(past);
+        for (std::vector<void*>& list : blocks)
+            for (void* block : list)
+            {
+                ASSERT_NE(block, nullptr);
+                EXPECT_EQ(SystemMallocSize(block), size);
+                EXPECT_EQ(static_cast<unsigned char*>(block)[size - 1], 0u);
+                memset(block, 0x5a, size);
+                SystemFreePopulated(block);
+            }
+    }
+}
+
 // While a run of populating ahead lasts, populated blocks of its size come from the thread that maps
 // them: whole, zeroed, of the size asked, freed as any populated block, and still whole after the
 // run ends. Another size is mapped as before; a run begun inside a run ends with the outer one, and
