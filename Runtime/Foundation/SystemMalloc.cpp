@@ -108,16 +108,10 @@ public:
             m_Size = size;
             m_Left = count;
             m_Stop = false;
-            m_Producing = true;
         }
         // Without the thread every block is mapped by its taker, as without a run.
         m_Thread.SetName("KavraPopulate");
         m_Started = m_Thread.Run(&PopulatingAhead::ThreadEntry, this);
-        if (!m_Started)
-        {
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            m_Producing = false;
-        }
         m_Active.store(m_Started, std::memory_order_release);
     }
 
@@ -147,9 +141,11 @@ public:
             SystemFreePopulated(left[i]);
     }
 
-    // A block mapped ahead of the size asked for, or null. While the thread is still mapping one,
-    // its taker waits for it: the rest of a map in flight is never longer than a whole map of its
-    // own, which would also leave the one in flight unused.
+    // A block mapped ahead of the size asked for, or null. While the thread's loop is mapping the
+    // next one, its taker waits for it: the rest of a map in flight is never longer than a whole map
+    // of its own, which would also leave the one in flight unused. Before the loop the thread may
+    // still be allocating its own start-up memory from the heap whose lock the taker holds, so
+    // then the taker maps its own.
     void* Take(size_t size)
     {
         if (!m_Active.load(std::memory_order_acquire))
@@ -184,6 +180,8 @@ private:
     void Run()
     {
         std::unique_lock<std::mutex> lock(m_Mutex);
+        // From here on the thread takes no heap's lock until it has left the loop.
+        m_Producing = !m_Stop && m_Left > 0;
         while (!m_Stop && m_Left > 0)
         {
             if (m_ReadyCount >= kAhead)
@@ -220,7 +218,7 @@ private:
     size_t m_Size = 0;
     size_t m_Left = 0;
     bool m_Stop = false;
-    // From the begin until the thread's loop ends.
+    // While the thread's loop runs: it maps blocks and allocates nothing.
     bool m_Producing = false;
     void* m_Ready[kAhead] = {};
     size_t m_ReadyCount = 0;

@@ -309,9 +309,9 @@ TEST(DynamicHeapAllocator, TheNextPoolOfAGrowingHeapComesResident)
     SystemFreePopulated(zeroed);
 }
 
-// Within a run's count every block of its size comes from the thread, however fast they are asked
-// for (each taker waits for the block being mapped); past the count the caller maps its own. The
-// same from a second thread taking beside the first.
+// Once the run's thread has handed over its first block, every further block of its size within
+// the count comes from the thread, however fast they are asked for (each taker waits for the block
+// being mapped); past the count the caller maps its own. The same from three threads taking at once.
 TEST(SystemMalloc, PopulatingAheadTakersWaitForTheBlockInFlight)
 {
     const size_t page = (size_t)sysconf(_SC_PAGESIZE);
@@ -321,25 +321,34 @@ TEST(SystemMalloc, PopulatingAheadTakersWaitForTheBlockInFlight)
         size_t count;
         int takers;
     };
-    for (const Case c : {Case{6, 1}, Case{9, 3}})
+    for (const Case c : {Case{7, 1}, Case{10, 3}})
     {
         SCOPED_TRACE(c.count);
         std::vector<std::vector<void*>> blocks((size_t)c.takers);
         const size_t before = SystemPopulatedAheadTaken();
         SystemBeginPopulatingAhead(size, c.count);
+        // Before its loop the thread may not be waited for: until then the caller maps its own.
+        const auto started = std::chrono::steady_clock::now();
+        while (SystemPopulatedAheadTaken() == before &&
+               std::chrono::steady_clock::now() - started < std::chrono::seconds(10))
+        {
+            blocks[0].push_back(SystemMallocPopulated(size));
+            if (SystemPopulatedAheadTaken() == before)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(SystemPopulatedAheadTaken() - before, 1u);
         std::vector<std::thread> threads;
         for (int t = 0; t < c.takers; ++t)
             threads.emplace_back([&, t] {
-                for (size_t i = 0; i < c.count / (size_t)c.takers; ++i)
+                for (size_t i = 0; i < (c.count - 1) / (size_t)c.takers; ++i)
                     blocks[(size_t)t].push_back(SystemMallocPopulated(size));
             });
         for (std::thread& thread : threads)
             thread.join();
         EXPECT_EQ(SystemPopulatedAheadTaken() - before, c.count);
-        void* past = SystemMallocPopulated(size);
+        blocks[0].push_back(SystemMallocPopulated(size));
         EXPECT_EQ(SystemPopulatedAheadTaken() - before, c.count);
         SystemEndPopulatingAhead();
-        blocks[0].push_back(past);
         for (std::vector<void*>& list : blocks)
             for (void* block : list)
             {
