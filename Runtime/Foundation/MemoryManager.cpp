@@ -13,6 +13,7 @@
 #include "Runtime/Foundation/LabelledStlAllocator.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryReports.h"
+#include "Runtime/Foundation/SystemMalloc.h"
 #include "Runtime/Foundation/StackTempAllocator.h"
 #include "Runtime/Foundation/TLSAllocator.h"
 #include "Runtime/Foundation/Thread.h"
@@ -506,6 +507,23 @@ size_t MemoryManager::ReleaseFreePages()
     }
     malloc_trim(0);
     return released;
+}
+
+void MemoryManager::BeginBulkThreadAllocation(size_t bytes)
+{
+    // Every begin is matched by an end: one that maps nothing ahead still counts.
+    size_t poolSize = 0;
+#if !KAVRA_SYSTEM_HEAPS
+    // The default heap's thread side takes the objects; its pools are the size asked ahead.
+    if (IsActive() && m_NumAllocators != 0 && !AllocatorOnMainThread())
+        poolSize = m_ThreadHeaps[0]->GetPoolSize();
+#endif
+    SystemBeginPopulatingAhead(poolSize, poolSize != 0 && bytes >= poolSize ? bytes / poolSize + 1 : 0);
+}
+
+void MemoryManager::EndBulkThreadAllocation()
+{
+    SystemEndPopulatingAhead();
 }
 
 size_t MemoryManager::GetProfilerAllocatedMemory()

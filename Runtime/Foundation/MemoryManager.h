@@ -78,6 +78,11 @@ public:
     // library's free memory go back to the system (the load's passing blocks leave holes between
     // the objects that stay). The bytes the heaps gave back.
     size_t ReleaseFreePages();
+    // A loading thread about to make about this many bytes of small blocks (a level's objects): the
+    // thread heaps' next pools are mapped, resident, on a thread of their own meanwhile instead of
+    // on its path. The end frees the pools not taken; calls nest (the outer pair counts).
+    void BeginBulkThreadAllocation(size_t bytes);
+    void EndBulkThreadAllocation();
 
     // The main thread's common case for a built-in label served by a dual heap: a block of the
     // request's class at hand. Null or false means "take the full path". The routes of an

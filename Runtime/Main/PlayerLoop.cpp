@@ -168,6 +168,14 @@ float ComputeLimiterFrameRate()
     return rate < kMaximumLimiterRate ? rate : kMaximumLimiterRate;
 }
 
+namespace
+{
+void WaitServingLoads(double seconds)
+{
+    GetPreloadManager().WaitServingLoads(seconds);
+}
+} // namespace
+
 void LimitFrameRate()
 {
     TimeManager* time = GetTimeManagerPtr();
@@ -177,8 +185,9 @@ void LimitFrameRate()
     int32_t vSyncCount = 0;
     const bool vSyncPaces = GetCurrentVSyncCount(vSyncCount) && vSyncCount != 0 &&
                             vSyncCount <= GetGraphicsCaps().maxSwapInterval;
+    // Before a step that finishes a load, the loading thread is served during the wait.
     if (!vSyncPaces)
-        time->Sync(ComputeLimiterFrameRate());
+        time->Sync(ComputeLimiterFrameRate(), GetPreloadManager().MustFinishAtNextStep() ? &WaitServingLoads : nullptr);
     time->Update();
 }
 

@@ -399,6 +399,9 @@ void PlayerInit(bool batchMode, int argc, char** argv)
     }
     if (!PlayerInitEngineGraphics(batchMode))
         StartupFailure("Failed to initialize engine graphics\n");
+    // After the graphics driver, whose loading holds the dynamic loader's lock on its thread: the
+    // class library's native shim opens beside the first level, not in the frame that first needs it.
+    BeginLoadingNativeLibraryAhead(GetScriptRuntimeNativeShimPath());
     if (batchMode)
         ApplyBatchModeScreen();
     else if (!ApplyInitialScreenResolution())

@@ -22,6 +22,7 @@
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Foundation/PathNameUtility.h"
+#include "Runtime/Foundation/Thread.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/MonoKavraExtensions.h"
 #include "Runtime/Mono/ScriptRuntimeAccess.h"
@@ -43,6 +44,7 @@ const char kDebuggerWaitVariable[] = "KAVRA_GIVE_CHANCE_TO_ATTACH_DEBUGGER";
 typedef std::vector<std::string> SearchPathList;
 SearchPathList* s_SearchPaths = nullptr;
 std::string s_RuntimeLibraryFolder;
+std::string s_NativeShimPath;
 bool s_Initialized = false;
 // The runtime cannot start again once it has been shut down.
 bool s_EverStarted = false;
@@ -220,6 +222,8 @@ bool InitializeScriptRuntime(const std::vector<std::string>& searchPaths, const 
     s_RuntimeLibraryFolder =
         searchPaths.empty() ? std::string() : AppendPathName(DeleteLastPathNameComponent(searchPaths[0]), "Plugins");
     mono_config_parse(nullptr);
+    // The default configuration maps System.Native to "$mono_libdir/libmono-native.so".
+    s_NativeShimPath = folders.assemblies + "/../lib/libmono-native.so";
 
     s_AbortActionSaved = sigaction(SIGABRT, nullptr, &s_AbortActionBeforeStart) == 0;
     InstallCrashSignalHandlers();
@@ -260,6 +264,7 @@ void CleanupScriptRuntime()
     mono_runtime_set_shutting_down();
     mono_jit_cleanup(mono_get_root_domain());
     SetScriptRootDomain(nullptr);
+    ReleaseNativeLibrariesLoadedAhead();
 
     RestoreCrashSignalHandlers();
     if (s_AbortActionSaved)
@@ -268,6 +273,7 @@ void CleanupScriptRuntime()
 
     KAVRA_DELETE(s_SearchPaths, kMemMono);
     s_RuntimeLibraryFolder.clear();
+    s_NativeShimPath.clear();
     s_Initialized = false;
 }
 
@@ -289,6 +295,69 @@ const std::vector<std::string>& GetScriptRuntimeSearchPaths()
 {
     static const std::vector<std::string> kNone;
     return s_SearchPaths != nullptr ? *s_SearchPaths : kNone;
+}
+
+// --- Native libraries loaded ahead ---
+
+namespace
+{
+struct LibraryLoadAhead
+{
+    Thread thread;
+    std::string path;
+    void* handle = nullptr;
+    bool begun = false;
+};
+// Touched by the thread that begins and finishes a load; the loading thread writes only the
+// handle, read after the join.
+LibraryLoadAhead s_LoadAhead;
+std::vector<void*> s_LibrariesLoadedAhead;
+
+void* LoadLibraryAhead(void* userData)
+{
+    LibraryLoadAhead* load = static_cast<LibraryLoadAhead*>(userData);
+    // Bound at once: the relocations happen here rather than at the first calls.
+    load->handle = dlopen(load->path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    return nullptr;
+}
+} // namespace
+
+const std::string& GetScriptRuntimeNativeShimPath()
+{
+    return s_NativeShimPath;
+}
+
+bool BeginLoadingNativeLibraryAhead(const std::string& path)
+{
+    if (s_LoadAhead.begun || path.empty())
+        return false;
+    s_LoadAhead.path = path;
+    s_LoadAhead.handle = nullptr;
+    s_LoadAhead.thread.SetName("KavraLibLoad");
+    s_LoadAhead.begun = s_LoadAhead.thread.Run(&LoadLibraryAhead, &s_LoadAhead);
+    return s_LoadAhead.begun;
+}
+
+bool FinishLoadingNativeLibraryAhead()
+{
+    if (!s_LoadAhead.begun)
+        return false;
+    s_LoadAhead.thread.WaitForExit();
+    s_LoadAhead.begun = false;
+    if (s_LoadAhead.handle == nullptr)
+        return false;
+    s_LibrariesLoadedAhead.push_back(s_LoadAhead.handle);
+    s_LoadAhead.handle = nullptr;
+    return true;
+}
+
+void ReleaseNativeLibrariesLoadedAhead()
+{
+    FinishLoadingNativeLibraryAhead();
+    // The runtime holds its own reference to whatever it opened since.
+    for (void* handle : s_LibrariesLoadedAhead)
+        dlclose(handle);
+    s_LibrariesLoadedAhead.clear();
 }
 
 // --- Native-library fallback ---

@@ -37,6 +37,20 @@ struct ScriptRuntimeFolders
 ScriptRuntimeFolders ChooseScriptRuntimeFolders(const std::vector<std::string>& searchPaths,
                                                 const std::string& configFolder);
 
+// The class library's native shim as the runtime's default configuration maps it: the assembly
+// folder's "../lib/libmono-native.so" (empty before start). Its first use opens it and the
+// libraries it needs, a few milliseconds inside whatever frame formats a number or opens a file.
+const std::string& GetScriptRuntimeNativeShimPath();
+// Opens a native library with dlopen on a thread of its own, so that a later open of the same file
+// (the runtime's own) only finds it loaded. False when a load is still running or no thread started.
+// A missing or broken library is not reported: whoever needs it reports it then.
+bool BeginLoadingNativeLibraryAhead(const std::string& path);
+// Waits for that thread; whether the library was opened. It stays open until
+// ReleaseNativeLibrariesLoadedAhead. False when no load was begun.
+bool FinishLoadingNativeLibraryAhead();
+// Waits for a load still running and closes every library opened ahead (CleanupScriptRuntime does).
+void ReleaseNativeLibrariesLoadedAhead();
+
 // The folder native libraries of scripts are looked for in when the runtime cannot find them itself:
 // the data folder's "Plugins" (the data folder holds the first search folder), by the plug-in
 // look-up of Platform/Linux/PluginPaths.h. Empty before start.

@@ -215,7 +215,7 @@ bool TimeManager::StepFixedTime()
     return true;
 }
 
-void TimeManager::Sync(float rate)
+void TimeManager::Sync(float rate, void (*wait)(double seconds))
 {
     const double now = RealTime();
     if (rate <= 0.0f)
@@ -234,7 +234,10 @@ void TimeManager::Sync(float rate)
         m_LastLimiterRelease = RealTime();
         return;
     }
-    SleepFor(frameTime - (now - m_LastLimiterRelease));
+    if (wait != nullptr && s_Sleep == nullptr)
+        wait(frameTime - (now - m_LastLimiterRelease));
+    else
+        SleepFor(frameTime - (now - m_LastLimiterRelease));
 
     // The schedule moves on by whole frame times, not to the wake-up time.
     double lastCheck = RealTime();

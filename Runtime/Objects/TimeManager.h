@@ -37,8 +37,9 @@ public:
     // fixed one. False (and the active clock back to the frame clock) when no step is due.
     bool StepFixedTime();
     // Frame limiter: waits until 1 / rate seconds (less 0.0001) after the previous release; sleeps
-    // for the bulk of the wait and spins for the rest. A rate of 0 or less does not wait.
-    void Sync(float rate);
+    // for the bulk of the wait and spins for the rest. A rate of 0 or less does not wait. A wait
+    // function, when given, takes the sleep's place: it returns once the seconds it is given are over.
+    void Sync(float rate, void (*wait)(double seconds) = nullptr);
     // Time, counters and capture rate back to the start (after the first scene has loaded).
     void ResetTime();
 

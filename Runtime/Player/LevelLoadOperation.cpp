@@ -17,6 +17,8 @@ namespace
 {
 // Loading never reaches past this before the main thread has completed the level.
 constexpr float kLoadingThreadProgress = 0.9f;
+// Well over what an object of a level takes in small blocks with its loading records.
+constexpr size_t kBulkBytesPerObject = 384;
 
 AssetBundleEntryLookup* s_AssetBundleEntryLookup = nullptr;
 
@@ -161,6 +163,9 @@ void LevelLoadOperation::RunOnPreloadThread()
         // Integration stays off until the main thread completes the level: the objects wait in the
         // operation's queue, registered and woken after the previous level is gone.
         AssetFilesLock lock(files);
+        // The level's objects, its pending entries and its awake queue fill the thread heaps' pools
+        // one after another: their next pools are made resident beside the read.
+        GetMemoryManager().BeginBulkThreadAllocation(levelFileIDs.size() * kBulkBytesPerObject);
         std::vector<int32_t> instanceIDs(levelFileIDs.size(), 0);
         if (files.LoadFileCompletelyThreaded(m_LevelPath, levelFileIDs.data(), instanceIDs.data(),
                                              (int32_t)levelFileIDs.size(), false, &steps) != 0)
@@ -173,6 +178,7 @@ void LevelLoadOperation::RunOnPreloadThread()
         // it leaves the frame that completes the level.
         if (!m_LevelReadFailed && m_Mode != kLoadAssetBundlePreload)
             UnmapLoadedLevelStream(m_LevelPath, m_AwakeQueue);
+        GetMemoryManager().EndBulkThreadAllocation();
     }
     SetProgress(kLoadingThreadProgress);
 }

@@ -244,20 +244,42 @@ void PreloadManager::RunSingleStep(bool stopping)
     CompleteFinishedOperations();
 }
 
+bool PreloadManager::MustFinishAtNextStep()
+{
+    MutexAutoLock lock(m_QueueMutex);
+    if (m_Current != nullptr && m_Current->MakesMainThreadWait())
+        return true;
+    for (const PreloadOperation* operation : m_Pending)
+        if (operation->MakesMainThreadWait())
+            return true;
+    return false;
+}
+
 void PreloadManager::RunFrameStep()
 {
-    bool mustFinish = false;
-    {
-        MutexAutoLock lock(m_QueueMutex);
-        if (m_Current != nullptr && m_Current->MakesMainThreadWait())
-            mustFinish = true;
-        for (size_t i = 0; i < m_Pending.size() && !mustFinish; ++i)
-            mustFinish = m_Pending[i]->MakesMainThreadWait();
-    }
-    if (mustFinish)
+    if (MustFinishAtNextStep())
         FinishAllOperations();
     else
         RunSingleStep(false);
+}
+
+void PreloadManager::WaitServingLoads(double seconds)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    // The step after the wait would start it: the read may as well begin now.
+    StartThreadIfNeeded();
+    for (;;)
+    {
+        // Taken before the look, so a request made after it ends the wait below.
+        const uint64_t progressSeen = GetLoadingProgressSerial();
+        if (AssetFileManager* files = GetAssetFileManagerPtr())
+            files->IntegrateThreadedObjects((float)seconds, ClassID_MonoBehaviour);
+        const double left = std::chrono::duration<double>(end - Clock::now()).count();
+        if (left <= 0.0)
+            return;
+        WaitForLoadingProgress(progressSeen, left);
+    }
 }
 
 uint64_t PreloadManager::GetLoadingProgressSerial()

@@ -101,6 +101,14 @@ public:
     // Main thread, once per frame: finishes the whole queue when an operation makes the main thread
     // wait, else one single step.
     void RunFrameStep();
+    // Main thread: whether an operation queued or running makes the main thread wait for it, so
+    // that the next frame step finishes the whole queue.
+    bool MustFinishAtNextStep();
+    // Main thread, the frame limiter's wait before such a step: the seconds pass while the loading
+    // thread's requests to integrate what it has read are served, so its load goes on beside the
+    // wait instead of after it. It stops before the first script component: scripts still wake in
+    // the frame step, after the frame's clock has moved on.
+    void WaitServingLoads(double seconds);
     // Main thread: starts the thread when needed, integrates loaded objects within the budget,
     // finishes the operation awaiting integration (held back by scene activation unless stopping)
     // and completes the finished ones.

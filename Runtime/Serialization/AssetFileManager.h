@@ -161,7 +161,10 @@ public:
     Object* GetThreadLoadedObject(int32_t instanceID);
 
     // --- Integration on the main thread ---
-    void IntegrateThreadedObjects(float timeBudget);
+    // Registers and wakes pending objects in their order while integration is allowed, for up to
+    // the budget's seconds; with a class ID it stops before the first object of that class or one
+    // derived from it.
+    void IntegrateThreadedObjects(float timeBudget, int32_t stopBeforeClassID = -1);
     Object* IntegrateThreadedObject(int32_t instanceID);
     Object* ReadObjectOnMainThread(int32_t instanceID);
     // Loading thread: allows integration and returns once the main thread has taken every object.

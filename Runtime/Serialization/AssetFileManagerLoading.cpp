@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Foundation/Thread.h"
 #include "Platform/Linux/SystemInfo.h"
 #include "Runtime/Objects/Object.h"
@@ -19,6 +20,11 @@
 
 namespace
 {
+// From this many objects a read counts as a bulk one for the heaps; each object with its parts
+// (name, component list) takes well under this many bytes of small blocks.
+constexpr int32_t kBulkReadObjects = 4096;
+constexpr size_t kBulkBytesPerObject = 256;
+
 void Step(LoadProgress* progress)
 {
     if (progress != nullptr)
@@ -238,6 +244,11 @@ int AssetFileManager::LoadFileCompletelyThreaded(const std::string& path, int32_
     }
     if (count < 0 || (count > 0 && (fileIDs == nullptr || instanceIDs == nullptr)))
         return 1;
+    // A level's worth of objects fills one heap pool after another: their pages are made resident
+    // beside the read instead of in it. Only an upper bound of the bytes: what is not taken goes back.
+    const bool bulk = count >= kBulkReadObjects;
+    if (bulk)
+        GetMemoryManager().BeginBulkThreadAllocation((size_t)count * kBulkBytesPerObject);
 
     bool preallocated = false;
     if (preallocate)
@@ -288,6 +299,8 @@ int AssetFileManager::LoadFileCompletelyThreaded(const std::string& path, int32_
         Step(progress);
     }
     m_ActiveFiles.pop_back();
+    if (bulk)
+        GetMemoryManager().EndBulkThreadAllocation();
     {
         MutexAutoLock integration(m_IntegrationMutex);
         m_LoadingSet.clear();
@@ -423,7 +436,7 @@ Object* AssetFileManager::IntegrateThreadedObject(int32_t instanceID)
     return object;
 }
 
-void AssetFileManager::IntegrateThreadedObjects(float timeBudget)
+void AssetFileManager::IntegrateThreadedObjects(float timeBudget, int32_t stopBeforeClassID)
 {
     // The flag is read under the lock; the main thread never waits for it.
     if (!m_IntegrationMutex.TryLock())
@@ -444,6 +457,12 @@ void AssetFileManager::IntegrateThreadedObjects(float timeBudget)
             return;
         }
         Object* object = front->object;
+        if (stopBeforeClassID >= 0 && object != nullptr &&
+            Object::IsDerivedFromClassID(front->classID >= 0 ? front->classID : object->GetClassID(), stopBeforeClassID))
+        {
+            m_IntegrationMutex.Unlock();
+            return;
+        }
         RemovePendingEntry(front);
         if (object != nullptr)
         {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -306,6 +307,120 @@ TEST(DynamicHeapAllocator, TheNextPoolOfAGrowingHeapComesResident)
     EXPECT_EQ(SystemMallocPopulated(2 * page), nullptr);
     EXPECT_NE(zeroed = SystemMallocPopulated(page / 2), nullptr);
     SystemFreePopulated(zeroed);
+}
+
+// Once the run's thread has handed over its first block, every further block of its size within
+// the count comes from the thread, however fast they are asked for (each taker waits for the block
+// being mapped); past the count the caller maps its own. The same from three threads taking at once.
+TEST(SystemMalloc, PopulatingAheadTakersWaitForTheBlockInFlight)
+{
+    const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+    const size_t size = 7 * page;
+    struct Case
+    {
+        size_t count;
+        int takers;
+    };
+    for (const Case c : {Case{7, 1}, Case{10, 3}})
+    {
+        SCOPED_TRACE(c.count);
+        std::vector<std::vector<void*>> blocks((size_t)c.takers);
+        const size_t before = SystemPopulatedAheadTaken();
+        SystemBeginPopulatingAhead(size, c.count);
+        // Before its loop the thread may not be waited for: until then the caller maps its own.
+        const auto started = std::chrono::steady_clock::now();
+        while (SystemPopulatedAheadTaken() == before &&
+               std::chrono::steady_clock::now() - started < std::chrono::seconds(10))
+        {
+            blocks[0].push_back(SystemMallocPopulated(size));
+            if (SystemPopulatedAheadTaken() == before)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(SystemPopulatedAheadTaken() - before, 1u);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < c.takers; ++t)
+            threads.emplace_back([&, t] {
+                for (size_t i = 0; i < (c.count - 1) / (size_t)c.takers; ++i)
+                    blocks[(size_t)t].push_back(SystemMallocPopulated(size));
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(SystemPopulatedAheadTaken() - before, c.count);
+        blocks[0].push_back(SystemMallocPopulated(size));
+        EXPECT_EQ(SystemPopulatedAheadTaken() - before, c.count);
+        SystemEndPopulatingAhead();
+        for (std::vector<void*>& list : blocks)
+            for (void* block : list)
+            {
+                ASSERT_NE(block, nullptr);
+                EXPECT_EQ(SystemMallocSize(block), size);
+                EXPECT_EQ(static_cast<unsigned char*>(block)[size - 1], 0u);
+                memset(block, 0x5a, size);
+                SystemFreePopulated(block);
+            }
+    }
+}
+
+// While a run of populating ahead lasts, populated blocks of its size come from the thread that maps
+// them: whole, zeroed, of the size asked, freed as any populated block, and still whole after the
+// run ends. Another size is mapped as before; a run begun inside a run ends with the outer one, and
+// a later run starts its thread again.
+TEST(SystemMalloc, PopulatingAheadHandsOverBlocksOfItsSize)
+{
+    const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+    const size_t size = 5 * page;
+    std::vector<void*> blocks;
+    // The mapping thread needs a moment for each block; blocks asked for meanwhile are mapped by
+    // the caller. True once one came from the run.
+    auto takeFromRun = [&] {
+        const size_t before = SystemPopulatedAheadTaken();
+        const auto started = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - started < std::chrono::seconds(10))
+        {
+            void* block = SystemMallocPopulated(size);
+            if (block == nullptr)
+                return false;
+            blocks.push_back(block);
+            if (SystemPopulatedAheadTaken() != before)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    };
+    for (int run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE(run);
+        SystemBeginPopulatingAhead(size, 64);
+        SystemBeginPopulatingAhead(3 * page, 64);
+        EXPECT_TRUE(takeFromRun());
+        void* other = SystemMallocPopulated(3 * page);
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(SystemMallocSize(other), 3 * page);
+        SystemFreePopulated(other);
+        // The inner end: the run goes on.
+        SystemEndPopulatingAhead();
+        EXPECT_TRUE(takeFromRun());
+        SystemEndPopulatingAhead();
+        const size_t takenAfterRun = SystemPopulatedAheadTaken();
+        blocks.push_back(SystemMallocPopulated(size));
+        EXPECT_EQ(SystemPopulatedAheadTaken(), takenAfterRun);
+    }
+    SystemEndPopulatingAhead(); // unmatched: nothing to end
+    for (size_t i = 0; i < blocks.size(); ++i)
+    {
+        unsigned char* bytes = static_cast<unsigned char*>(blocks[i]);
+        ASSERT_NE(bytes, nullptr);
+        EXPECT_EQ(SystemMallocSize(bytes), size);
+        EXPECT_EQ(bytes[0], 0u);
+        EXPECT_EQ(bytes[size - 1], 0u);
+        memset(bytes, (int)(i + 1), size);
+    }
+    for (size_t i = 0; i < blocks.size(); ++i)
+    {
+        const unsigned char* bytes = static_cast<const unsigned char*>(blocks[i]);
+        EXPECT_EQ(bytes[size / 2], (unsigned char)(i + 1));
+        SystemFreePopulated(blocks[i]);
+    }
 }
 
 // A big block that does not fit the full pool takes a new one whose pages come as they are

@@ -397,3 +397,47 @@ TEST(MemoryManager, TotalsAddUpTheHeaps)
     EXPECT_EQ(m.GetTotalAllocatedMemory(), allocated);
     EXPECT_TRUE(m.CheckIntegrity(kMemDefault));
 }
+
+// A bulk run on a loading thread whose pools are asked for at once, some before the run's own
+// thread is under way: every run ends, whoever maps each pool, and the blocks are whole. (The
+// player's thread start also allocates from the asker's heap, under the lock the asker holds while
+// it creates a pool; this program's threads start without a temp block, so that order is the
+// player's alone.)
+TEST(MemoryManager, BulkThreadAllocationEndsWhenPoolsAreAskedForAtOnce)
+{
+    MemoryManager& m = Manager();
+    const DynamicHeapAllocator* heap = m.GetDualHeap(0)->GetThreadHeap();
+    ASSERT_NE(heap, nullptr);
+    const size_t pool = heap->GetPoolSize();
+    ASSERT_GT(pool, 0u);
+    const size_t blockSize = 4096;
+    const size_t blocks = 4 * pool / blockSize;
+    bool whole = true;
+    std::thread loader([&] {
+        m.ThreadInitialize(0);
+        for (int run = 0; run < 20 && whole; ++run)
+        {
+            std::vector<void*> taken;
+            taken.reserve(blocks);
+            m.BeginBulkThreadAllocation(16 * pool);
+            for (size_t i = 0; i < blocks; ++i)
+            {
+                // The first few are over half a pool: each needs a new pool at once.
+                const size_t size = i < 4 ? pool / 2 + blockSize : blockSize;
+                void* p = m.Allocate(size, 16, kMemDefault, kAllocateOptionNone, __FILE__, __LINE__);
+                if (p != nullptr)
+                    FillPattern(p, blockSize, (unsigned char)i);
+                taken.push_back(p);
+            }
+            m.EndBulkThreadAllocation();
+            for (size_t i = 0; i < taken.size(); ++i)
+            {
+                whole = whole && taken[i] != nullptr && CheckPattern(taken[i], blockSize, (unsigned char)i);
+                m.Deallocate(taken[i], kMemDefault);
+            }
+        }
+        m.ThreadCleanup();
+    });
+    loader.join();
+    EXPECT_TRUE(whole);
+}

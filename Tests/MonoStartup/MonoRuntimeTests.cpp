@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <link.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -218,6 +219,93 @@ TEST(NativeLibraryFallback, LoadsFromThePluginsFolderOnly)
     MonoManager* manager = data.WriteAndLoadManager({2, {}, {"KavraEngine.dll", "", "GameScripts.dll"}, {}});
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(CallStaticString(manager->FindClass("Game", "Probe"), "NativeVersion"), zlibVersion());
+}
+
+namespace
+{
+// How many loaded objects' paths end in the name.
+int CountLoadedObjects(const std::string& name)
+{
+    struct Search
+    {
+        const std::string* name;
+        int count;
+    } search{&name, 0};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            Search* s = static_cast<Search*>(data);
+            const std::string path = info->dlpi_name != nullptr ? info->dlpi_name : "";
+            if (path.size() >= s->name->size() && path.compare(path.size() - s->name->size(), s->name->size(), *s->name) == 0)
+                ++s->count;
+            return 0;
+        },
+        &search);
+    return search.count;
+}
+} // namespace
+
+TEST(NativeLibraryLoadAhead, OpensOnItsThreadKeepsItOpenAndSaysNothingWhenItCannot)
+{
+    Dl_info info;
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(&zlibVersion), &info), 0);
+    std::string library;
+    ASSERT_TRUE(ReadStringFromFile(library, info.dli_fname));
+    TempFolder folder;
+    const std::string copy = folder.Path("libkavraloadahead.so");
+    ASSERT_TRUE(WriteBytesToFile(library.data(), (int64_t)library.size(), copy));
+    // Not a library at all (a cut-off one would fault inside dlopen wherever it is opened).
+    const std::string damaged = folder.Path("libkavradamaged.so");
+    ASSERT_TRUE(WriteBytesToFile("not a shared object\n", 20, damaged));
+
+    EXPECT_FALSE(FinishLoadingNativeLibraryAhead()) << "nothing begun";
+    EXPECT_FALSE(BeginLoadingNativeLibraryAhead(""));
+    struct Case
+    {
+        std::string path;
+        bool opens;
+    };
+    const Case cases[] = {{copy, true}, {folder.Path("libabsent.so"), false}, {damaged, false}};
+    for (const Case& c : cases)
+    {
+        LogCapture log(LogCapture::kQuietConsole);
+        ASSERT_TRUE(BeginLoadingNativeLibraryAhead(c.path)) << c.path;
+        EXPECT_FALSE(BeginLoadingNativeLibraryAhead(c.path)) << "one load at a time";
+        EXPECT_EQ(FinishLoadingNativeLibraryAhead(), c.opens) << c.path;
+        EXPECT_FALSE(FinishLoadingNativeLibraryAhead()) << "finished once";
+        EXPECT_TRUE(log.ConsoleLines().empty()) << c.path;
+        void* open = dlopen(c.path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        EXPECT_EQ(open != nullptr, c.opens) << c.path;
+        if (open != nullptr)
+            dlclose(open);
+    }
+    // Released: nobody else holds the copy, so it is gone.
+    ReleaseNativeLibrariesLoadedAhead();
+    EXPECT_EQ(dlopen(copy.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+    // Release also waits for a load still running.
+    ASSERT_TRUE(BeginLoadingNativeLibraryAhead(copy));
+    ReleaseNativeLibrariesLoadedAhead();
+    EXPECT_FALSE(FinishLoadingNativeLibraryAhead());
+}
+
+TEST(NativeLibraryLoadAhead, TheShimOpenedAheadIsTheOneTheRuntimeUses)
+{
+    const std::string shim = GetScriptRuntimeNativeShimPath();
+    EXPECT_EQ(shim, ChooseScriptRuntimeFolders(GetScriptRuntimeSearchPaths(), "").assemblies +
+                        "/../lib/libmono-native.so");
+    if (!IsFileCreated(shim))
+        GTEST_SKIP() << "no native shim at " << shim;
+    ASSERT_TRUE(BeginLoadingNativeLibraryAhead(shim));
+    ASSERT_TRUE(FinishLoadingNativeLibraryAhead());
+    EXPECT_EQ(CountLoadedObjects("/libmono-native.so"), 1);
+
+    TestDataFolder data;
+    data.AddAssembly("KavraEngine.dll", "KavraEngine.dll");
+    data.AddAssembly("GameScripts.dll", "GameScripts.dll");
+    MonoManager* manager = data.WriteAndLoadManager({2, {}, {"KavraEngine.dll", "", "GameScripts.dll"}, {}});
+    ASSERT_NE(manager, nullptr);
+    // What the script sees is the same, and the runtime found the shim already open.
+    EXPECT_EQ(CallStaticString(manager->FindClass("Game", "Probe"), "FormattedNumber"), "96.6");
+    EXPECT_EQ(CountLoadedObjects("/libmono-native.so"), 1);
 }
 
 TEST(DebuggerWait, OnlyWhenTheVariableIsSetAndWithoutATerminalItGoesOn)

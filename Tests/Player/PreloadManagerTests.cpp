@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -568,6 +569,59 @@ TEST_F(PreloadTest, LevelLoadReadsThePreloadListSharedAssetsAndLevelAndHoldsForA
         }
     }
     EXPECT_EQ(found, 30);
+    operation->Release();
+}
+
+// The frame limiter's wait before a frame that finishes a load serves the loading thread: the shared
+// assets it asks to have integrated become live during the wait and the level is read meanwhile, but
+// nothing of the level is live before the frame step completes it. Each wait lasts its seconds.
+TEST_F(PreloadTest, TheLimiterWaitBeforeASynchronousLoadLetsTheLoadingThreadReadTheLevel)
+{
+    const std::string shared = folder.Path("sharedassets1.assets");
+    ASSERT_TRUE(WriteSharedAssets(shared, {{0, 2}}, {{2, 22, 0, 0}, {3, 33, 0, 0}}, {}));
+    const std::string level = folder.Path("level1");
+    std::vector<ThingSpec> things;
+    for (int32_t i = 1; i <= 30; ++i)
+        things.push_back({i, 100 + i, 0, i > 1 ? i - 1 : 0});
+    ASSERT_TRUE(WriteThingFile(level, things, {}));
+    manager->RaisePersistentIDFloor();
+
+    EXPECT_FALSE(preload.MustFinishAtNextStep());
+    const auto started = std::chrono::steady_clock::now();
+    preload.WaitServingLoads(0.02);
+    EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 0.02);
+
+    LevelLoadOperation* operation = LoadLevelAsync(level, shared, 1, kLoadLevelAdditive, true);
+    EXPECT_TRUE(preload.MustFinishAtNextStep());
+    for (int wait = 0; wait < 500 && preload.GetOperationAwaitingIntegration() != operation; ++wait)
+        preload.WaitServingLoads(0.01);
+    ASSERT_EQ(preload.GetOperationAwaitingIntegration(), operation);
+    EXPECT_FALSE(operation->IsDone());
+    ASSERT_NE(LiveThingAt(*manager, shared, 2), nullptr);
+    ASSERT_NE(LiveThingAt(*manager, shared, 3), nullptr);
+    EXPECT_EQ(Object::FindObjectsOfType(kStoredThingClassID, nullptr, false), 2);
+    GetAwakeLog().Take();
+
+    // The frame step completes it as before: every level object woken once, references resolved.
+    preload.RunFrameStep();
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_TRUE(operation->Succeeded());
+    EXPECT_FALSE(preload.MustFinishAtNextStep());
+    EXPECT_EQ(GetAwakeLog().Take().size(), 30u);
+    // The level's objects are the scene now, unmapped from their file: found by value.
+    dynamic_array<Object*> objects;
+    Object::FindObjectsOfType(kStoredThingClassID, &objects, false);
+    EXPECT_EQ(objects.size(), 32u);
+    for (Object* object : objects)
+    {
+        StoredThing& thing = *static_cast<StoredThing*>(object);
+        EXPECT_FALSE(thing.wokenEarly);
+        if (thing.m_Value <= 101)
+            continue;
+        StoredThing* other = thing.m_Other;
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(other->m_Value, thing.m_Value - 1);
+    }
     operation->Release();
 }
 

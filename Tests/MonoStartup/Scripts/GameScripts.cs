@@ -150,6 +150,12 @@ namespace Game
         {
             return Marshal.PtrToStringAnsi(ZlibVersion());
         }
+
+        // The first number formatted in a process opens the class library's native shim.
+        public static string FormattedNumber()
+        {
+            return 96.64f.ToString("F1", System.Globalization.CultureInfo.InvariantCulture);
+        }
     }
 
     public static class Thrower

@@ -152,6 +152,45 @@ TEST_F(ThreadedLoadTest, BudgetedIntegration)
     EXPECT_FALSE(manager->IsIntegrationAllowed());
 }
 
+// Integration that stops before a class takes the pending objects in order up to the first of that
+// class; the rest wait for a later integration, still in order.
+TEST_F(ThreadedLoadTest, IntegrationStopsBeforeTheFirstObjectOfTheClassAskedFor)
+{
+    path = folder.Path("mixed");
+    SerializedFileWriter writer;
+    const int32_t classes[] = {kStoredThingClassID, kStoredThingClassID, kLabelledThingClassID, kStoredThingClassID};
+    for (int32_t i = 0; i < (int32_t)std::size(classes); ++i)
+    {
+        Object* object = Object::Produce(classes[i], 0, kMemBaseObject, kCreateObjectDefault);
+        ASSERT_TRUE(writer.AddObject(i + 1, classes[i], *object));
+        DeleteObjectInternal(object);
+    }
+    ASSERT_TRUE(writer.WriteToFile(path));
+    EXPECT_EQ(manager->LoadFileCompletelyThreaded(path, nullptr, nullptr, -1, false, nullptr), 0);
+    std::thread waiter([this] { manager->WaitUntilIntegrated(); });
+    while (!manager->IsIntegrationAllowed())
+        std::this_thread::yield();
+    auto liveCount = [&] {
+        int live = 0;
+        for (int32_t fileID = 1; fileID <= 4; ++fileID)
+            live += Object::IDToPointerNoLoad(manager->GetInstanceIDFromPathAndFileID(path, fileID)) != nullptr;
+        return live;
+    };
+    // The waiting thread holds the lock now and then: a call that meets it integrates nothing.
+    for (int call = 0; call < 1000000 && liveCount() < 2; ++call)
+        manager->IntegrateThreadedObjects(10.0f, kLabelledThingClassID);
+    EXPECT_EQ(liveCount(), 2);
+    EXPECT_EQ(Object::IDToPointerNoLoad(manager->GetInstanceIDFromPathAndFileID(path, 3)), nullptr);
+    for (int call = 0; call < 100; ++call)
+        manager->IntegrateThreadedObjects(10.0f, kLabelledThingClassID);
+    EXPECT_EQ(liveCount(), 2);
+    EXPECT_TRUE(manager->HasThreadLoadedObjects());
+    while (manager->HasThreadLoadedObjects())
+        manager->IntegrateThreadedObjects(10.0f);
+    waiter.join();
+    EXPECT_EQ(liveCount(), 4);
+}
+
 TEST_F(ThreadedLoadTest, ReadsFromALoadingThreadAreNeverWokenEarly)
 {
     std::vector<int32_t> fileIDs;
