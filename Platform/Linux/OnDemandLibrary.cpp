@@ -6,13 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KAVRA_KEEP_LIBRARIES_MAPPED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KAVRA_KEEP_LIBRARIES_MAPPED 1
-#endif
-#endif
+#include "Runtime/Foundation/Sanitizers.h"
 
 void* OpenSharedLibrary(const char* soname, std::string& error)
 {
@@ -50,7 +44,7 @@ bool OpenLibraryOnDemand(const char* soname, const OnDemandSymbol* symbols, size
 
 void KeepLoadedLibrariesMapped()
 {
-#if defined(KAVRA_KEEP_LIBRARIES_MAPPED)
+#if defined(KAVRA_ADDRESS_SANITIZER)
     // Names first: the loader's list is not to be reopened while it is being walked.
     std::vector<std::string> names;
     dl_iterate_phdr(

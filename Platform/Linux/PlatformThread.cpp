@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Atomic.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryManager.h"
+#include "Runtime/Foundation/Sanitizers.h"
 #include "Runtime/Foundation/StringFormat.h"
 #include "Runtime/Foundation/Thread.h"
 
@@ -33,7 +34,7 @@ void LogThreadError(const char* message, int line)
 size_t SystemStackSize(uint32_t requested)
 {
     size_t size = (size_t)requested * (sizeof(void*) / 4);
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(KAVRA_ADDRESS_SANITIZER) || defined(KAVRA_THREAD_SANITIZER)
     size *= 4;
 #endif
     if (size < (size_t)PTHREAD_STACK_MIN)

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "Runtime/Foundation/Sanitizers.h"
+
 namespace AtomicDetail
 {
 template<typename T>
@@ -56,7 +58,7 @@ inline void AtomicStore(volatile T* value, std::type_identity_t<T> newValue)
     __atomic_store_n(value, newValue, __ATOMIC_SEQ_CST);
 }
 
-#if defined(__SANITIZE_THREAD__)
+#if defined(KAVRA_THREAD_SANITIZER)
 namespace AtomicDetail
 {
 inline int gBarrierWord = 0;
@@ -66,7 +68,7 @@ inline int gBarrierWord = 0;
 // Full memory barrier.
 inline void AtomicMemoryBarrier()
 {
-#if defined(__SANITIZE_THREAD__)
+#if defined(KAVRA_THREAD_SANITIZER)
     // The thread sanitizer does not model stand-alone fences; a sequentially consistent
     // read-modify-write on one shared word is a full barrier it does understand.
     __atomic_fetch_add(&AtomicDetail::gBarrierWord, 0, __ATOMIC_SEQ_CST);

@@ -19,6 +19,7 @@
 #include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/PathNameUtility.h"
+#include "Runtime/Foundation/Sanitizers.h"
 #include "Runtime/Foundation/StringFormat.h"
 #include "Runtime/Foundation/StringUtilities.h"
 #include "Runtime/Gfx/GL/GLContext.h"
@@ -423,7 +424,7 @@ void PlayerInit(bool batchMode, int argc, char** argv)
 // The end of a batch run: returns only in sanitizer builds, which then exit the ordinary way.
 static void ExitBatchPlayer()
 {
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if !defined(KAVRA_ADDRESS_SANITIZER) && !defined(KAVRA_THREAD_SANITIZER)
     // Everything is written: the preferences synced, the caches and files closed, the engine and the
     // script runtime shut down. What exit() would add ends with the process anyway: the libraries'
     // exit handlers and destructors (the graphics driver's code generator's are many) and SDL's

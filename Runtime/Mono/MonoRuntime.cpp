@@ -24,6 +24,7 @@
 #include "Runtime/Foundation/PathNameUtility.h"
 #include "Runtime/Foundation/Thread.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
+#include "Runtime/Mono/MainThreadReleaseQueue.h"
 #include "Runtime/Mono/MonoKavraExtensions.h"
 #include "Runtime/Mono/ScriptRuntimeAccess.h"
 #include "Runtime/Mono/ScriptThreadAttachment.h"
@@ -263,6 +264,9 @@ void CleanupScriptRuntime()
 
     mono_runtime_set_shutting_down();
     mono_jit_cleanup(mono_get_root_domain());
+    // The cleanup's finalizers queued the releases of the native records script wrappers owned
+    // (a level load's operation the game still held when it quit); nothing drains them after it.
+    DrainMainThreadReleases();
     SetScriptRootDomain(nullptr);
     ReleaseNativeLibrariesLoadedAhead();
 

@@ -9,14 +9,8 @@
 #include <mono/metadata/metadata.h>
 #include <mono/utils/mono-publib.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KAVRA_ASAN_UNWIND 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KAVRA_ASAN_UNWIND 1
-#endif
-#endif
-#if defined(KAVRA_ASAN_UNWIND)
+#include "Runtime/Foundation/Sanitizers.h"
+#if defined(KAVRA_ADDRESS_SANITIZER)
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -547,7 +541,7 @@ void ScriptingGCHandleFree(uint32_t handle)
 
 void RaiseScriptingException(MonoException* exception)
 {
-#if defined(KAVRA_ASAN_UNWIND)
+#if defined(KAVRA_ADDRESS_SANITIZER)
     // The runtime restores a managed frame's context by hand; clear the poisoned stack of the
     // frames it skips, as a longjmp would.
     __asan_handle_no_return();
@@ -777,4 +771,3 @@ void LogScriptingException(MonoObject* exception, int32_t contextInstanceID, con
                   contextInstanceID, 0);
 }
 
-#undef KAVRA_ASAN_UNWIND

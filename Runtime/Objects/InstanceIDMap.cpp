@@ -6,14 +6,8 @@
 
 // The leak checker scans the heap, not mapped pages: a mapped array holding the only pointers to
 // live objects must be one of its roots, or every object would be reported as leaked at exit.
-#if defined(__SANITIZE_ADDRESS__)
-#define KAVRA_LEAK_CHECKER_ROOTS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KAVRA_LEAK_CHECKER_ROOTS 1
-#endif
-#endif
-#if defined(KAVRA_LEAK_CHECKER_ROOTS)
+#include "Runtime/Foundation/Sanitizers.h"
+#if defined(KAVRA_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -82,7 +76,7 @@ void* InstanceIDMap::AllocateBlock(size_t buckets, bool& fromSystem)
         void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (block == MAP_FAILED)
             return nullptr;
-#if defined(KAVRA_LEAK_CHECKER_ROOTS)
+#if defined(KAVRA_ADDRESS_SANITIZER)
         __lsan_register_root_region(block, bytes);
 #endif
         return block;
@@ -97,7 +91,7 @@ void InstanceIDMap::FreeBlock(void* block, size_t buckets, bool fromSystem)
 {
     if (fromSystem)
     {
-#if defined(KAVRA_LEAK_CHECKER_ROOTS)
+#if defined(KAVRA_ADDRESS_SANITIZER)
         __lsan_unregister_root_region(block, BlockBytes(buckets));
 #endif
         munmap(block, BlockBytes(buckets));

@@ -9,16 +9,12 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/Foundation/Sanitizers.h"
+
 namespace
 {
-#if defined(__SANITIZE_THREAD__)
+#if defined(KAVRA_THREAD_SANITIZER)
 constexpr bool kThreadSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool kThreadSanitizer = true;
-#else
-constexpr bool kThreadSanitizer = false;
-#endif
 #else
 constexpr bool kThreadSanitizer = false;
 #endif

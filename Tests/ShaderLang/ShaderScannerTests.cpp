@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Runtime/Foundation/Sanitizers.h"
 #include "Runtime/Foundation/StackTempAllocator.h"
 #include "Runtime/Gfx/ShaderErrors.h"
 #include "Runtime/Shaders/ShaderLang/ShaderParseDriver.h"
@@ -326,12 +327,8 @@ TEST(ShaderScanner, ReadsNothingPastTheText)
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(KAVRA_ADDRESS_SANITIZER) || defined(KAVRA_THREAD_SANITIZER)
 #define KAVRA_SCANNER_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define KAVRA_SCANNER_SANITIZED 1
-#endif
 #endif
 
 // The process's mapped bytes, from /proc/self/statm (pages).

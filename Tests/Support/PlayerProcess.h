@@ -46,10 +46,15 @@ inline std::string ReadText(const std::string& path)
 }
 
 // This process's environment with its own configuration folder and the script runtime's options for
-// address-sanitized builds (ignored otherwise). The player process runs without the leak check at
-// exit: LeakSanitizer's own thread crashed while scanning the thread-local storage of a player's
-// threads there ("Tracer caught signal 11"), in some environments on every batch run. Leaks stay
-// checked in the test programs themselves, which run the same engine code in process.
+// address-sanitized builds (ignored otherwise). The player's leaks are checked when it exits, with
+// the caller's LSAN_OPTIONS (its suppressions). LeakSanitizer once crashed scanning the thread-local
+// storage of a player's threads ("Tracer caught signal 11"): the ranges it scans for a loaded
+// library's thread-local blocks come from the runtime's __tls_get_addr hook, which misreads a block
+// that begins 16 bytes into a page (cmake/KavraTsanPreinit.c). Without the hook
+// (intercept_tls_get_addr=0) those blocks, which glibc allocates with malloc, are still scanned as
+// heap blocks reached from the threads' vectors of them: a batch run reports the same leaks either way.
+// The list of suppressions used stays out of the log (print_suppressions=0), which ends with the
+// player's own last line.
 inline std::vector<std::string> Environment(const std::string& configFolder)
 {
     std::vector<std::string> result;
@@ -59,7 +64,8 @@ inline std::vector<std::string> Environment(const std::string& configFolder)
             result.push_back(*entry);
     }
     result.push_back("XDG_CONFIG_HOME=" + configFolder);
-    result.push_back("ASAN_OPTIONS=detect_leaks=0:detect_stack_use_after_return=0:allow_user_segv_handler=1");
+    result.push_back(
+        "ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0:print_suppressions=0:detect_stack_use_after_return=0:allow_user_segv_handler=1");
     return result;
 }
 

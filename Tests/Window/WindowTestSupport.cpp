@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "Platform/Linux/SDLEventPump.h"
+#include "Runtime/Foundation/Sanitizers.h"
 #include "Runtime/Gfx/GL/GLContext.h"
 #include "Runtime/Gfx/GfxDevice.h"
 #include "Runtime/Gfx/GfxDeviceSetup.h"
@@ -23,7 +24,7 @@
 
 namespace
 {
-#if defined(__SANITIZE_THREAD__)
+#if defined(KAVRA_THREAD_SANITIZER)
 // llvmpipe's rasterizer threads synchronise inside the driver, which the thread sanitizer does not
 // see: under it the driver draws on the calling thread (set before the first context exists).
 const int s_SingleThreadedRasterizer = setenv("LP_NUM_THREADS", "0", 0);

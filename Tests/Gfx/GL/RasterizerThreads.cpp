@@ -4,7 +4,9 @@
 // on the calling thread; the engine's own threads (the screenshot writer) are still checked.
 #include <cstdlib>
 
-#if defined(__SANITIZE_THREAD__)
+#include "Runtime/Foundation/Sanitizers.h"
+
+#if defined(KAVRA_THREAD_SANITIZER)
 namespace
 {
 const int s_SingleThreadedRasterizer = setenv("LP_NUM_THREADS", "0", 0);
