@@ -71,6 +71,8 @@ bool CopyStartupErrorToStandardError(int type, const char* format, va_list args)
 {
     // The driver is not unloaded at exit while it is still being loaded.
     WaitForMasterGraphicsContextCreation();
+    // Nor is a thread left behind unjoined.
+    FinishLoadingNativeLibraryAhead();
     // The failure is printed on standard error below, once.
     SetConsoleHook(nullptr);
     std::string text = reason.empty() ? std::string(message) : reason + "\n" + message;
@@ -417,6 +419,10 @@ void PlayerInit(bool batchMode, int argc, char** argv)
     GetScreenManager().SetAllowCursorLock(true);
     if (!LoadStartupScene())
         StartupFailure("Failed to load the first level\n");
+    // The shim's load has had the first level to finish in; its thread is joined here rather than
+    // at shutdown, so that a player ended at once (a second quit signal) leaves no finished thread
+    // unjoined behind it. The library stays open for the runtime.
+    FinishLoadingNativeLibraryAhead();
     SetConsoleHook(nullptr);
     SendInitialFocusMessages();
 }
