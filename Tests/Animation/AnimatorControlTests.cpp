@@ -605,6 +605,36 @@ TEST_F(AnimatorControl, AnAvatarWithoutRootMotionPutsTheRootBackAndMarksTheSubtr
 // frame, shows which way each went (the general passes clear it: the clip drives every value).
 class AnimatorLoneClip : public BehaviourTest
 {
+protected:
+    // A start state of a 40-degree turn whose exit leads into a loop of a 10-170 degree turn, on a
+    // generic avatar of a root and one bone.
+    bool BuildStartAndLoop()
+    {
+        clips[0] = NewAnimatorAsset<AnimationClip>("Start");
+        clips[1] = NewAnimatorAsset<AnimationClip>("Turn");
+        avatar = NewAnimatorAsset<Avatar>("Walker");
+        controller = NewAnimatorAsset<AnimatorController>("Start and loop");
+        if (!BuildBoneTurnClip(*clips[0], {"Bone"}, 0.0f, 40.0f) ||
+            !BuildBoneTurnClip(*clips[1], {"Bone"}, 10.0f, 170.0f, 0.0f, true) ||
+            !BuildGenericAvatar(*avatar, {"", "Bone"}) ||
+            !BuildStateRowController(*controller, {clips[0], clips[1]}, {"Start", "Loop"}))
+            return false;
+        controller->PostLoad(kPostLoadDefault);
+        return true;
+    }
+
+    void DestroyStartAndLoop()
+    {
+        DestroyAllGameObjects();
+        DeleteObjectInternal(controller);
+        DeleteObjectInternal(avatar);
+        DeleteObjectInternal(clips[0]);
+        DeleteObjectInternal(clips[1]);
+    }
+
+    AnimationClip* clips[2] = {};
+    Avatar* avatar = nullptr;
+    AnimatorController* controller = nullptr;
 };
 
 TEST_F(AnimatorLoneClip, TheShortcutGivesWhatTheGeneralPassesGiveOverALoopWrap)
@@ -683,14 +713,7 @@ TEST_F(AnimatorLoneClip, TheShortcutGivesWhatTheGeneralPassesGiveOverALoopWrap)
 // (from the update after the one that ends a transition).
 TEST_F(AnimatorLoneClip, TheSteadyMachineStepGivesWhatTheFullUpdateGives)
 {
-    AnimationClip* clips[2] = {NewAnimatorAsset<AnimationClip>("Start"), NewAnimatorAsset<AnimationClip>("Turn")};
-    Avatar* avatar = NewAnimatorAsset<Avatar>("Walker");
-    AnimatorController* controller = NewAnimatorAsset<AnimatorController>("Start and loop");
-    ASSERT_TRUE(BuildBoneTurnClip(*clips[0], {"Bone"}, 0.0f, 40.0f));
-    ASSERT_TRUE(BuildBoneTurnClip(*clips[1], {"Bone"}, 10.0f, 170.0f, 0.0f, true));
-    ASSERT_TRUE(BuildGenericAvatar(*avatar, {"", "Bone"}));
-    ASSERT_TRUE(BuildStateRowController(*controller, {clips[0], clips[1]}, {"Start", "Loop"}));
-    controller->PostLoad(kPostLoadDefault);
+    ASSERT_TRUE(BuildStartAndLoop());
     Animator* animators[2] = {};
     Transform* bones[2] = {};
     for (int i = 0; i < 2; ++i)
@@ -766,11 +789,7 @@ TEST_F(AnimatorLoneClip, TheSteadyMachineStepGivesWhatTheFullUpdateGives)
     EXPECT_EQ(70, offAt);
     EXPECT_GT(backAt, 94);
     EXPECT_GE(wraps, 2);
-    DestroyAllGameObjects();
-    DeleteObjectInternal(controller);
-    DeleteObjectInternal(avatar);
-    DeleteObjectInternal(clips[0]);
-    DeleteObjectInternal(clips[1]);
+    DestroyStartAndLoop();
 }
 
 // Two rows of three Animators updated together, one row with the passes that finish each quiet
@@ -782,14 +801,7 @@ TEST_F(AnimatorLoneClip, TheSteadyMachineStepGivesWhatTheFullUpdateGives)
 // animator disabled and enabled again.
 TEST_F(AnimatorLoneClip, TheFusedPassesGiveWhatTheTwoWalksGive)
 {
-    AnimationClip* clips[2] = {NewAnimatorAsset<AnimationClip>("Start"), NewAnimatorAsset<AnimationClip>("Turn")};
-    Avatar* avatar = NewAnimatorAsset<Avatar>("Walker");
-    AnimatorController* controller = NewAnimatorAsset<AnimatorController>("Start and loop");
-    ASSERT_TRUE(BuildBoneTurnClip(*clips[0], {"Bone"}, 0.0f, 40.0f));
-    ASSERT_TRUE(BuildBoneTurnClip(*clips[1], {"Bone"}, 10.0f, 170.0f, 0.0f, true));
-    ASSERT_TRUE(BuildGenericAvatar(*avatar, {"", "Bone"}));
-    ASSERT_TRUE(BuildStateRowController(*controller, {clips[0], clips[1]}, {"Start", "Loop"}));
-    controller->PostLoad(kPostLoadDefault);
+    ASSERT_TRUE(BuildStartAndLoop());
     constexpr int kRow = 3;
     Animator* animators[2][kRow] = {};
     GameObject* walkers[2][kRow] = {};
@@ -892,11 +904,7 @@ TEST_F(AnimatorLoneClip, TheFusedPassesGiveWhatTheTwoWalksGive)
     }
     EXPECT_TRUE(sawTransition);
     EXPECT_GE(wraps, 2);
-    DestroyAllGameObjects();
-    DeleteObjectInternal(controller);
-    DeleteObjectInternal(avatar);
-    DeleteObjectInternal(clips[0]);
-    DeleteObjectInternal(clips[1]);
+    DestroyStartAndLoop();
 }
 
 // Two rows of two Animators, one row keeping the root checks that read only the hierarchy and the
@@ -906,14 +914,7 @@ TEST_F(AnimatorLoneClip, TheFusedPassesGiveWhatTheTwoWalksGive)
 // back, a root moved by code, and a second listening Animator on a root's own object and gone.
 TEST_F(AnimatorLoneClip, KeptRootChecksGiveWhatTheChecksEveryFrameGive)
 {
-    AnimationClip* clips[2] = {NewAnimatorAsset<AnimationClip>("Start"), NewAnimatorAsset<AnimationClip>("Turn")};
-    Avatar* avatar = NewAnimatorAsset<Avatar>("Walker");
-    AnimatorController* controller = NewAnimatorAsset<AnimatorController>("Start and loop");
-    ASSERT_TRUE(BuildBoneTurnClip(*clips[0], {"Bone"}, 0.0f, 40.0f));
-    ASSERT_TRUE(BuildBoneTurnClip(*clips[1], {"Bone"}, 10.0f, 170.0f, 0.0f, true));
-    ASSERT_TRUE(BuildGenericAvatar(*avatar, {"", "Bone"}));
-    ASSERT_TRUE(BuildStateRowController(*controller, {clips[0], clips[1]}, {"Start", "Loop"}));
-    controller->PostLoad(kPostLoadDefault);
+    ASSERT_TRUE(BuildStartAndLoop());
     constexpr int kRow = 2;
     Animator* animators[2][kRow] = {};
     GameObject* walkers[2][kRow] = {};
@@ -1004,11 +1005,7 @@ TEST_F(AnimatorLoneClip, KeptRootChecksGiveWhatTheChecksEveryFrameGive)
             }
         }
     }
-    DestroyAllGameObjects();
-    DeleteObjectInternal(controller);
-    DeleteObjectInternal(avatar);
-    DeleteObjectInternal(clips[0]);
-    DeleteObjectInternal(clips[1]);
+    DestroyStartAndLoop();
 }
 } // namespace
 
