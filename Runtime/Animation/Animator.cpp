@@ -214,19 +214,25 @@ struct AnimatorJobs
             if (record != nullptr)
                 __builtin_prefetch(record);
     }
+    // step(i, animator) for each animator of [begin, end), with the prefetches above.
+    template<typename Step>
+    static void WalkPrefetched(Animator* const* animators, size_t begin, size_t end, Step&& step)
+    {
+        for (size_t i = begin; i < end && i < begin + kComponentLookAhead; ++i)
+            PrefetchComponent(*animators[i]);
+        for (size_t i = begin; i < end; ++i)
+        {
+            if (i + kComponentLookAhead < end)
+                PrefetchComponent(*animators[i + kComponentLookAhead]);
+            if (i + kRecordLookAhead < end)
+                PrefetchRecords(*animators[i + kRecordLookAhead]);
+            step(i, animators[i]);
+        }
+    }
     static void RunRange(void* data, int32_t begin, int32_t end)
     {
         const Range& range = *static_cast<const Range*>(data);
-        for (int32_t i = begin; i < end && i < begin + kComponentLookAhead; ++i)
-            PrefetchComponent(*range.animators[i]);
-        for (int32_t i = begin; i < end; ++i)
-        {
-            if (i + kComponentLookAhead < end)
-                PrefetchComponent(*range.animators[i + kComponentLookAhead]);
-            if (i + kRecordLookAhead < end)
-                PrefetchRecords(*range.animators[i + kRecordLookAhead]);
-            range.function(range.animators[i]);
-        }
+        WalkPrefetched(range.animators, size_t(begin), size_t(end), [&](size_t, Animator* animator) { range.function(animator); });
     }
 
     // One group: the animators in runs on the workers, then the wait; inline when one run holds them
@@ -1392,20 +1398,11 @@ void Animator::UpdateAnimators(Animator* const* animators, size_t count, float d
         if (s_AnimatorFusedPasses && !anyRecorder &&
             AnimatorJobs::RunsInline(int(ready.size()), AnimatorJobs::kAnimatorsPerJobMin, work))
         {
-            const size_t n = ready.size();
-            for (size_t i = 0; i < n && i < AnimatorJobs::kComponentLookAhead; ++i)
-                AnimatorJobs::PrefetchComponent(*ready[i]);
-            for (size_t i = 0; i < n; ++i)
-            {
-                if (i + AnimatorJobs::kComponentLookAhead < n)
-                    AnimatorJobs::PrefetchComponent(*ready[i + AnimatorJobs::kComponentLookAhead]);
-                if (i + AnimatorJobs::kRecordLookAhead < n)
-                    AnimatorJobs::PrefetchRecords(*ready[i + AnimatorJobs::kRecordLookAhead]);
-                Animator* animator = ready[i];
+            AnimatorJobs::WalkPrefetched(ready.data(), 0, ready.size(), [&](size_t i, Animator* animator) {
                 animator->EvaluateController();
                 if (finished == i && animator->ApplyRootMotionQuietly())
                     finished = i + 1;
-            }
+            });
         }
         else
             AnimatorJobs::RunGroup(ready, &AnimatorJobs::EvaluateController, AnimatorJobs::kAnimatorsPerJobMin, work);
@@ -1505,20 +1502,11 @@ void Animator::UpdateAnimators(Animator* const* animators, size_t count, float d
     size_t finished = 0;
     if (s_AnimatorFusedPasses && AnimatorJobs::RunsInline(int(live.size()), AnimatorJobs::kAnimatorWritesPerJobMin, liveWork))
     {
-        const size_t n = live.size();
-        for (size_t i = 0; i < n && i < AnimatorJobs::kComponentLookAhead; ++i)
-            AnimatorJobs::PrefetchComponent(*live[i]);
-        for (size_t i = 0; i < n; ++i)
-        {
-            if (i + AnimatorJobs::kComponentLookAhead < n)
-                AnimatorJobs::PrefetchComponent(*live[i + AnimatorJobs::kComponentLookAhead]);
-            if (i + AnimatorJobs::kRecordLookAhead < n)
-                AnimatorJobs::PrefetchRecords(*live[i + AnimatorJobs::kRecordLookAhead]);
-            Animator* animator = live[i];
+        AnimatorJobs::WalkPrefetched(live.data(), 0, live.size(), [&](size_t i, Animator* animator) {
             animator->WriteSkeletonPose();
             if (finished == i && animator->FinishWriteQuietly(deltaTime))
                 finished = i + 1;
-        }
+        });
     }
     else
         AnimatorJobs::RunGroup(live, &AnimatorJobs::WriteSkeletonPose, AnimatorJobs::kAnimatorWritesPerJobMin, liveWork);
