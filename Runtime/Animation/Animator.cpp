@@ -149,6 +149,7 @@ namespace
 int64_t s_AnimatorWorkOnWorkersFrom = kAnimatorDefaultWorkOnWorkersFrom;
 bool s_AnimatorFusedPasses = true;
 bool s_AnimatorRootChecksKept = true;
+bool s_AnimatorPackedFrames = true;
 std::atomic<uint64_t> s_AnimatorGroupsOnWorkers{0};
 } // namespace
 
@@ -553,6 +554,7 @@ int32_t Animator::EstimateWorkUnits() const
 
 void Animator::ReleaseBindings()
 {
+    DropPackedFrame();
     if (m_Set.m_ValueBindings != nullptr)
     {
         GenericBindingSet::RemoveTargetCallbacks(*m_Set.m_ValueBindings);
@@ -569,6 +571,7 @@ void Animator::ReleaseBindings()
 
 void Animator::ClearEvaluationData()
 {
+    DropPackedFrame();
     InvokeEvent(kAnimatorEventSetCleared);
     // Snapshots are blobs of this set's layout: a new controller or avatar gives another layout, so
     // none of them may be played back over the set built next.
@@ -983,10 +986,22 @@ void Animator::EvaluateController()
     m_DeltaPosition = Vector3f::zero;
     m_DeltaRotation = Quaternionf::identity();
     AnimatorEvaluationSet& set = m_Set;
+    if (m_Packed.Active())
+    {
+        // A generic avatar without root motion: nothing follows the evaluation below either.
+        m_PackedFresh = s_AnimatorPackedFrames && StepLoneClipFrame(m_Packed, set.m_Input->m_DeltaTime);
+        if (m_PackedFresh)
+            return;
+        m_Packed.Drop();
+    }
+    m_PackedFresh = false;
     EvaluateStateMachines(*set.m_AvatarConstant, *set.m_Input, *set.m_Output, *set.m_AvatarMemory, *set.m_AvatarScratch,
                           set.m_ControllerConstant);
     ::EvaluateController(*set.m_ValueBindings->controllerBindings, *set.m_Input, *set.m_Output, *set.m_AvatarMemory,
                          *set.m_AvatarScratch, *set.m_ClipMemories);
+    if (s_AnimatorPackedFrames)
+        MakeLoneClipFrame(*set.m_ValueBindings->controllerBindings, *set.m_Input, *set.m_Output, *set.m_AvatarMemory,
+                          *set.m_AvatarScratch, *set.m_ClipMemories, m_Packed);
     const bool human = IsHumanAvatar();
     if ((!human && set.m_AvatarConstant->m_RootMotionBoneIndex == -1) || set.m_Output->m_Motion == nullptr)
         return;
@@ -1620,6 +1635,8 @@ void SetAnimatorFusedPasses(bool enabled) { s_AnimatorFusedPasses = enabled; }
 bool GetAnimatorFusedPasses() { return s_AnimatorFusedPasses; }
 void SetAnimatorRootChecksKept(bool enabled) { s_AnimatorRootChecksKept = enabled; }
 bool GetAnimatorRootChecksKept() { return s_AnimatorRootChecksKept; }
+void SetAnimatorPackedFrames(bool enabled) { s_AnimatorPackedFrames = enabled; }
+bool GetAnimatorPackedFrames() { return s_AnimatorPackedFrames; }
 void SetAnimatorWorkOnWorkersFrom(int64_t units) { s_AnimatorWorkOnWorkersFrom = std::max<int64_t>(units, 0); }
 int64_t GetAnimatorWorkOnWorkersFrom() { return s_AnimatorWorkOnWorkersFrom; }
 uint64_t GetAnimatorGroupsOnWorkers() { return s_AnimatorGroupsOnWorkers.load(std::memory_order_relaxed); }

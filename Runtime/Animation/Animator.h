@@ -11,6 +11,7 @@
 #include "Runtime/Animation/AnimatorRecorder.h"
 #include "Runtime/Animation/Core/AnimationBlockAllocator.h"
 #include "Runtime/Animation/Core/AnimationHeapAllocator.h"
+#include "Runtime/Animation/Core/ControllerEvaluation.h"
 #include "Runtime/Animation/Core/ControllerRecords.h"
 #include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Math/Vector3f.h"
@@ -228,6 +229,8 @@ public:
     const AvatarConstant* GetAvatarConstant();
     const SkeletonPose* GetSkeletonPoseOutput() const;
     AnimatorEvaluationSet& GetEvaluationSet() { return m_Set; }
+    // Whether this frame's evaluation went through the packed frame.
+    bool TookPackedFrame() const { return m_PackedFresh; }
     ControllerMemory* GetControllerMemory() const { return m_Set.m_ControllerMemory; }
     int32_t GetWorkUnits() const { return m_WorkUnits; }
     Transform* GetAvatarRoot();
@@ -277,6 +280,11 @@ private:
     void CollectRenderers(Transform& transform);
     static void OnRendererEvent(void* userData, Object* sender, int32_t kind);
     void EvaluateController();
+    void DropPackedFrame()
+    {
+        m_Packed.Drop();
+        m_PackedFresh = false;
+    }
     void UpdateTargetMatching(bool complete);
     void FireAnimationEvents();
     bool EventsKnownAbsent() const;
@@ -333,6 +341,11 @@ private:
     mutable uint64_t m_NoticeAloneAt = 0;
     mutable const Transform* m_NoticeAloneOf = nullptr;
     mutable bool m_NoticeAlone = false;
+    // The packed frame of a steady one-clip character (see LoneClipFrame), made by a full evaluation
+    // and dropped by anything that could leave that case: a goto, a recorded frame played back, the
+    // set cleared or its memory moved. Fresh while this frame's evaluation went through it.
+    LoneClipFrame m_Packed;
+    bool m_PackedFresh = false;
     int32_t m_NormalListIndex = -1;
     int32_t m_PhysicsListIndex = -1;
     int32_t m_CullingMode = kCullAlwaysAnimate;
@@ -419,6 +432,10 @@ uint64_t GetAnimatorGroupsOnWorkers();
 // in cache, instead of in a second walk over all of them. On by default; off to compare.
 void SetAnimatorFusedPasses(bool enabled);
 bool GetAnimatorFusedPasses();
+// Whether a steady one-clip character's frame goes through its packed record (on by default; tests
+// turn it off to compare against the general passes).
+void SetAnimatorPackedFrames(bool enabled);
+bool GetAnimatorPackedFrames();
 // Whether the root checks that depend only on the hierarchy and component lists are kept while the
 // structure stamp stands (true by default; false makes them every frame, for comparison).
 void SetAnimatorRootChecksKept(bool enabled);

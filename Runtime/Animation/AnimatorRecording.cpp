@@ -11,6 +11,8 @@ bool Animator::MakeMemoryBlob()
         return true;
     if (m_Set.m_AvatarMemory == nullptr)
         return false;
+    // The machines' memory moves: the packed frame points into it.
+    DropPackedFrame();
     size_t size = 0;
     AvatarRuntimeMemory* blob = CopyAnimatorMemoryBlob(*m_Set.m_AvatarMemory, m_Allocator, size);
     if (blob == nullptr)
@@ -28,6 +30,7 @@ void Animator::ReleaseMemoryBlob()
 {
     if (m_MemoryBlobSize == 0)
         return;
+    DropPackedFrame();
     AnimationAllocator::DeallocateIfNotNull(m_Set.m_AvatarMemory, m_Allocator);
     m_Set.m_AvatarMemory = nullptr;
     m_Set.m_ControllerMemory = nullptr;
@@ -133,6 +136,7 @@ void Animator::PlaybackRecordedFrame(float time)
     }
     m_Set.m_ControllerMemory = m_Set.m_AvatarMemory->m_ControllerMemory.Get();
     // The machines' memory is the recorded one now: their next updates run in full.
+    DropPackedFrame();
     if (m_Set.m_AvatarScratch != nullptr && m_Set.m_AvatarScratch->m_ControllerScratch != nullptr)
     {
         ControllerScratch& scratch = *m_Set.m_AvatarScratch->m_ControllerScratch;

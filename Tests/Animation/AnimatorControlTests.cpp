@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -904,6 +905,185 @@ TEST_F(AnimatorLoneClip, TheFusedPassesGiveWhatTheTwoWalksGive)
     }
     EXPECT_TRUE(sawTransition);
     EXPECT_GE(wraps, 2);
+    DestroyStartAndLoop();
+}
+
+// Two rows of three Animators updated together, one row with the packed frames of steady one-clip
+// characters, the other through the general passes: the same bones, roots, state, transition and
+// clip records every frame, with the state records read between the two passes (as a script's
+// Update would), over a start state's exit into a loop (a transition starting and ending, loop
+// wraps), a parameter set from code each frame, a jump back with a fade, root motion switched off
+// and on, a root put under a moved parent and back, a recorded frame played back, and an animator
+// disabled and enabled again; the first row is on the packed path exactly while its loop plays
+// alone, falls off it at each of these and comes back.
+TEST_F(AnimatorLoneClip, ThePackedFramesGiveWhatTheGeneralPassesGive)
+{
+    ASSERT_TRUE(BuildStartAndLoop());
+    constexpr int kRow = 3;
+    Animator* animators[2][kRow] = {};
+    GameObject* walkers[2][kRow] = {};
+    Transform* bones[2][kRow] = {};
+    GameObject* holders[2] = {};
+    for (int r = 0; r < 2; ++r)
+    {
+        holders[r] = NewGameObject("Holder");
+        GetTransform(*holders[r])->SetLocalPosition(Vector3f(1.0f, 2.0f, 3.0f));
+        for (int i = 0; i < kRow; ++i)
+        {
+            walkers[r][i] = NewGameObject("Walker");
+            GetTransform(*walkers[r][i])->SetLocalPosition(Vector3f(float(i + 1), 0.0f, 0.5f));
+            GameObject* bone = NewGameObject("Bone");
+            SetParent(*bone, *walkers[r][i]);
+            bones[r][i] = GetTransform(*bone);
+            animators[r][i] = AttachAnimator(*walkers[r][i], avatar, controller);
+            ASSERT_TRUE(animators[r][i]->IsInitialized());
+        }
+    }
+    const bool saved = GetAnimatorPackedFrames();
+    const float dt = 1.0f / 24.0f;
+    int wraps = 0, packedFrames = 0, offAfterJump = 0, backAfterJump = 0, offAtPlayback = 0, firstPacked = -1;
+    float lastTime = 0.0f;
+    bool sawTransition = false;
+    for (int frame = 1; frame <= 170; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        AnimatorStateInfo states[2][kRow][2];
+        AnimatorStateInfo between[2][kRow];
+        AnimatorTransitionInfo transitions[2][kRow];
+        std::vector<AnimatorClipInfo> clipInfos[2][kRow][2];
+        bool packed[2][kRow] = {};
+        for (int r = 0; r < 2; ++r)
+        {
+            std::vector<Animator*> row;
+            for (int i = 0; i < kRow; ++i)
+            {
+                Animator* animator = animators[r][i];
+                if (frame == 50)
+                    animators[r][0]->SetApplyRootMotion(false);
+                if (frame == 60)
+                    animators[r][0]->SetApplyRootMotion(true);
+                if (frame == 80)
+                    GetTransform(*walkers[r][1])->SetParent(GetTransform(*holders[r]));
+                if (frame == 95)
+                    GetTransform(*walkers[r][1])->SetParent(nullptr);
+                if (frame == 110)
+                    animators[r][2]->SetEnabled(false);
+                if (frame == 118)
+                    animators[r][2]->SetEnabled(true);
+                if (frame == 70 && i == 0)
+                    animator->GotoState(0, Hash("Start"), 0.0f, 0.1f, 0.0f);
+                if (animator->IsInManagerList())
+                {
+                    // Parameters are the recorded ones while playing back.
+                    if (!animator->IsPlayingBack())
+                        EXPECT_EQ(Animator::kParameterDone, animator->SetFloat(Hash("Speed"), 0.1f * float(frame + i)));
+                    row.push_back(animator);
+                }
+            }
+            // The third records from frame 130 and plays back a frame of it at 150.
+            if (frame == 130)
+                animators[r][2]->StartRecording(0);
+            if (frame == 150)
+            {
+                animators[r][2]->StopRecording();
+                animators[r][2]->StartPlayback();
+                animators[r][2]->SetPlaybackTime(animators[r][2]->GetRecorderStartTime() + 4.0f * dt);
+            }
+            if (frame == 152)
+                animators[r][2]->StopPlayback();
+            SetAnimatorPackedFrames(r == 0);
+            Animator::UpdateAnimators(row.data(), row.size(), dt, true, false);
+            for (int i = 0; i < kRow; ++i)
+            {
+                packed[r][i] = animators[r][i]->TookPackedFrame();
+                animators[r][i]->GetAnimatorStateInfo(0, true, between[r][i]);
+            }
+            Animator::UpdateAnimators(row.data(), row.size(), dt, false, true);
+            SetAnimatorPackedFrames(saved);
+            for (int i = 0; i < kRow; ++i)
+            {
+                for (int current = 0; current < 2; ++current)
+                {
+                    animators[r][i]->GetAnimatorStateInfo(0, current == 0, states[r][i][current]);
+                    animators[r][i]->GetAnimationClipState(0, current == 0, clipInfos[r][i][current]);
+                }
+                animators[r][i]->GetAnimatorTransitionInfo(0, transitions[r][i]);
+            }
+        }
+        sawTransition = sawTransition || animators[0][0]->IsInTransition(0);
+        for (int i = 0; i < kRow; ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_FALSE(packed[1][i]);
+            packedFrames += packed[0][i] ? 1 : 0;
+            const Quaternionf q0 = bones[0][i]->GetLocalRotation(), q1 = bones[1][i]->GetLocalRotation();
+            const Vector3f p0 = bones[0][i]->GetLocalPosition(), p1 = bones[1][i]->GetLocalPosition();
+            const Vector3f w0 = GetTransform(*walkers[0][i])->GetPosition(), w1 = GetTransform(*walkers[1][i])->GetPosition();
+            const Vector3f b0 = bones[0][i]->GetPosition(), b1 = bones[1][i]->GetPosition();
+            const Vector3f r0 = animators[0][i]->GetRootPosition(), r1 = animators[1][i]->GetRootPosition();
+            EXPECT_EQ(0, std::memcmp(&q0, &q1, sizeof q0));
+            EXPECT_EQ(0, std::memcmp(&p0, &p1, sizeof p0));
+            EXPECT_EQ(0, std::memcmp(&w0, &w1, sizeof w0));
+            EXPECT_EQ(0, std::memcmp(&b0, &b1, sizeof b0));
+            EXPECT_EQ(0, std::memcmp(&r0, &r1, sizeof r0));
+            EXPECT_EQ(0, std::memcmp(&between[0][i], &between[1][i], sizeof between[0][i]));
+            EXPECT_EQ(0, std::memcmp(states[0][i], states[1][i], sizeof states[0][i]));
+            // The records the event pass and the machine's next update read.
+            const ControllerScratch& s0 = *animators[0][i]->GetEvaluationSet().m_AvatarScratch->m_ControllerScratch;
+            const ControllerScratch& s1 = *animators[1][i]->GetEvaluationSet().m_AvatarScratch->m_ControllerScratch;
+            ASSERT_EQ(s0.m_ClipInfoCount, s1.m_ClipInfoCount);
+            for (uint32_t k = 0; k < s0.m_ClipInfoCount; ++k)
+                EXPECT_EQ(0, std::memcmp(&s0.m_ClipInfos[k], &s1.m_ClipInfos[k], sizeof(ClipInfo)));
+            const StateMachineOutput& o0 = *s0.m_StateMachineOutputs[0];
+            const StateMachineOutput& o1 = *s1.m_StateMachineOutputs[0];
+            for (const auto& [a, b] : {std::pair{&o0.blendWeight, &o1.blendWeight}, std::pair{&o0.current.time, &o1.current.time},
+                                       std::pair{&o0.current.previousTime, &o1.current.previousTime}})
+                EXPECT_EQ(0, std::memcmp(a, b, sizeof(float)));
+            const StateMachineMemory& m0 = *animators[0][i]->GetEvaluationSet().m_ControllerMemory->m_StateMachineMemory[0];
+            const StateMachineMemory& m1 = *animators[1][i]->GetEvaluationSet().m_ControllerMemory->m_StateMachineMemory[0];
+            ASSERT_EQ(m0.m_StateMemoryCount, m1.m_StateMemoryCount);
+            for (uint32_t k = 0; k < m0.m_StateMemoryCount; ++k)
+            {
+                EXPECT_EQ(0, std::memcmp(&m0.m_StateMemoryArray[k]->m_PreviousTime, &m1.m_StateMemoryArray[k]->m_PreviousTime, sizeof(float)));
+                EXPECT_EQ(0, std::memcmp(&m0.m_StateMemoryArray[k]->m_Duration, &m1.m_StateMemoryArray[k]->m_Duration, sizeof(float)));
+            }
+            EXPECT_EQ(0, std::memcmp(&transitions[0][i], &transitions[1][i], sizeof transitions[0][i]));
+            for (int current = 0; current < 2; ++current)
+            {
+                ASSERT_EQ(clipInfos[0][i][current].size(), clipInfos[1][i][current].size());
+                for (size_t k = 0; k < clipInfos[0][i][current].size(); ++k)
+                    EXPECT_EQ(0, std::memcmp(&clipInfos[0][i][current][k], &clipInfos[1][i][current][k], sizeof(AnimatorClipInfo)));
+            }
+        }
+        // Packed only while the loop plays alone.
+        if (packed[0][0])
+        {
+            EXPECT_EQ(Hash("Loop"), between[0][0].nameHash);
+            EXPECT_FALSE(animators[0][0]->IsInTransition(0));
+        }
+        if (firstPacked < 0 && packed[0][0])
+            firstPacked = frame;
+        if (frame >= 71 && frame <= 75)
+            offAfterJump += packed[0][0] ? 0 : 1;
+        if (frame >= 120 && frame <= 129)
+            backAfterJump += packed[0][0] ? 1 : 0;
+        if (frame == 150)
+            offAtPlayback += packed[0][2] ? 0 : 1;
+        const float inLoop = states[0][0][0].normalizedTime - std::floor(states[0][0][0].normalizedTime);
+        if (states[0][0][0].nameHash == Hash("Loop"))
+        {
+            wraps += inLoop < lastTime ? 1 : 0;
+            lastTime = inLoop;
+        }
+    }
+    EXPECT_TRUE(sawTransition);
+    EXPECT_GE(wraps, 2);
+    EXPECT_GT(firstPacked, 24);
+    EXPECT_LT(firstPacked, 70);
+    EXPECT_EQ(5, offAfterJump);
+    EXPECT_EQ(10, backAfterJump);
+    EXPECT_EQ(1, offAtPlayback);
+    EXPECT_GT(packedFrames, 250);
     DestroyStartAndLoop();
 }
 

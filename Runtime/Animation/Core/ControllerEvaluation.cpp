@@ -2,10 +2,12 @@
 
 #include "Runtime/Animation/Core/ClipMotion.h"
 #include "Runtime/Animation/Core/EvaluationHelpers.h"
+#include "Runtime/Animation/Core/StateMachine.h"
 #include "Runtime/Animation/Core/ValueArrayBlend.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -422,4 +424,167 @@ void EvaluateController(const ControllerBindings& bindings, const AnimatorFrameI
         avatarScratch.m_NextAvatarX = xform(A.t + RotateVector(A.q, A.s * (M.m_DX.t * scale)),
                                             NormalizeQuat(QuatProduct(A.q, M.m_DX.q)), A.s * M.m_DX.s);
     }
+}
+
+namespace
+{
+// The first evaluated curve of value i of a kind, as ValuesFromClipOutput picks it; -1 for none.
+int32_t LoneClipCurve(const LayerClipSlot& slot, uint32_t kind, uint32_t i, uint32_t width)
+{
+    const uint16_t* indices = slot.m_CurveIndices[kind];
+    if (indices == nullptr || indices[i] == kNoClipCurve)
+        return -1;
+    const uint32_t c = indices[i];
+    return c + width <= slot.m_CurveCount ? static_cast<int32_t>(c) : -1;
+}
+} // namespace
+
+bool MakeLoneClipFrame(const ControllerBindings& bindings, const AnimatorFrameInput&, AnimatorFrameOutput& output,
+                       AvatarRuntimeMemory& memory, AvatarScratch& avatarScratch, LayerClipMemories& clipMemories, LoneClipFrame& frame)
+{
+    frame.Drop();
+    const ControllerConstant* controller = bindings.m_Controller;
+    ControllerScratch* scratch = avatarScratch.m_ControllerScratch;
+    ControllerMemory* controllerMemory = memory.m_ControllerMemory.Get();
+    const AvatarConstant& avatar = *bindings.m_Avatar;
+    if (!GetSteadyStateMachineStep() || controller == nullptr || scratch == nullptr || controllerMemory == nullptr ||
+        controllerMemory->m_StateMachineMemory.IsNull() || controller->m_StateMachineCount != 1 || controller->m_LayerCount != 1 ||
+        AvatarIsHuman(avatar) || AvatarHasRootMotionBone(avatar) || avatarScratch.m_AnyIKOnFeet || output.m_Values == nullptr ||
+        scratch->m_StateMachineOutputs == nullptr || scratch->m_ClipInfoCount != 1 || scratch->m_ClipInfos == nullptr)
+        return false;
+    const LayerConstant& L = *controller->m_LayerArray[0];
+    if (L.m_StateMachineIndex != 0 || L.m_StateMachineMotionSetIndex != 0)
+        return false;
+    StateMachineMemory& SM = *controllerMemory->m_StateMachineMemory[0];
+    if (!PlaysOneClipAlone(bindings, *controller, L, SM, *scratch, clipMemories))
+        return false;
+    // The machine's next update is the short step, with the weight layer 0's set always gets.
+    StateMachineOutput& O = *scratch->m_StateMachineOutputs[0];
+    const float fullWeight = 1.0f;
+    const StateMachineConstant& machine = *controller->m_StateMachineArray[0];
+    if (O.steadyState == 0 || O.steadyState - 1 != SM.m_CurrentStateIndex || SM.m_CurrentStateIndex >= machine.m_StateConstantCount ||
+        SM.m_InTransition || SM.m_ActiveGotoState || SM.m_MotionSetCount != 1 || O.motionSetCount != 1 ||
+        std::memcmp(&O.steadyWeight, &fullWeight, sizeof(float)) != 0 || O.current.ikOnFeet || O.next.ikOnFeet ||
+        O.blendWeight != 0.0f)
+        return false;
+    const MotionSetOutput& leaf = O.current.motionSets[0];
+    const int32_t c = leaf.clipIndices[0];
+    const LayerClipSet& clipSet = *bindings.m_ClipSet;
+    const LayerClipSlot& slotBinding = clipSet.m_Clips[0][c];
+    const ClipMuscleConstant& clip = *slotBinding.m_Clip;
+    ClipMemory* clipMemory = clipMemories.m_Memories[0][c];
+    // Loop blending and the slot's gravity value read the values' deltas and masks every frame.
+    if (clip.m_Clip.IsNull() || (clip.m_LoopTime && clip.m_LoopBlend))
+        return false;
+    MotionBlendScratch& B = *scratch->m_MotionSlots;
+    const int32_t gravity = clipSet.m_ValueIndex0;
+    if (B.m_Motions != nullptr && B.m_Motions[0] != nullptr && gravity != -1 &&
+        static_cast<uint32_t>(gravity) < scratch->m_BlendMask0->m_FloatCount && scratch->m_BlendMask0->m_FloatValues[gravity])
+        return false;
+    const Clip& curves = *clip.m_Clip;
+    const uint64_t written = uint64_t(curves.m_StreamedClip.curveCount) + curves.m_DenseClip.m_CurveCount + clipMemory->m_ConstantCount;
+    if (written > LoneClipFrame::kMaxCurves)
+        return false;
+    LayerClipSlot readable = slotBinding;
+    readable.m_CurveCount = EvaluatedCurveCount(curves, *clipMemory);
+    ValueArray& V = *output.m_Values;
+    uint32_t count = 0;
+    struct Kind
+    {
+        uint32_t kind, width, size;
+        float4* values;
+    };
+    const Kind kinds[] = {{kSlotPositions, 3, V.m_PositionCount, V.m_PositionValues.Get()},
+                          {kSlotQuaternions, 4, V.m_QuaternionCount, V.m_QuaternionValues.Get()},
+                          {kSlotScales, 3, V.m_ScaleCount, V.m_ScaleValues.Get()}};
+    for (const Kind& kind : kinds)
+        for (uint32_t i = 0; i < kind.size; ++i)
+        {
+            const int32_t curve = LoneClipCurve(readable, kind.kind, i, kind.width);
+            if (curve < 0)
+                continue;
+            if (count == LoneClipFrame::kMaxValues)
+                return false;
+            LoneClipValue& value = frame.values[count++];
+            value.target = &kind.values[i];
+            value.value = kind.values[i];
+            value.curve = static_cast<uint16_t>(curve);
+            value.kind = static_cast<uint8_t>(kind.kind);
+        }
+    // Floats and integers (tables, parameters, the gravity weight) stay with the general path.
+    for (uint32_t i = 0; i < V.m_FloatCount; ++i)
+        if (LoneClipCurve(readable, kSlotFloats, i, 1) >= 0)
+            return false;
+    for (uint32_t i = 0; i < V.m_IntCount; ++i)
+        if (LoneClipCurve(readable, kSlotIntegers, i, 1) >= 0)
+            return false;
+    const ClipInfo& info = scratch->m_ClipInfos[0];
+    if (info.m_ClipID != slotBinding.m_ClipID || info.m_LayerIndex != 0)
+        return false;
+    frame.valueCount = count;
+    frame.clipMemory = clipMemory;
+    frame.stateMemory = SM.m_StateMemoryArray[SM.m_CurrentStateIndex].Get();
+    frame.machineOutput = &O;
+    frame.clipInfo = &scratch->m_ClipInfos[0];
+    frame.duration = O.steadyDuration;
+    frame.leafCycleOffset = leaf.cycleOffsets[0];
+    frame.reverse = leaf.reverse[0];
+    frame.output.m_Values = frame.curves;
+    frame.gatherFrom = nullptr;
+    if (controller->m_Values.Get() != nullptr && controllerMemory->m_Values.Get() != nullptr && clipSet.m_ParameterValueIndex != nullptr)
+    {
+        frame.gatherFrom = bindings.m_Values;
+        frame.gatherValues = output.m_Values;
+        frame.gatherToConstant = controller->m_Values.Get();
+        frame.gatherTo = controllerMemory->m_Values.Get();
+        frame.gatherMap = clipSet.m_ParameterValueIndex;
+    }
+    frame.clip = &clip;
+    return true;
+}
+
+bool StepLoneClipFrame(LoneClipFrame& frame, float deltaTime)
+{
+    if (!s_SingleClipLayerShortcut || !GetSteadyStateMachineStep())
+        return false;
+    // StepSteadyStateMachine's arithmetic (what it leaves as it was is left here too).
+    StateMemory& state = *frame.stateMemory;
+    StateMachineOutput& machine = *frame.machineOutput;
+    const float duration = frame.duration;
+    const float divisor = duration == 0.0f ? 1.0f : duration;
+    const float previous = state.m_PreviousTime;
+    const float time = deltaTime / divisor + previous;
+    machine.blendWeight = 0.0f;
+    machine.current.time = time;
+    machine.current.previousTime = previous;
+    state.m_PreviousTime = time;
+    state.m_Duration = duration;
+    // EvaluateStateMotions for the one leaf: the values without a curve keep their defaults and the
+    // masks their flags, which the last full evaluation wrote and no frame changes.
+    const ClipMuscleConstant& clip = *frame.clip;
+    float n = 0.0f, cycles = 0.0f;
+    const float clipTime = ClipLocalTime(time, clip.m_StartTime, clip.m_StopTime, clip.m_CycleOffset + frame.leafCycleOffset,
+                                         clip.m_LoopTime, frame.reverse, n, cycles);
+    EvaluateClip(*clip.m_Clip, clipTime, *frame.clipMemory, frame.output);
+    const float* v = frame.curves;
+    for (uint32_t i = 0; i < frame.valueCount; ++i)
+    {
+        LoneClipValue& value = frame.values[i];
+        const uint32_t c = value.curve;
+        if (value.kind == kSlotPositions)
+            value.value = float4(v[c], v[c + 1], v[c + 2], 0.0f);
+        else if (value.kind == kSlotQuaternions)
+            value.value = float4(v[c], v[c + 1], v[c + 2], v[c + 3]);
+        else
+            value.value = float4(v[c], v[c + 1], v[c + 2], 1.0f);
+        *value.target = value.value;
+    }
+    ClipInfo& info = *frame.clipInfo;
+    float pn = 0.0f, pc = 0.0f;
+    info.m_PreviousTime =
+        ClipLocalTime(previous, clip.m_StartTime, clip.m_StopTime, clip.m_CycleOffset, clip.m_LoopTime, frame.reverse, pn, pc);
+    info.m_Time = clipTime;
+    if (frame.gatherFrom != nullptr)
+        ValueArrayGather(*frame.gatherFrom, *frame.gatherValues, *frame.gatherToConstant, *frame.gatherTo, frame.gatherMap);
+    return true;
 }
