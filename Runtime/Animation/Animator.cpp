@@ -992,14 +992,15 @@ void Animator::EvaluateController()
         m_PackedFresh = s_AnimatorPackedFrames && StepLoneClipFrame(m_Packed, set.m_Input->m_DeltaTime);
         if (m_PackedFresh)
             return;
-        m_Packed.Drop();
+        LeavePackedFrame();
     }
     m_PackedFresh = false;
     EvaluateStateMachines(*set.m_AvatarConstant, *set.m_Input, *set.m_Output, *set.m_AvatarMemory, *set.m_AvatarScratch,
                           set.m_ControllerConstant);
     ::EvaluateController(*set.m_ValueBindings->controllerBindings, *set.m_Input, *set.m_Output, *set.m_AvatarMemory,
                          *set.m_AvatarScratch, *set.m_ClipMemories);
-    if (s_AnimatorPackedFrames)
+    // Without the transform hierarchy the write reads the output values into a pose: not packed.
+    if (s_AnimatorPackedFrames && m_HasTransformHierarchy)
         MakeLoneClipFrame(*set.m_ValueBindings->controllerBindings, *set.m_Input, *set.m_Output, *set.m_AvatarMemory,
                           *set.m_AvatarScratch, *set.m_ClipMemories, m_Packed);
     const bool human = IsHumanAvatar();
@@ -1230,6 +1231,8 @@ void Animator::WriteSkeletonPose(AnimatorEvaluationSet& set)
     if (!pending)
         return;
     pending = false;
+    if (&set == &m_Set && m_Packed.Active() && WritePackedFrame())
+        return;
     const AvatarConstant& avatar = *set.m_AvatarConstant;
     const bool human = AvatarIsHuman(avatar);
     const bool ownRoot = human || AvatarHasRootMotionBone(avatar);
@@ -1251,6 +1254,32 @@ void Animator::WriteSkeletonPose(AnimatorEvaluationSet& set)
         SkeletonPoseComputeGlobal(skeleton, *pose, *pose);
         set.m_AvatarMemory->m_SkeletonPoseOutputReady = true;
     }
+}
+
+// WriteTransformValues for a packed frame (a generic avatar that does not drive the root, the
+// transform hierarchy kept): its values from the frame, the others from the output values. False,
+// with the frame left and nothing written, when the write does not fit the list.
+bool Animator::WritePackedFrame()
+{
+    const uint64_t stamp = ReadSceneStructureStamp();
+    if (!m_PackedWritesMade || stamp != m_PackedWritesAt)
+    {
+        const ValueArray& values = *m_Set.m_Output->m_Values;
+        if (!CollectTransformValueWrites(*m_Set.m_ValueBindings, values, nullptr, m_PackedWrites, LoneClipFrame::kMaxValues,
+                                         m_PackedWriteCount))
+        {
+            LeavePackedFrame();
+            return false;
+        }
+        for (uint32_t i = 0; i < m_PackedWriteCount; ++i)
+            for (uint32_t k = 0; k < m_Packed.valueCount; ++k)
+                if (m_PackedWrites[i].value == m_Packed.values[k].target)
+                    m_PackedWrites[i].value = &m_Packed.values[k].value;
+        m_PackedWritesMade = true;
+        m_PackedWritesAt = stamp;
+    }
+    WriteTransformValueWrites(m_PackedWrites, m_PackedWriteCount);
+    return true;
 }
 
 void Animator::FinishWrite(float deltaTime)
@@ -1440,10 +1469,12 @@ void Animator::UpdateAnimators(Animator* const* animators, size_t count, float d
     uint32_t largestLayerCount = 0;
     int64_t visibleWork = 0;
     bool anyPrepared = false;
+    bool anyRecording = false;
     for (size_t i = 0; i < count; ++i)
     {
         Animator* animator = animators[i];
         anyPrepared = anyPrepared || !animator->IsInitialized();
+        anyRecording = anyRecording || animator->m_RecorderMode == kRecorderRecord;
         if (!animator->IsInitializedPrepared() || !animator->m_Visible)
             continue;
         visible.push_back(animator);
@@ -1527,6 +1558,10 @@ void Animator::UpdateAnimators(Animator* const* animators, size_t count, float d
         AnimatorJobs::RunGroup(live, &AnimatorJobs::WriteSkeletonPose, AnimatorJobs::kAnimatorWritesPerJobMin, liveWork);
     for (size_t i = finished; i < live.size(); ++i)
         live[i]->FinishWrite(deltaTime);
+    // Nobody recorded at the walk above, and nothing since could have started a recording (no IK
+    // message, every notice sent directly to its own animator, every animator already set up).
+    if (!anyRecording && !anyPrepared && human.empty() && finished == live.size())
+        return;
     for (size_t i = 0; i < count; ++i)
     {
         Animator* animator = animators[i];

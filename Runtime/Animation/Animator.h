@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Animation/AnimatorBindingSets.h"
 #include "Runtime/Animation/AnimatorRecorder.h"
 #include "Runtime/Animation/Core/AnimationBlockAllocator.h"
 #include "Runtime/Animation/Core/AnimationHeapAllocator.h"
@@ -280,11 +281,21 @@ private:
     void CollectRenderers(Transform& transform);
     static void OnRendererEvent(void* userData, Object* sender, int32_t kind);
     void EvaluateController();
+    // Off the packed path with the set gone or going (nothing is written back).
     void DropPackedFrame()
     {
         m_Packed.Drop();
         m_PackedFresh = false;
+        m_PackedWritesMade = false;
     }
+    // Off the packed path with the set kept: the output values brought up to date first.
+    void LeavePackedFrame()
+    {
+        if (m_Packed.Active())
+            FlushLoneClipFrame(m_Packed);
+        DropPackedFrame();
+    }
+    bool WritePackedFrame();
     void UpdateTargetMatching(bool complete);
     void FireAnimationEvents();
     bool EventsKnownAbsent() const;
@@ -346,6 +357,12 @@ private:
     // set cleared or its memory moved. Fresh while this frame's evaluation went through it.
     LoneClipFrame m_Packed;
     bool m_PackedFresh = false;
+    // The packed frame's final write (its values, or the defaults' slots for values without a
+    // curve), as of the structure stamp it was made at: a bound transform destroyed moves it.
+    bool m_PackedWritesMade = false;
+    uint32_t m_PackedWriteCount = 0;
+    uint64_t m_PackedWritesAt = 0;
+    TransformValueWrite m_PackedWrites[LoneClipFrame::kMaxValues];
     int32_t m_NormalListIndex = -1;
     int32_t m_PhysicsListIndex = -1;
     int32_t m_CullingMode = kCullAlwaysAnimate;

@@ -606,6 +606,52 @@ void WriteTransformValues(const GenericBindingSet& set, const ValueArray& values
     });
 }
 
+bool CollectTransformValueWrites(const GenericBindingSet& set, const ValueArray& values, const Transform* skip,
+                                 TransformValueWrite* writes, uint32_t capacity, uint32_t& count)
+{
+    count = 0;
+    bool fits = true;
+    ForEachBoundTransformValue(set, [&](Transform& t, uint32_t attribute, uint32_t slot) {
+        const float4* value = nullptr;
+        if (&t == skip)
+            return;
+        if (attribute == 1 && slot < values.m_PositionCount)
+            value = &values.m_PositionValues[slot];
+        else if (attribute == 2 && slot < values.m_QuaternionCount)
+            value = &values.m_QuaternionValues[slot];
+        else if (attribute == 3 && slot < values.m_ScaleCount)
+            value = &values.m_ScaleValues[slot];
+        if (value == nullptr)
+            return;
+        if (count == capacity)
+        {
+            fits = false;
+            return;
+        }
+        writes[count++] = TransformValueWrite{&t, value, attribute};
+    });
+    return fits;
+}
+
+void WriteTransformValueWrites(const TransformValueWrite* writes, uint32_t count)
+{
+    NoteSceneWrite();
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const TransformValueWrite& w = writes[i];
+        Transform& t = *w.transform;
+        if (w.attribute == 1)
+            WriteVector(const_cast<Vector3f&>(t.GetLocalPosition()), *w.value);
+        else if (w.attribute == 2)
+            WriteRotation(const_cast<Quaternionf&>(t.GetLocalRotation()), *w.value);
+        else
+        {
+            WriteVector(const_cast<Vector3f&>(t.GetLocalScale()), *w.value);
+            t.ClassifyLocalScale();
+        }
+    }
+}
+
 void WriteExposedTransforms(const TransformBindingSet& set, const SkeletonPose& globalPose)
 {
     for (uint32_t i = 0; i < set.exposedTransformCount; ++i)

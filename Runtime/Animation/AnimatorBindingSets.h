@@ -67,6 +67,18 @@ void DestroyTransformBindingSet(TransformBindingSet* set, AnimationAllocator& al
 void WriteSkeletonPoseToTransforms(const TransformBindingSet& set, const SkeletonPose& localPose);
 // Transform values into their transforms, except skip; no notification.
 void WriteTransformValues(const GenericBindingSet& set, const ValueArray& values, const Transform* skip);
+// The same write as a list made once: each bound transform value with the value it takes (a slot
+// of `values` at first; callers may point it elsewhere), in WriteTransformValues' order. False when
+// the list would pass capacity.
+struct TransformValueWrite
+{
+    Transform* transform;
+    const float4* value;
+    uint32_t attribute; // 1 position, 2 rotation, 3 scale
+};
+bool CollectTransformValueWrites(const GenericBindingSet& set, const ValueArray& values, const Transform* skip,
+                                 TransformValueWrite* writes, uint32_t capacity, uint32_t& count);
+void WriteTransformValueWrites(const TransformValueWrite* writes, uint32_t count);
 // Global pose onto the exposed transforms (world placement, which notifies).
 void WriteExposedTransforms(const TransformBindingSet& set, const SkeletonPose& globalPose);
 void NotifySkeletonTransformsChanged(Transform& root, const TransformBindingSet& set, bool childrenOnly, uint32_t mask);

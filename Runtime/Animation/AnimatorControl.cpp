@@ -402,7 +402,7 @@ void Animator::GotoState(int32_t layer, int32_t stateHash, float normalizedTime,
         normalizedTime = 0.0f;
     }
     memory->m_ActiveGotoState = true;
-    DropPackedFrame();
+    LeavePackedFrame();
     StateGotoRequest& request = m_Set.m_Input->m_GotoStateArray[layer];
     request.stateID = uint32_t(stateHash);
     request.normalizedTime = normalizedTime;

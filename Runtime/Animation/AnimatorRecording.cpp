@@ -12,7 +12,7 @@ bool Animator::MakeMemoryBlob()
     if (m_Set.m_AvatarMemory == nullptr)
         return false;
     // The machines' memory moves: the packed frame points into it.
-    DropPackedFrame();
+    LeavePackedFrame();
     size_t size = 0;
     AvatarRuntimeMemory* blob = CopyAnimatorMemoryBlob(*m_Set.m_AvatarMemory, m_Allocator, size);
     if (blob == nullptr)
@@ -136,7 +136,7 @@ void Animator::PlaybackRecordedFrame(float time)
     }
     m_Set.m_ControllerMemory = m_Set.m_AvatarMemory->m_ControllerMemory.Get();
     // The machines' memory is the recorded one now: their next updates run in full.
-    DropPackedFrame();
+    LeavePackedFrame();
     if (m_Set.m_AvatarScratch != nullptr && m_Set.m_AvatarScratch->m_ControllerScratch != nullptr)
     {
         ControllerScratch& scratch = *m_Set.m_AvatarScratch->m_ControllerScratch;

@@ -912,10 +912,10 @@ TEST_F(AnimatorLoneClip, TheFusedPassesGiveWhatTheTwoWalksGive)
 // characters, the other through the general passes: the same bones, roots, state, transition and
 // clip records every frame, with the state records read between the two passes (as a script's
 // Update would), over a start state's exit into a loop (a transition starting and ending, loop
-// wraps), a parameter set from code each frame, a jump back with a fade, root motion switched off
-// and on, a root put under a moved parent and back, a recorded frame played back, and an animator
-// disabled and enabled again; the first row is on the packed path exactly while its loop plays
-// alone, falls off it at each of these and comes back.
+// wraps), a parameter set from code each frame, a jump back with a fade, another between the two
+// passes, root motion switched off and on, a root put under a moved parent and back, a recorded
+// frame played back, and an animator disabled and enabled again; the first row is on the packed
+// path exactly while its loop plays alone, falls off it at each of these and comes back.
 TEST_F(AnimatorLoneClip, ThePackedFramesGiveWhatTheGeneralPassesGive)
 {
     ASSERT_TRUE(BuildStartAndLoop());
@@ -998,6 +998,9 @@ TEST_F(AnimatorLoneClip, ThePackedFramesGiveWhatTheGeneralPassesGive)
                 packed[r][i] = animators[r][i]->TookPackedFrame();
                 animators[r][i]->GetAnimatorStateInfo(0, true, between[r][i]);
             }
+            // A jump between the passes: the write that follows reads the values the packed frame left.
+            if (frame == 45)
+                animators[r][2]->GotoState(0, Hash("Start"), 0.0f, 0.0f, 0.0f);
             Animator::UpdateAnimators(row.data(), row.size(), dt, false, true);
             SetAnimatorPackedFrames(saved);
             for (int i = 0; i < kRow; ++i)
@@ -1069,6 +1072,10 @@ TEST_F(AnimatorLoneClip, ThePackedFramesGiveWhatTheGeneralPassesGive)
             backAfterJump += packed[0][0] ? 1 : 0;
         if (frame == 150)
             offAtPlayback += packed[0][2] ? 0 : 1;
+        if (frame == 45)
+            EXPECT_TRUE(packed[0][2]);
+        if (frame == 46)
+            EXPECT_FALSE(packed[0][2]);
         const float inLoop = states[0][0][0].normalizedTime - std::floor(states[0][0][0].normalizedTime);
         if (states[0][0][0].nameHash == Hash("Loop"))
         {

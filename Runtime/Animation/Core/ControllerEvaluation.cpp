@@ -577,7 +577,6 @@ bool StepLoneClipFrame(LoneClipFrame& frame, float deltaTime)
             value.value = float4(v[c], v[c + 1], v[c + 2], v[c + 3]);
         else
             value.value = float4(v[c], v[c + 1], v[c + 2], 1.0f);
-        *value.target = value.value;
     }
     ClipInfo& info = *frame.clipInfo;
     float pn = 0.0f, pc = 0.0f;
@@ -587,4 +586,10 @@ bool StepLoneClipFrame(LoneClipFrame& frame, float deltaTime)
     if (frame.gatherFrom != nullptr)
         ValueArrayGather(*frame.gatherFrom, *frame.gatherValues, *frame.gatherToConstant, *frame.gatherTo, frame.gatherMap);
     return true;
+}
+
+void FlushLoneClipFrame(const LoneClipFrame& frame)
+{
+    for (uint32_t i = 0; i < frame.valueCount; ++i)
+        *frame.values[i].target = frame.values[i].value;
 }

@@ -34,8 +34,8 @@ bool GetSingleClipLayerShortcut();
 // machine step and the controller evaluation would do, without their walk down the records.
 struct LoneClipValue
 {
-    float4 value;       // the last step's, as written into the output values
-    float4* target;     // the output value it goes to
+    float4 value;       // the last step's; the output value holds it only once the frame is flushed
+    float4* target;     // the output value it stands for
     uint16_t curve;     // first evaluated curve
     uint8_t kind;       // kSlotPositions, kSlotQuaternions or kSlotScales
 };
@@ -76,7 +76,10 @@ struct LoneClipFrame
 // frame is not of that kind.
 bool MakeLoneClipFrame(const ControllerBindings& bindings, const AnimatorFrameInput& input, AnimatorFrameOutput& output,
                        AvatarRuntimeMemory& memory, AvatarScratch& scratch, LayerClipMemories& clipMemories, LoneClipFrame& frame);
-// One frame of deltaTime: the state's time, the clip's values into the output values, the clip
-// record and the parameters the curves drive, as the machine step and EvaluateController give them.
-// False, with nothing done, when the short step or the shortcut is switched off.
+// One frame of deltaTime: the state's time, the clip's values, the clip record and the parameters
+// the curves drive, as the machine step and EvaluateController give them; the values stay in the
+// frame (the final write reads them there) until FlushLoneClipFrame. False, with nothing done,
+// when the short step or the shortcut is switched off.
 bool StepLoneClipFrame(LoneClipFrame& frame, float deltaTime);
+// The frame's values into the output values, as the general evaluation would have left them.
+void FlushLoneClipFrame(const LoneClipFrame& frame);
