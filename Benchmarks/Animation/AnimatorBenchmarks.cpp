@@ -304,7 +304,7 @@ SlotTurn RunSlotFrames(AnimatorSlotScene& scene)
     return turn;
 }
 
-void BM_Animator1000SlotsAgainstGodotPlayer(benchmark::State& state)
+void RunAnimator1000Slots(benchmark::State& state)
 {
     AnimatorSlotScene scene;
     if (!scene.built)
@@ -358,5 +358,20 @@ void BM_Animator1000SlotsAgainstGodotPlayer(benchmark::State& state)
         state.counters["godot_over_kavra_all_cpu"] = kavraAll > 0.0 ? (godotAll / godotTurns) / (kavraAll / turns) : 0.0;
     }
 }
+void BM_Animator1000SlotsAgainstGodotPlayer(benchmark::State& state)
+{
+    RunAnimator1000Slots(state);
+}
 BENCHMARK(BM_Animator1000SlotsAgainstGodotPlayer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same with every pass handed to the workers whatever its weight: what the hand-off costs in
+// all threads' CPU against what it takes off the calling thread.
+void BM_Animator1000SlotsOnWorkersAgainstGodotPlayer(benchmark::State& state)
+{
+    const int64_t saved = GetAnimatorWorkOnWorkersFrom();
+    SetAnimatorWorkOnWorkersFrom(0);
+    RunAnimator1000Slots(state);
+    SetAnimatorWorkOnWorkersFrom(saved);
+}
+BENCHMARK(BM_Animator1000SlotsOnWorkersAgainstGodotPlayer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 } // namespace

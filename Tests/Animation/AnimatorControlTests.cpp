@@ -914,7 +914,7 @@ TEST_F(AnimatorLoneClip, TheFusedPassesGiveWhatTheTwoWalksGive)
 // Update would), over a start state's exit into a loop (a transition starting and ending, loop
 // wraps), a parameter set from code each frame, a jump back with a fade, another between the two
 // passes, root motion switched off and on, a root put under a moved parent and back, a recorded
-// frame played back, and an animator disabled and enabled again; the first row is on the packed
+// frame played back, an animator disabled and enabled again and a bound bone destroyed; the first row is on the packed
 // path exactly while its loop plays alone, falls off it at each of these and comes back.
 TEST_F(AnimatorLoneClip, ThePackedFramesGiveWhatTheGeneralPassesGive)
 {
@@ -991,6 +991,12 @@ TEST_F(AnimatorLoneClip, ThePackedFramesGiveWhatTheGeneralPassesGive)
             }
             if (frame == 152)
                 animators[r][2]->StopPlayback();
+            // A bound bone destroyed: the write lists made before it must not reach it.
+            if (frame == 160)
+            {
+                DestroyObjectHighLevel(bones[r][1]->GetGameObjectPtr());
+                bones[r][1] = nullptr;
+            }
             SetAnimatorPackedFrames(r == 0);
             Animator::UpdateAnimators(row.data(), row.size(), dt, true, false);
             for (int i = 0; i < kRow; ++i)
@@ -1019,15 +1025,19 @@ TEST_F(AnimatorLoneClip, ThePackedFramesGiveWhatTheGeneralPassesGive)
             SCOPED_TRACE(i);
             EXPECT_FALSE(packed[1][i]);
             packedFrames += packed[0][i] ? 1 : 0;
-            const Quaternionf q0 = bones[0][i]->GetLocalRotation(), q1 = bones[1][i]->GetLocalRotation();
-            const Vector3f p0 = bones[0][i]->GetLocalPosition(), p1 = bones[1][i]->GetLocalPosition();
+            ASSERT_EQ(bones[0][i] != nullptr, bones[1][i] != nullptr);
+            if (bones[0][i] != nullptr)
+            {
+                const Quaternionf q0 = bones[0][i]->GetLocalRotation(), q1 = bones[1][i]->GetLocalRotation();
+                const Vector3f p0 = bones[0][i]->GetLocalPosition(), p1 = bones[1][i]->GetLocalPosition();
+                const Vector3f b0 = bones[0][i]->GetPosition(), b1 = bones[1][i]->GetPosition();
+                EXPECT_EQ(0, std::memcmp(&q0, &q1, sizeof q0));
+                EXPECT_EQ(0, std::memcmp(&p0, &p1, sizeof p0));
+                EXPECT_EQ(0, std::memcmp(&b0, &b1, sizeof b0));
+            }
             const Vector3f w0 = GetTransform(*walkers[0][i])->GetPosition(), w1 = GetTransform(*walkers[1][i])->GetPosition();
-            const Vector3f b0 = bones[0][i]->GetPosition(), b1 = bones[1][i]->GetPosition();
             const Vector3f r0 = animators[0][i]->GetRootPosition(), r1 = animators[1][i]->GetRootPosition();
-            EXPECT_EQ(0, std::memcmp(&q0, &q1, sizeof q0));
-            EXPECT_EQ(0, std::memcmp(&p0, &p1, sizeof p0));
             EXPECT_EQ(0, std::memcmp(&w0, &w1, sizeof w0));
-            EXPECT_EQ(0, std::memcmp(&b0, &b1, sizeof b0));
             EXPECT_EQ(0, std::memcmp(&r0, &r1, sizeof r0));
             EXPECT_EQ(0, std::memcmp(&between[0][i], &between[1][i], sizeof between[0][i]));
             EXPECT_EQ(0, std::memcmp(states[0][i], states[1][i], sizeof states[0][i]));
@@ -1091,6 +1101,8 @@ TEST_F(AnimatorLoneClip, ThePackedFramesGiveWhatTheGeneralPassesGive)
     EXPECT_EQ(10, backAfterJump);
     EXPECT_EQ(1, offAtPlayback);
     EXPECT_GT(packedFrames, 250);
+    // Still on it after the bone went.
+    EXPECT_TRUE(animators[0][1]->TookPackedFrame());
     DestroyStartAndLoop();
 }
 
