@@ -560,6 +560,20 @@ void GameObject::SendMessageToComponents(const MessageDescriptor& descriptor, Me
     }
 }
 
+bool GameObject::HasComponentClassHandling(const MessageDescriptor& descriptor) const
+{
+    MessageHandler* handler = GetMessageHandlerPtr();
+    const int32_t messageID = descriptor.messageID;
+    if (handler == nullptr || messageID < 0 || messageID >= handler->messageCount)
+        return false;
+    MessageHandlerFunction* const* row = handler->GetDispatchRow(messageID);
+    const uint32_t classCount = (uint32_t)handler->classCount;
+    for (const ComponentPair& pair : m_Component)
+        if ((uint32_t)pair.classID < classCount && row[(uint32_t)pair.classID] != nullptr)
+            return true;
+    return false;
+}
+
 bool GameObject::WillHandleMessage(const MessageDescriptor& descriptor)
 {
     MessageHandler* handler = GetMessageHandlerPtr();

@@ -150,6 +150,10 @@ public:
     void SendMessageToComponents(const MessageDescriptor& descriptor, MessageData& data);
     // Whether some component will really act on the message (a general handler is asked).
     bool WillHandleMessage(const MessageDescriptor& descriptor);
+    // Whether SendMessageToComponents would call any handler: some component's class has one for
+    // the message. Reads only this object's list and the dispatch table, so other threads may ask
+    // while nothing changes them.
+    bool HasComponentClassHandling(const MessageDescriptor& descriptor) const;
     uint32_t GetSupportedMessages() const { return m_SupportedMessages; }
     void RecomputeSupportedMessages();
 

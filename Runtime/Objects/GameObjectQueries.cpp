@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "Runtime/Foundation/JobScheduler.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/StringFormat.h"
 #include "Runtime/Objects/ActiveGameObjectLists.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/SceneWriteStamp.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Platform/Linux/OpenWithDefaultApplication.h"
@@ -97,6 +99,56 @@ Component* FindComponentInParentsExactType(GameObject& gameObject, int32_t class
     return FindInParents<true>(gameObject, classID);
 }
 
+namespace
+{
+// The active game objects of a level-wide message, and which of them have a component whose class
+// handles it, found on the job workers in index ranges: a level's game objects are mostly bare
+// (a transform only), and each answer reads the object's component list, scattered in memory.
+struct ReceiverMarks
+{
+    const MessageDescriptor* message;
+    const Object::WithID* objects;
+    uint8_t* marks;
+
+    static void Mark(void* self, int32_t begin, int32_t end)
+    {
+        const ReceiverMarks& walk = *static_cast<ReceiverMarks*>(self);
+        constexpr int32_t kPrefetchAhead = 8;
+        for (int32_t i = begin; i < end; ++i)
+        {
+            if (i + kPrefetchAhead < end)
+                __builtin_prefetch(walk.objects[i + kPrefetchAhead].object);
+            walk.marks[i] = static_cast<const GameObject*>(walk.objects[i].object)->HasComponentClassHandling(*walk.message);
+        }
+    }
+};
+
+// Ranges of this many game objects at least: fewer cost less to ask about than to hand out.
+constexpr int kReceiverMarksPerRange = 2048;
+
+// False (nothing marked) without job workers or a free job group: each game object is then asked
+// in its turn, as the marks would save nothing.
+bool MarkReceivers(const MessageDescriptor& message, const dynamic_array<Object::WithID>& active,
+                   dynamic_array<uint8_t>& marks)
+{
+    JobScheduler* scheduler = GetJobScheduler();
+    if (scheduler == nullptr || scheduler->GetWorkerCount() == 0 || active.size() > (size_t)INT32_MAX)
+        return false;
+    const int count = (int)active.size();
+    const int ranges = scheduler->GetRangeJobCount(count, kReceiverMarksPerRange);
+    if (ranges < 2)
+        return false;
+    const JobGroupID group = scheduler->BeginGroup(ranges);
+    if (group < 0)
+        return false;
+    marks.resize_uninitialized(active.size());
+    ReceiverMarks walk{&message, active.data(), marks.data()};
+    const bool submitted = scheduler->SubmitJobRange(group, &ReceiverMarks::Mark, &walk, count, kReceiverMarksPerRange);
+    scheduler->WaitForGroup(group);
+    return submitted;
+}
+} // namespace
+
 void SendMessageToEveryone(const MessageDescriptor& message, MessageData& data)
 {
     // One sorted array, not a node per object: a level has tens of thousands of them.
@@ -114,11 +166,19 @@ void SendMessageToEveryone(const MessageDescriptor& message, MessageData& data)
             active[kept++] = active[i];
     }
     active.resize_uninitialized(kept);
+    // A game object none of whose components' classes handles the message is passed while no
+    // component list and no dispatch entry has changed since the marks were made (a receiver may
+    // add a handling component to a later one).
+    const uint64_t structure = ReadSceneStructureStamp();
+    dynamic_array<uint8_t> receivers(kMemTempAlloc);
+    const bool marked = MarkReceivers(message, active, receivers);
     // Receivers may create, destroy or deactivate game objects: once any object has left the map,
     // each ID is resolved again.
     const uint64_t unregistered = Object::GetUnregisterCount();
     for (size_t i = 0; i < active.size(); ++i)
     {
+        if (marked && receivers[i] == 0 && SceneStructureStampNow() == structure)
+            continue;
         GameObject* gameObject = nullptr;
         if (Object::GetUnregisterCount() == unregistered)
         {

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstring>
 
 // The leak checker scans the heap, not mapped pages: a mapped array holding the only pointers to
@@ -11,6 +12,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "Runtime/Foundation/JobScheduler.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Foundation/SystemMalloc.h"
@@ -189,6 +191,49 @@ bool InstanceIDMap::MakeRoomForOneMore()
     return m_BucketCount != 0 && m_Used + 2 <= m_BucketCount;
 }
 
+namespace
+{
+// A batch's block this large is made resident in ranges on the job workers: the kernel clears and
+// maps each fresh page, and several cores do that side by side.
+constexpr size_t kPopulatedOnWorkersBytes = 1024 * 1024;
+constexpr size_t kPopulatedBytesPerJob = 256 * 1024;
+
+struct PopulateRanges
+{
+    char* block;
+    size_t bytes;
+
+    static void Run(void* self, int32_t begin, int32_t end)
+    {
+        const PopulateRanges& ranges = *static_cast<const PopulateRanges*>(self);
+        const size_t first = (size_t)begin * kPopulatedBytesPerJob;
+        const size_t last = std::min(ranges.bytes, (size_t)end * kPopulatedBytesPerJob);
+        SystemPopulatePages(ranges.block + first, last - first);
+    }
+};
+
+// The block is page-aligned (it came from mmap) and so is every range.
+void PopulateBlock(void* block, size_t bytes)
+{
+    JobScheduler* scheduler = bytes >= kPopulatedOnWorkersBytes ? GetJobScheduler() : nullptr;
+    const size_t ranges = (bytes + kPopulatedBytesPerJob - 1) / kPopulatedBytesPerJob;
+    const int jobs = scheduler != nullptr && scheduler->GetWorkerCount() > 0 && ranges <= (size_t)INT32_MAX
+                         ? scheduler->GetRangeJobCount((int)ranges, 1)
+                         : 0;
+    const JobGroupID group = jobs >= 2 ? scheduler->BeginGroup(jobs) : -1;
+    if (group < 0)
+    {
+        SystemPopulatePages(block, bytes);
+        return;
+    }
+    PopulateRanges populate{static_cast<char*>(block), bytes};
+    const bool submitted = scheduler->SubmitJobRange(group, &PopulateRanges::Run, &populate, (int)ranges, 1);
+    scheduler->WaitForGroup(group);
+    if (!submitted)
+        SystemPopulatePages(block, bytes);
+}
+} // namespace
+
 bool InstanceIDMap::Reserve(size_t count)
 {
     const size_t entries = Size() + count;
@@ -204,7 +249,7 @@ bool InstanceIDMap::Reserve(size_t count)
     // per sixteen buckets lands on every page of the keys, values and class IDs alike, so they are
     // all made resident in one call instead (nothing is resident that the batch would not touch).
     if (m_BlockFromSystem && count >= m_BucketCount / 16)
-        SystemPopulatePages(m_Keys, BlockBytes(m_BucketCount));
+        PopulateBlock(m_Keys, BlockBytes(m_BucketCount));
     return true;
 }
 

@@ -6,6 +6,7 @@
 // slots, and a large one comes from the system untouched: only the pages entries land in become
 // resident (the start-up map of 131,072 buckets holds a few hundred objects).
 // Only the object model's own sources include this; everyone else looks IDs up through Object.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #if defined(__SSE2__)
@@ -168,15 +169,35 @@ public:
     template<typename Visit>
     void ForEach(Visit visit) const
     {
+        ForEachInBuckets(0, m_BucketCount, visit);
+    }
+    // ForEach over the buckets begin to end - 1 only. Disjoint ranges may be walked on different
+    // threads while the map does not change.
+    template<typename Visit>
+    void ForEachInBuckets(size_t begin, size_t end, Visit& visit) const
+    {
         constexpr size_t kAhead = 16;
-        for (size_t i = 0; i < m_BucketCount; ++i)
+        end = std::min(end, m_BucketCount);
+        for (size_t i = begin; i < end; ++i)
         {
-            if (i + kAhead < m_BucketCount)
+            if (i + kAhead < end)
                 __builtin_prefetch(m_Values[i + kAhead]);
             const int32_t stored = m_Keys[i];
             if (stored != kStoredEmpty && stored != kStoredDeleted)
                 visit(~stored, m_Values[i]);
         }
+    }
+    // The entries with an object (not null) in the buckets begin to end - 1; reads no object.
+    size_t CountObjectsInBuckets(size_t begin, size_t end) const
+    {
+        size_t count = 0;
+        end = std::min(end, m_BucketCount);
+        for (size_t i = begin; i < end; ++i)
+        {
+            const int32_t stored = m_Keys[i];
+            count += stored != kStoredEmpty && stored != kStoredDeleted && m_Values[i] != nullptr;
+        }
+        return count;
     }
 
 private:

@@ -49,3 +49,10 @@ inline uint64_t ReadSceneStructureStamp()
     scenestamp::g_StructureStampRead.store(stamp, std::memory_order_relaxed);
     return stamp;
 }
+
+// The structure's stamp without marking it read: a reader that compares against what it read last
+// leaves the writes after it as cheap as before.
+inline uint64_t SceneStructureStampNow()
+{
+    return scenestamp::g_StructureStamp.load(std::memory_order_relaxed);
+}

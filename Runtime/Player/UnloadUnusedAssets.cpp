@@ -5,6 +5,7 @@
 
 #include "Runtime/Foundation/DynamicArray.h"
 #include "Runtime/Foundation/GlobalCallbacks.h"
+#include "Runtime/Foundation/JobScheduler.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/SystemMalloc.h"
 #include "Runtime/Foundation/TimeHelper.h"
@@ -81,6 +82,8 @@ public:
     dynamic_array<int32_t> m_Stack = dynamic_array<int32_t>(kMemGarbageCollector);
     ScriptLivenessCalculation m_Liveness;
     bool m_IncludeManaged = false;
+    // The list was made without the scene's game objects and transforms, in SelectRoots' order.
+    bool m_HierarchyDropped = false;
 
     int32_t Lookup(int32_t instanceID) const
     {
@@ -113,6 +116,21 @@ public:
         return instanceID;
     }
 
+    static ObjectEntry EntryFor(Object& object)
+    {
+        uint32_t word = (uint32_t)object.GetClassID() & kClassIDMask;
+        if (object.IsPersistent())
+            word |= kPersistentBit;
+        return ObjectEntry{&object, word};
+    }
+
+    // Scene game objects and transforms are never unloaded here.
+    static bool IsSceneHierarchy(uint32_t word)
+    {
+        const int32_t classID = (int32_t)(word & kClassIDMask);
+        return (word & kPersistentBit) == 0 && (classID == ClassID_GameObject || classID == ClassID_Transform);
+    }
+
     void BuildList()
     {
         // The map changes only under the creation lock.
@@ -120,19 +138,128 @@ public:
         const InstanceIDMap* map = Object::GetInstanceIDMap();
         if (map != nullptr)
         {
-            m_Objects.reserve(map->Size());
-            // Megabytes of fresh pages for a level, about to be written through.
-            SystemPopulatePages(m_Objects.data(), m_Objects.capacity() * sizeof(ObjectEntry));
-            map->ForEach([&](int32_t, Object* object) {
-                if (object == nullptr)
-                    return;
-                uint32_t word = (uint32_t)object->GetClassID() & kClassIDMask;
-                if (object->IsPersistent())
-                    word |= kPersistentBit;
-                m_Objects.push_back(ObjectEntry{object, word});
-            });
+            m_HierarchyDropped = ListOnWorkers(*map);
+            if (!m_HierarchyDropped)
+            {
+                m_Objects.clear();
+                m_Objects.reserve(map->Size());
+                // Megabytes of fresh pages for a level, about to be written through.
+                SystemPopulatePages(m_Objects.data(), map->Size() * sizeof(ObjectEntry));
+                map->ForEach([&](int32_t, Object* object) {
+                    if (object != nullptr)
+                        m_Objects.push_back(EntryFor(*object));
+                });
+            }
         }
         UnlockObjectCreation();
+    }
+
+    // The list SelectRoots would leave, the map's bucket ranges walked on the job workers: after a
+    // level load there are 100,000 objects scattered in memory, almost all of them the scene's game
+    // objects and transforms, which only the walk reads. Each range writes the other entries from
+    // its first bucket's index (its objects are fewer than its buckets), with their places among the
+    // range's objects; with each range's count of objects, those become places in the whole list,
+    // and the entries are put in the order SelectRoots' removals leave. The caller holds the
+    // creation lock, so the map stays as it is; false (nothing listed) when the work is not worth
+    // handing out.
+    bool ListOnWorkers(const InstanceIDMap& map)
+    {
+        JobScheduler* scheduler = GetJobScheduler();
+        const size_t buckets = map.BucketCount();
+        if (scheduler == nullptr || scheduler->GetWorkerCount() == 0 || buckets > (size_t)INT32_MAX)
+            return false;
+        const int ranges = scheduler->GetRangeJobCount((int)buckets, kBucketsPerRange);
+        if (ranges < 2)
+            return false;
+        ListWalk walk{&map, buckets, ranges, dynamic_array<RangeCounts>(kMemTempAlloc), nullptr, nullptr};
+        walk.counts.resize_initialized((size_t)ranges, RangeCounts{});
+        // Room for a whole bucket array: only the pages of the entries written are touched.
+        m_Objects.reserve(buckets);
+        dynamic_array<int32_t> places(kMemTempAlloc);
+        places.resize_uninitialized(buckets);
+        m_Objects.resize_uninitialized(buckets);
+        walk.out = m_Objects.data();
+        walk.places = places.data();
+        if (!RunRanges(*scheduler, &ListWalk::Fill, walk))
+            return false;
+
+        size_t kept = 0;
+        size_t before = 0;
+        for (int range = 0; range < ranges; ++range)
+        {
+            const size_t first = walk.First(range);
+            for (size_t i = 0; i < walk.counts[(size_t)range].kept; ++i, ++kept)
+            {
+                m_Objects[kept] = m_Objects[first + i];
+                places[kept] = places[first + i] + (int32_t)before;
+            }
+            before += walk.counts[(size_t)range].objects;
+        }
+        std::vector<int32_t> order;
+        OrderKeptAsSwapRemoval(places.data(), kept, order);
+        std::vector<ObjectEntry> entries(m_Objects.begin(), m_Objects.begin() + (ptrdiff_t)kept);
+        for (size_t i = 0; i < order.size(); ++i)
+            m_Objects[i] = entries[(size_t)order[i]];
+        m_Objects.resize_uninitialized(kept);
+        return true;
+    }
+
+    // Bucket ranges of this size at least: fewer buckets cost less to walk than to hand out.
+    static constexpr int kBucketsPerRange = 16384;
+
+    struct RangeCounts
+    {
+        size_t objects = 0;
+        size_t kept = 0;
+    };
+
+    struct ListWalk
+    {
+        const InstanceIDMap* map;
+        size_t buckets;
+        int ranges;
+        dynamic_array<RangeCounts> counts;
+        ObjectEntry* out;
+        // Beside each written entry: its place among its range's objects.
+        int32_t* places;
+
+        size_t First(int range) const { return (size_t)((uint64_t)buckets * (uint64_t)range / (uint64_t)ranges); }
+
+        static void Fill(void* self, int32_t begin, int32_t end)
+        {
+            ListWalk& walk = *static_cast<ListWalk*>(self);
+            for (int32_t range = begin; range < end; ++range)
+            {
+                const size_t first = walk.First(range);
+                int32_t place = 0;
+                size_t written = 0;
+                auto visit = [&](int32_t, Object* object) {
+                    if (object == nullptr)
+                        return;
+                    const ObjectEntry entry = EntryFor(*object);
+                    if (!IsSceneHierarchy(entry.word))
+                    {
+                        walk.out[first + written] = entry;
+                        walk.places[first + written] = place;
+                        ++written;
+                    }
+                    ++place;
+                };
+                walk.map->ForEachInBuckets(first, walk.First(range + 1), visit);
+                walk.counts[(size_t)range] = RangeCounts{(size_t)place, written};
+            }
+        }
+    };
+
+    // One range of the walk a job; false when no job group could be opened.
+    static bool RunRanges(JobScheduler& scheduler, JobRangeFunction function, ListWalk& walk)
+    {
+        const JobGroupID group = scheduler.BeginGroup(walk.ranges);
+        if (group < 0)
+            return false;
+        const bool submitted = scheduler.SubmitJobRange(group, function, &walk, walk.ranges, 1);
+        scheduler.WaitForGroup(group);
+        return submitted;
     }
 
     bool IsRoot(const ObjectEntry& entry) const
@@ -149,12 +276,17 @@ public:
 
     void SelectRoots()
     {
+        if (m_HierarchyDropped)
+        {
+            for (size_t i = 0; i < m_Objects.size(); ++i)
+                if (IsRoot(m_Objects[i]))
+                    ReachIndex((int32_t)i);
+            return;
+        }
         for (size_t i = 0; i < m_Objects.size();)
         {
             ObjectEntry& entry = m_Objects[i];
-            const int32_t classID = (int32_t)(entry.word & kClassIDMask);
-            // Scene game objects and transforms are never unloaded here.
-            if ((entry.word & kPersistentBit) == 0 && (classID == ClassID_GameObject || classID == ClassID_Transform))
+            if (IsSceneHierarchy(entry.word))
             {
                 entry = m_Objects.back();
                 m_Objects.pop_back();
@@ -261,6 +393,18 @@ float ElapsedMilliseconds(uint64_t start, uint64_t end)
 {
     return (float)((double)AbsoluteTimeToNanoseconds(end - start) * 1e-9) * 1000.0f;
 }
+}
+
+void OrderKeptAsSwapRemoval(const int32_t* places, size_t count, std::vector<int32_t>& order)
+{
+    order.clear();
+    order.reserve(count);
+    // A removed entry's place takes the last entry left: the last kept one, once the removed ones
+    // after it have gone the same way. Places before the next kept one in order are removed ones.
+    int64_t front = 0;
+    int64_t back = (int64_t)count - 1;
+    for (int64_t place = 0; front <= back; ++place)
+        order.push_back((int32_t)(places[front] == place ? front++ : back--));
 }
 
 UnloadUnusedAssetsReport UnloadUnusedAssets(bool includeManagedReferences)

@@ -5,7 +5,9 @@
 // reach. Everything reachable from the roots through object references stays; every other tracked
 // object is destroyed (stored ones can be read again from their files) and the files that are not
 // explicitly loaded are closed. Main thread.
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class AsyncOperation;
 
@@ -33,3 +35,9 @@ AsyncOperation* StartUnloadUnusedAssetsOperation();
 // Objects kept through every unload, counted: each keep needs its release.
 void KeepObjectDuringAssetUnload(int32_t instanceID);
 void ReleaseObjectKeptDuringAssetUnload(int32_t instanceID);
+
+// The order a list is left in when each entry but the kept ones is replaced by its last entry (and
+// that one removed), walking from the front: places holds the kept entries' places in the list, in
+// ascending order, and order receives indices into places, in the final order. The pass above lists
+// its objects in bucket ranges on the job workers and leaves them in this order.
+void OrderKeptAsSwapRemoval(const int32_t* places, size_t count, std::vector<int32_t>& order);

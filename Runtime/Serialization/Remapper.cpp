@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "Runtime/Foundation/JobScheduler.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Objects/Object.h"
 
@@ -106,10 +107,52 @@ const Value* Remapper::IntTable<Value>::Find(int32_t key) const
     return nullptr;
 }
 
+namespace
+{
+// Slot arrays of this many slots or more are filled on the job workers: their pages are fresh, and
+// the faults of a level's tables (megabytes of them) are most of their cost.
+constexpr size_t kSlotsFilledOnWorkers = 65536;
+constexpr int kSlotsPerFillJob = 16384;
+
+template<class Slot>
+struct SlotFill
+{
+    Slot* slots;
+    Slot empty;
+
+    static void Fill(void* self, int32_t begin, int32_t end)
+    {
+        const SlotFill& fill = *static_cast<const SlotFill*>(self);
+        std::fill(fill.slots + begin, fill.slots + end, fill.empty);
+    }
+};
+} // namespace
+
+template<class Value>
+void Remapper::IntTable<Value>::FillEmpty(Slot* slots, size_t count)
+{
+    SlotFill<Slot> fill{slots, Slot{0, kEmpty, Value{}}};
+    JobScheduler* scheduler = count >= kSlotsFilledOnWorkers && count <= (size_t)INT32_MAX ? GetJobScheduler() : nullptr;
+    const int jobs = scheduler != nullptr && scheduler->GetWorkerCount() > 0
+                         ? scheduler->GetRangeJobCount((int)count, kSlotsPerFillJob)
+                         : 0;
+    const JobGroupID group = jobs >= 2 ? scheduler->BeginGroup(jobs) : -1;
+    if (group < 0)
+    {
+        std::fill(slots, slots + count, fill.empty);
+        return;
+    }
+    const bool submitted = scheduler->SubmitJobRange(group, &SlotFill<Slot>::Fill, &fill, (int)count, kSlotsPerFillJob);
+    scheduler->WaitForGroup(group);
+    if (!submitted)
+        std::fill(slots, slots + count, fill.empty);
+}
+
 template<class Value>
 void Remapper::IntTable<Value>::Rehash(size_t bucketCount)
 {
-    std::vector<Slot> slots(bucketCount);
+    SlotArray slots(bucketCount);
+    FillEmpty(slots.data(), bucketCount);
     const size_t mask = bucketCount - 1;
     for (const Slot& slot : m_Slots)
     {
@@ -362,6 +405,8 @@ void Remapper::RemoveSerializedFileIndexUnless(int32_t stream, bool (*keep)(int3
     if (pairs.empty())
         return;
     FileIDTable& table = *FindStream(stream);
+    // A level's pairs mostly go: room for all of them at once instead of growing through them.
+    removed.reserve(removed.size() + pairs.size());
     // The survivors are noted in the same pass: looking them up again afterwards would walk the run
     // of deleted slots the erased IDs leave behind, once per pair.
     std::vector<std::pair<int32_t, int32_t>> kept;

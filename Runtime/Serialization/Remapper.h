@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 class Object;
@@ -135,11 +137,29 @@ public:
         // Key, state and value side by side: a probe costs one cache line.
         struct Slot
         {
-            int32_t key = 0;
-            uint8_t state = kEmpty;
-            Value value{};
+            int32_t key;
+            uint8_t state;
+            Value value;
         };
-        std::vector<Slot> m_Slots;
+        // The vector leaves new slots as they are: Rehash writes every slot of a new array, a
+        // level's megabytes of fresh pages on the job workers.
+        template<class T>
+        struct UnfilledAllocator : std::allocator<T>
+        {
+            UnfilledAllocator() noexcept = default;
+            template<class U>
+            UnfilledAllocator(const UnfilledAllocator<U>&) noexcept {}
+            template<class U>
+            void construct(U*) noexcept {}
+            template<class U, class... Args>
+            void construct(U* at, Args&&... args)
+            {
+                ::new ((void*)at) U(std::forward<Args>(args)...);
+            }
+        };
+        using SlotArray = std::vector<Slot, UnfilledAllocator<Slot>>;
+        static void FillEmpty(Slot* slots, size_t count);
+        SlotArray m_Slots;
         size_t m_Size = 0;
         size_t m_Used = 0; // full and deleted slots
         int m_Shift = 0;

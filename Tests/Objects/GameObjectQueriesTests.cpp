@@ -7,6 +7,7 @@
 #include "GameObjectTestSupport.h"
 #include "ObjectTestSupport.h"
 #include "Support/ToVector.h"
+#include "Runtime/Foundation/JobScheduler.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Objects/BuiltinMessages.h"
 #include "Runtime/Objects/GameObjectQueries.h"
@@ -230,6 +231,51 @@ TEST(GameObjectQueries, MessageToEveryoneVisitsActiveGameObjectsInInstanceIDOrde
 
     for (GameObject* gameObject : {loadedHigh, runtimeOld, runtimeNew, inactive, toDeactivate, toDestroy, created})
         DeleteGameObjectTree(gameObject);
+}
+
+// With job workers a level-wide message asks them first which game objects have a component whose
+// class handles it: thousands of bare ones (a transform only) are passed over, the receivers get it
+// in ID order as without workers, and a handling component a receiver adds to a later bare one is
+// reached in the same walk.
+TEST(GameObjectQueries, MessageToEveryoneReachesTheSameReceiversWithJobWorkers)
+{
+    const bool ownScheduler = GetJobScheduler() == nullptr;
+    for (const bool workers : {false, true})
+    {
+        SCOPED_TRACE(workers ? "with job workers" : "without creating the job workers");
+        if (workers)
+            CreateJobScheduler();
+        std::vector<GameObject*> made;
+        for (int i = 0; i < 6000; ++i)
+            made.push_back(NewGameObject(("Bare" + std::to_string(i)).c_str()));
+        std::vector<std::string> visits;
+        auto attachRecorder = [&](GameObject* gameObject) {
+            TestComponentA* a = Attach<TestComponentA>(*gameObject);
+            a->onMessage = [&visits, gameObject, a]() {
+                if (a->received.back() == "TestComponentA:OnLayersChanged")
+                    visits.push_back(gameObject->GetName());
+            };
+            return a;
+        };
+        // Run-time IDs count down: the newest comes first.
+        for (int i : {4000, 2500, 10})
+            attachRecorder(made[(size_t)i]);
+        TestComponentA* first = Attach<TestComponentA>(*made[5999]);
+        first->onMessage = [&]() {
+            if (first->received.back() != "TestComponentA:OnLayersChanged")
+                return;
+            visits.push_back("Bare5999");
+            attachRecorder(made[1000]);
+        };
+
+        MessageData data;
+        SendMessageToEveryone(kOnLayersChanged, data);
+        EXPECT_EQ((std::vector<std::string>{"Bare5999", "Bare4000", "Bare2500", "Bare1000", "Bare10"}), visits);
+        for (GameObject* gameObject : made)
+            DeleteGameObjectTree(gameObject);
+    }
+    if (ownScheduler)
+        DestroyJobScheduler();
 }
 
 TEST(GameObjectQueries, DerivedObjectsWithIDsComeInIDOrder)

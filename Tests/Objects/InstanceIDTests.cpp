@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ObjectTestSupport.h"
+#include "Runtime/Foundation/JobScheduler.h"
 #include "Runtime/Foundation/Thread.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Support/ToVector.h"
@@ -652,6 +653,37 @@ TEST(InstanceIDMap, TheStartingArrayIsTouchedOnlyWhereEntriesLand)
     for (int32_t id = -20; id <= 200; id += 4)
         EXPECT_TRUE(map.Contains(id)) << id;
     EXPECT_EQ(map.Find(-20), dummy);
+}
+
+// A batch that lands on every page of a grown array has it made resident at once, with job workers
+// in ranges on them: every page of the new keys, values and class IDs, and the entries stay.
+TEST(InstanceIDMap, ABatchReservedWithJobWorkersIsMadeResidentOnThem)
+{
+    const bool ownScheduler = GetJobScheduler() == nullptr;
+    CreateJobScheduler();
+    InstanceIDMap map(kInstanceIDMapInitialBuckets);
+    Object* dummy = reinterpret_cast<Object*>(uintptr_t(0x3000));
+    // A few entries: the old array's pages stay mostly untouched.
+    for (int32_t id = 2; id <= 20; id += 2)
+        ASSERT_TRUE(map.Insert(id, dummy, 4));
+    const size_t before = ResidentBytes();
+    ASSERT_TRUE(map.Reserve(70000));
+    const size_t after = ResidentBytes();
+    ASSERT_EQ(map.BucketCount(), 262144u);
+    // Four bytes of key, eight of value and two of class ID a bucket.
+    EXPECT_GE(after - std::min(after, before), 262144u * 14u * 95u / 100u);
+    for (int32_t id = 2; id <= 20; id += 2)
+        ASSERT_EQ(map.Find(id), dummy) << id;
+    for (int32_t id = 10001; id < 10001 + 2 * 70000; id += 2)
+        ASSERT_TRUE(map.Insert(id, dummy, 5));
+    EXPECT_EQ(map.BucketCount(), 262144u);
+    EXPECT_EQ(map.Size(), 70010u);
+    EXPECT_EQ(map.Find(10001 + 2 * 69999), dummy);
+    size_t ofFive = 0;
+    map.ForEachOfClass([](int32_t classID) { return classID == 5; }, [&](int32_t, Object*) { ++ofFive; });
+    EXPECT_EQ(ofFive, 70000u);
+    if (ownScheduler)
+        DestroyJobScheduler();
 }
 
 TEST(InstanceIDMap, LoadingABatchIntoTheStartingArrayDoesNotRehash)

@@ -3,6 +3,7 @@
 // goes, what a kept object references stays. Runs under the thread sanitizer.
 #include <gtest/gtest.h>
 
+#include "Runtime/Foundation/JobScheduler.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/UnloadUnusedAssets.h"
 #include "Serialization/AssetFiles/AssetFileTestSupport.h"
@@ -65,5 +66,65 @@ TEST_F(QueuedUnloadTest, UnloadQueuedBehindABackgroundLoadKeepsWhatKeptObjectsRe
     EXPECT_EQ(Object::IDToPointerNoLoad(first), nullptr);
     load->Release();
     unload->Release();
+}
+
+// With job workers the live-object list comes from bucket ranges of the instance-ID map walked on
+// them, while the preload thread is live: of 2,000 loaded objects, the kept ones and what they
+// reference stay and the rest goes; released, the kept ones go too.
+TEST_F(QueuedUnloadTest, UnloadOnJobWorkersKeepsWhatKeptObjectsReference)
+{
+    const bool ownScheduler = GetJobScheduler() == nullptr;
+    CreateJobScheduler();
+    constexpr int32_t kThings = 2000;
+    std::vector<ThingSpec> things;
+    // Every tenth references the next one, which stays with it when it is kept.
+    for (int32_t pathID = 1; pathID <= kThings; ++pathID)
+        things.push_back(ThingSpec{pathID, pathID * 10, 0, pathID % 10 == 1 ? pathID + 1 : 0});
+    const std::string file = folder.Path("many things");
+    ASSERT_TRUE(WriteThingFile(file, things, {}));
+    manager->RaisePersistentIDFloor();
+    std::vector<int32_t> ids;
+    for (int32_t pathID = 1; pathID <= kThings; ++pathID)
+        ids.push_back(manager->GetInstanceIDFromPathAndFileID(file, pathID));
+    std::vector<bool> stays(ids.size(), false);
+    for (size_t i = 0; i < ids.size(); i += 3)
+    {
+        KeepObjectDuringAssetUnload(ids[i]);
+        stays[i] = true;
+        if (i % 10 == 0 && i + 1 < ids.size())
+            stays[i + 1] = true;
+    }
+
+    PreloadManager& preload = GetPreloadManager();
+    LoadObjectsOperation* load = new LoadObjectsOperation(ids);
+    preload.QueueOperation(load);
+    AsyncOperation* unload = StartUnloadUnusedAssetsOperation();
+    {
+        LogCapture quiet(LogCapture::kQuietConsole);
+        for (int frame = 0; frame < 100000 && !unload->IsDone(); ++frame)
+        {
+            preload.RunFrameStep();
+            Thread::Sleep(0.0005);
+        }
+        EXPECT_EQ(quiet.Count(LogType::Error), 0);
+    }
+    ASSERT_TRUE(load->IsDone());
+    ASSERT_TRUE(unload->IsDone());
+    for (size_t i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(Object::IDToPointerNoLoad(ids[i]) != nullptr, (bool)stays[i]) << "path ID " << i + 1;
+    EXPECT_FALSE(manager->IsStreamLoaded(file));
+
+    for (size_t i = 0; i < ids.size(); i += 3)
+        ReleaseObjectKeptDuringAssetUnload(ids[i]);
+    {
+        LogCapture quiet(LogCapture::kQuietConsole);
+        UnloadUnusedAssets(false);
+    }
+    for (int32_t id : ids)
+        EXPECT_EQ(Object::IDToPointerNoLoad(id), nullptr);
+    load->Release();
+    unload->Release();
+    if (ownScheduler)
+        DestroyJobScheduler();
 }
 } // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "MonoBehaviour/BehaviourTestSupport.h"
+#include "Runtime/Foundation/JobScheduler.h"
 #include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/MonoKavraExtensions.h"
 #include "Runtime/Mono/ScriptLiveness.h"
@@ -164,6 +165,99 @@ TEST_F(UnloadUnusedAssetsTest, ReportsTheCountAndTheTimingLines)
                              " ms  DeleteObjects: ", " ms)\n\n"})
         EXPECT_NE(console.find(part), std::string::npos) << part << " in " << console;
     EXPECT_EQ(capture.Count(LogType::Error), 0);
+}
+
+// Every choice of kept entries in lists of up to 12: the order computed from the kept places alone
+// is the one the removal loop leaves (a removed entry replaced by the last one, which is tested next).
+TEST(UnloadUnusedAssetsOrder, KeptPlacesGiveTheOrderTheSwapRemovalLeaves)
+{
+    for (int length = 0; length <= 12; ++length)
+    {
+        for (uint32_t keptMask = 0; keptMask < (1u << length); ++keptMask)
+        {
+            std::vector<int32_t> list;
+            for (int32_t place = 0; place < length; ++place)
+                list.push_back(place);
+            for (size_t i = 0; i < list.size();)
+            {
+                if ((keptMask >> list[i] & 1u) == 0)
+                {
+                    list[i] = list.back();
+                    list.pop_back();
+                    continue;
+                }
+                ++i;
+            }
+            std::vector<int32_t> places;
+            for (int32_t place = 0; place < length; ++place)
+                if ((keptMask >> place & 1u) != 0)
+                    places.push_back(place);
+            std::vector<int32_t> order;
+            OrderKeptAsSwapRemoval(places.data(), places.size(), order);
+            std::vector<int32_t> ordered;
+            for (int32_t index : order)
+                ordered.push_back(places[(size_t)index]);
+            ASSERT_EQ(ordered, list) << "length " << length << ", kept mask " << keptMask;
+        }
+    }
+}
+
+// With job workers the list of live objects is built from bucket ranges of the instance-ID map, one
+// range a job: thousands of run-time assets scattered over the whole map, kept, don't-save or unused,
+// a stored asset and a scene game object end the same with the workers as without.
+TEST_F(UnloadUnusedAssetsTest, ObjectsListedOnTheJobWorkersEndAsOnOneThread)
+{
+    const bool ownScheduler = GetJobScheduler() == nullptr;
+    constexpr int kAssets = 3000;
+    for (const bool workers : {false, true})
+    {
+        SCOPED_TRACE(workers ? "with job workers" : "on one thread");
+        if (workers)
+            CreateJobScheduler();
+        else if (ownScheduler)
+            ASSERT_EQ(GetJobScheduler(), nullptr);
+        std::vector<int32_t> kept, dontSave, unused;
+        for (int i = 0; i < kAssets; ++i)
+        {
+            TextAsset* asset = NewTextAsset("scattered");
+            const int32_t id = asset->GetInstanceID();
+            if (i % 3 == 0)
+            {
+                KeepObjectDuringAssetUnload(id);
+                kept.push_back(id);
+            }
+            else if (i % 3 == 1)
+            {
+                asset->SetHideFlags(kDontSave);
+                dontSave.push_back(id);
+            }
+            else
+                unused.push_back(id);
+        }
+        const int32_t stored = LoadAsset(path, 1);
+        GameObject* scene = NewGameObject("scene");
+        const int32_t sceneID = scene->GetInstanceID();
+
+        const UnloadUnusedAssetsReport report = Unload(false);
+        EXPECT_EQ(report.unloaded, (int32_t)unused.size() + 1);
+        EXPECT_FALSE(IsLive(stored));
+        EXPECT_TRUE(IsLive(sceneID));
+        for (int32_t id : unused)
+            EXPECT_FALSE(IsLive(id)) << id;
+        for (int32_t id : kept)
+            EXPECT_TRUE(IsLive(id)) << id;
+        for (int32_t id : dontSave)
+            EXPECT_TRUE(IsLive(id)) << id;
+
+        for (int32_t id : kept)
+            ReleaseObjectKeptDuringAssetUnload(id);
+        for (int32_t id : dontSave)
+            DeleteObjectInternal(Object::IDToPointerNoLoad(id));
+        DestroyGameObject(scene);
+        EXPECT_EQ(Unload(false).unloaded, (int32_t)kept.size());
+    }
+    if (ownScheduler)
+        DestroyJobScheduler();
 }
 
 // Where a managed reference to the asset lives, and whether the asset survives the unload with and

@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "Runtime/Foundation/JobScheduler.h"
 #include "Runtime/Serialization/Remapper.h"
 
 namespace
@@ -193,6 +194,52 @@ TEST(Remapper, LargeStreamRemovalIsInFileIDOrderAndKeepsTheRest)
     removed.clear();
     remapper.RemoveCompleteSerializedFileIndex(5, removed);
     EXPECT_EQ(remapper.GetMappedCount(), 1u);
+}
+
+// A level-sized reservation and the growth past it fill their new slot arrays on the job workers
+// when there are some: the IDs handed out, both look-ups and the removal come out as on one thread.
+TEST(Remapper, LevelSizedTablesFilledOnJobWorkersHoldTheSamePairs)
+{
+    const bool ownScheduler = GetJobScheduler() == nullptr;
+    std::vector<int32_t> results[2];
+    for (const bool workers : {false, true})
+    {
+        SCOPED_TRACE(workers ? "with job workers" : "without creating the job workers");
+        if (workers)
+            CreateJobScheduler();
+        std::vector<int32_t>& ids = results[workers ? 1 : 0];
+        Remapper remapper;
+        // Pairs already there are moved into the new arrays.
+        for (int32_t fileID = 1; fileID <= 3000; ++fileID)
+            ids.push_back(remapper.GetOrCreateInstanceID(2, fileID));
+        constexpr int32_t kLevel = 100000;
+        remapper.Reserve(7, kLevel);
+        EXPECT_GE(remapper.GetInstanceSlotCount(), 2u * (kLevel + 3000));
+        for (int32_t fileID = 1; fileID <= kLevel; ++fileID)
+            ids.push_back(remapper.GetOrCreateInstanceID(7, fileID));
+        // No reservation: the tables grow insert by insert.
+        for (int32_t fileID = 1; fileID <= kLevel; ++fileID)
+            ids.push_back(remapper.GetOrCreateInstanceID(8, fileID * 3));
+        EXPECT_EQ(remapper.GetMappedCount(), 3000u + 2u * kLevel);
+        for (size_t i = 0; i < ids.size(); ++i)
+        {
+            bool known = false;
+            const SerializedObjectIdentifier identifier = Lookup(remapper, ids[i], known);
+            ASSERT_TRUE(known) << i;
+            const int32_t stream = i < 3000 ? 2 : i < 3000 + kLevel ? 7 : 8;
+            ASSERT_EQ(identifier.serializedFileIndex, stream) << i;
+            ASSERT_EQ(remapper.GetOrCreateInstanceID(stream, identifier.fileID), ids[i]) << i;
+        }
+        std::vector<int32_t> removed;
+        remapper.RemoveSerializedFileIndexUnless(
+            7, [](int32_t id, Object*) { return id % 4 == 0; }, removed);
+        ids.insert(ids.end(), removed.begin(), removed.end());
+        EXPECT_EQ(remapper.GetMappedCount(), 3000u + 2u * kLevel - removed.size());
+        EXPECT_EQ(remapper.GetDeletedSlotCount(), 0u);
+    }
+    EXPECT_EQ(results[0], results[1]);
+    if (ownScheduler)
+        DestroyJobScheduler();
 }
 
 // File IDs with a power-of-two stride crowd one corner of the table: they still resolve both ways
