@@ -439,9 +439,20 @@ Transform* Animator::GetAvatarRoot()
     return GetAvatarRoot(m_Set.m_AvatarConstant);
 }
 
+// AnimatorTransformOf for this animator's own object. The root step's kept checks were made for
+// that transform: while no structure write has moved the stamp since, the component list is the
+// same and so is the answer.
+Transform* Animator::OwnTransform(GameObject* gameObject) const
+{
+    if (s_AnimatorRootChecksKept && m_RootAloneOf != nullptr &&
+        m_RootAloneAt == scenestamp::g_StructureStamp.load(std::memory_order_relaxed))
+        return const_cast<Transform*>(m_RootAloneOf);
+    return AnimatorTransformOf(gameObject);
+}
+
 Transform* Animator::GetAvatarRoot(const AvatarConstant* constant)
 {
-    Transform* own = AnimatorTransformOf(GetGameObjectPtr());
+    Transform* own = OwnTransform(GetGameObjectPtr());
     if (own == nullptr || constant == nullptr || constant->m_Human.IsNull() || constant->m_RootMotionSkeleton.IsNull() ||
         constant->m_AvatarSkeleton.IsNull())
         return own;
@@ -607,7 +618,7 @@ void Animator::OnTransformChanged(int32_t mask)
 {
     if (!IsInitialized())
         return;
-    Transform* own = AnimatorTransformOf(GetGameObjectPtr());
+    Transform* own = OwnTransform(GetGameObjectPtr());
     if (own == nullptr)
         return;
     xform& x = m_Set.m_AvatarMemory->m_AvatarX;
@@ -1155,7 +1166,7 @@ bool Animator::ApplyRootMotionQuietly()
     if (!EventsKnownAbsent())
         return false;
     GameObject* gameObject = GetGameObjectPtr();
-    Transform* own = AnimatorTransformOf(gameObject);
+    Transform* own = OwnTransform(gameObject);
     if (own == nullptr)
         return true;
     if ((gameObject->GetSupportedMessages() & kAnimatorScriptOnMove) != 0)

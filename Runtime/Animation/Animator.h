@@ -301,6 +301,7 @@ private:
     bool EventsKnownAbsent() const;
     void ApplyRootMotion();
     bool ApplyRootMotionQuietly();
+    Transform* OwnTransform(GameObject* gameObject) const;
     bool RootMotionLeavesRootInPlace(GameObject& gameObject, Transform& own, const AvatarRuntimeMemory& memory) const;
     bool RootHeardByNoOneElse(GameObject& gameObject, Transform& own) const;
     bool SubtreeHeardOnlyByThis(GameObject& gameObject, Transform& root) const;
