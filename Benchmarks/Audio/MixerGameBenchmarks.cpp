@@ -22,6 +22,11 @@
 // run as well, in the same turns (other_* columns: a before-and-after in one run).
 // KAVRA_BENCH_MIXER_ROUNDS (default 9) and KAVRA_BENCH_MIXER_WINDOW_S (default 4) set the rounds
 // and each window's seconds: more rounds steady the medians against the rounds' swings.
+// Each round also prints, for each game of each pair, its main thread's scheduling over the window
+// (run-queue wait, time slices, sleeps, preemptions) and the process's minor faults, to tell
+// whether a round's outlier is the player's or the machine's.
+// BM_Mixer_32LoopingTonesAmongMovers_PerSecondOfSound runs the same with 8 other game objects
+// moved every frame in both of the player's games.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -70,7 +75,66 @@ struct WindowSample
     double allSeconds = 0.0;
     double mainSeconds = 0.0;
     int threads = 0;
+    // The main thread's scheduling over the window, to tell a round's outlier apart: seconds it
+    // waited to run once woken, its time slices, its sleeps and preemptions, and the process's
+    // minor page faults.
+    double mainWaitSeconds = 0.0;
+    long long mainSlices = 0, mainVoluntary = 0, mainPreempted = 0, minorFaults = 0;
 };
+
+// The main thread's schedstat (run, wait, slices), its switch counts and the process's minor
+// faults, read beside benchcpu::SampleProcess.
+struct SchedulingSample
+{
+    unsigned long long waitNs = 0, slices = 0;
+    long long voluntary = 0, preempted = 0, minorFaults = 0;
+};
+
+SchedulingSample SampleScheduling(pid_t pid)
+{
+    SchedulingSample sample;
+    if (pid == 0)
+        return sample;
+    const std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid);
+    if (FILE* f = fopen((task + "/schedstat").c_str(), "r"))
+    {
+        unsigned long long run = 0;
+        if (fscanf(f, "%llu %llu %llu", &run, &sample.waitNs, &sample.slices) != 3)
+            sample.waitNs = sample.slices = 0;
+        fclose(f);
+    }
+    if (FILE* f = fopen((task + "/status").c_str(), "r"))
+    {
+        char line[256];
+        while (fgets(line, sizeof(line), f) != nullptr)
+        {
+            long long value = 0;
+            if (sscanf(line, "voluntary_ctxt_switches: %lld", &value) == 1)
+                sample.voluntary = value;
+            else if (sscanf(line, "nonvoluntary_ctxt_switches: %lld", &value) == 1)
+                sample.preempted = value;
+        }
+        fclose(f);
+    }
+    // /proc/<pid>/stat: the 10th field is minflt; the name (field 2) may hold spaces, so count
+    // from its closing parenthesis.
+    if (FILE* f = fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r"))
+    {
+        char text[1024];
+        const size_t n = fread(text, 1, sizeof(text) - 1, f);
+        text[n] = 0;
+        fclose(f);
+        if (const char* close = strrchr(text, ')'))
+        {
+            long long fields[8] = {};
+            char state = 0;
+            if (sscanf(close + 1, " %c %lld %lld %lld %lld %lld %lld %lld", &state, &fields[0], &fields[1], &fields[2],
+                       &fields[3], &fields[4], &fields[5], &fields[6]) == 8)
+                sample.minorFaults = fields[6];
+        }
+    }
+    return sample;
+}
 
 // A scratch folder for preferences, logs and Godot's project copy and user data; removed at exit.
 class ScratchFolder
@@ -172,14 +236,21 @@ std::vector<WindowSample> RunTogether(const std::vector<Run>& runs)
     std::this_thread::sleep_for(std::chrono::duration<double>(kSettleSeconds));
     const Clock::time_point start = Clock::now();
     std::vector<benchcpu::ProcessSample> first, last;
+    std::vector<SchedulingSample> firstScheduling, lastScheduling;
     for (pid_t pid : pids)
+    {
         first.push_back(benchcpu::SampleProcess(pid));
+        firstScheduling.push_back(SampleScheduling(pid));
+    }
     std::vector<bool> lived;
     for (pid_t pid : pids)
         lived.push_back(pid != 0 && Alive(pid));
     std::this_thread::sleep_for(std::chrono::duration<double>(kWindowSeconds));
     for (pid_t pid : pids)
+    {
         last.push_back(benchcpu::SampleProcess(pid));
+        lastScheduling.push_back(SampleScheduling(pid));
+    }
     const Clock::time_point end = Clock::now();
     for (size_t i = 0; i < pids.size(); ++i)
     {
@@ -190,6 +261,11 @@ std::vector<WindowSample> RunTogether(const std::vector<Run>& runs)
         samples[i].allSeconds = last[i].allThreadsSeconds - first[i].allThreadsSeconds;
         samples[i].mainSeconds = last[i].mainThreadSeconds - first[i].mainThreadSeconds;
         samples[i].threads = last[i].threads;
+        samples[i].mainWaitSeconds = (double)(lastScheduling[i].waitNs - firstScheduling[i].waitNs) * 1e-9;
+        samples[i].mainSlices = (long long)(lastScheduling[i].slices - firstScheduling[i].slices);
+        samples[i].mainVoluntary = lastScheduling[i].voluntary - firstScheduling[i].voluntary;
+        samples[i].mainPreempted = lastScheduling[i].preempted - firstScheduling[i].preempted;
+        samples[i].minorFaults = lastScheduling[i].minorFaults - firstScheduling[i].minorFaults;
     }
     return samples;
 }
@@ -252,8 +328,21 @@ struct SideRounds
     // frame-limiter wake-ups, whose cost moves with the machine's load.
     std::vector<double> all, main, others, silentAll;
     int threads = 0;
-    void Add(const WindowSample& sound, const WindowSample& silent)
+    // Each round's scheduling of both games of the pair, per second of the window, on stderr.
+    static void PrintScheduling(const std::string& side, size_t round, const char* game, const WindowSample& w)
     {
+        const double s = w.wallSeconds > 0.0 ? w.wallSeconds : 1.0;
+        fprintf(stderr,
+                "%s round %zu %s: all %.1f main %.1f others %.1f ms/s, main waited %.2f ms/s, slices %.0f/s, "
+                "sleeps %.0f/s, preempted %.1f/s, minor faults %.1f/s\n",
+                side.c_str(), round, game, 1000.0 * w.allSeconds / s, 1000.0 * w.mainSeconds / s,
+                1000.0 * (w.allSeconds - w.mainSeconds) / s, 1000.0 * w.mainWaitSeconds / s, (double)w.mainSlices / s,
+                (double)w.mainVoluntary / s, (double)w.mainPreempted / s, (double)w.minorFaults / s);
+    }
+    void Add(const WindowSample& sound, const WindowSample& silent, const std::string& side)
+    {
+        PrintScheduling(side, all.size(), "sound", sound);
+        PrintScheduling(side, all.size(), "silent", silent);
         all.push_back(1000.0 * (sound.allSeconds / sound.wallSeconds - silent.allSeconds / silent.wallSeconds));
         main.push_back(1000.0 * (sound.mainSeconds / sound.wallSeconds - silent.mainSeconds / silent.wallSeconds));
         others.push_back(all.back() - main.back());
@@ -288,7 +377,8 @@ struct SideRounds
     }
 };
 
-void BM_Mixer_32LoopingTones_PerSecondOfSound(benchmark::State& state)
+// The rounds of the pair of games named (their data folders).
+void RunMixerRounds(benchmark::State& state, const char* soundData, const char* silentData)
 {
     ScratchFolder scratch;
     if (scratch.Path().empty())
@@ -307,34 +397,31 @@ void BM_Mixer_32LoopingTones_PerSecondOfSound(benchmark::State& state)
     const bool withGodot = !godot.empty() && CopyGodotProject(soundFolder + "/godot-mixer") &&
                            CopyGodotProject(silentFolder + "/godot-mixer");
     if (!withGodot)
-        fprintf(stderr, "BM_Mixer_32LoopingTones_PerSecondOfSound: without the "
-                        "Godot peer (install godot3-server)\n");
+        fprintf(stderr, "the mixer benchmark runs without the Godot peer (install godot3-server)\n");
     SideRounds kavra, before, peer;
     double wall = 0.0;
     for (auto _ : state)
     {
         const std::vector<WindowSample> kavraPair =
-            RunTogether({PlayerRun(player, KAVRA_TONES_GAME_DATA, soundFolder),
-                         PlayerRun(player, KAVRA_SILENT_GAME_DATA, silentFolder)});
+            RunTogether({PlayerRun(player, soundData, soundFolder), PlayerRun(player, silentData, silentFolder)});
         if (!kavraPair[0].ok || !kavraPair[1].ok)
         {
             state.SkipWithError(("a player run ended early; its logs: " + scratch.Path() + "/*/Player.log").c_str());
             return;
         }
-        kavra.Add(kavraPair[0], kavraPair[1]);
+        kavra.Add(kavraPair[0], kavraPair[1], "kavra");
         wall += kavraPair[0].wallSeconds;
         state.SetIterationTime(kavraPair[0].wallSeconds);
         if (withOther)
         {
             const std::vector<WindowSample> otherPair =
-                RunTogether({PlayerRun(other, KAVRA_TONES_GAME_DATA, soundFolder),
-                             PlayerRun(other, KAVRA_SILENT_GAME_DATA, silentFolder)});
+                RunTogether({PlayerRun(other, soundData, soundFolder), PlayerRun(other, silentData, silentFolder)});
             if (!otherPair[0].ok || !otherPair[1].ok)
             {
                 state.SkipWithError("a run of KAVRA_BENCH_OTHER_PLAYER ended early");
                 return;
             }
-            before.Add(otherPair[0], otherPair[1]);
+            before.Add(otherPair[0], otherPair[1], "other");
         }
         if (withGodot)
         {
@@ -347,7 +434,7 @@ void BM_Mixer_32LoopingTones_PerSecondOfSound(benchmark::State& state)
                     ("the Godot peer ended early; its output: " + scratch.Path() + "/*/output.txt").c_str());
                 return;
             }
-            peer.Add(godotPair[0], godotPair[1]);
+            peer.Add(godotPair[0], godotPair[1], "godot");
         }
     }
     state.counters["window_wall_s"] = wall / (double)state.iterations();
@@ -374,5 +461,22 @@ void BM_Mixer_32LoopingTones_PerSecondOfSound(benchmark::State& state)
         }
     }
 }
+void BM_Mixer_32LoopingTones_PerSecondOfSound(benchmark::State& state)
+{
+    RunMixerRounds(state, KAVRA_TONES_GAME_DATA, KAVRA_SILENT_GAME_DATA);
+}
 BENCHMARK(BM_Mixer_32LoopingTones_PerSecondOfSound)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kRounds);
+
+// The same among 8 other game objects moved every frame by looping legacy Animations (both games
+// of the player's pair have them; Godot's pair is the plain one): a still source keeps its skip
+// only if the moves that do not reach its transform leave it. Both games' movers cost the same,
+// so the difference is still the sound's.
+void BM_Mixer_32LoopingTonesAmongMovers_PerSecondOfSound(benchmark::State& state)
+{
+    RunMixerRounds(state, KAVRA_TONES_BUSY_GAME_DATA, KAVRA_SILENT_BUSY_GAME_DATA);
+}
+BENCHMARK(BM_Mixer_32LoopingTonesAmongMovers_PerSecondOfSound)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(kRounds);
 } // namespace

@@ -576,8 +576,9 @@ void TransformBindingSet::RemoveTarget(TransformBindingSet& set, Object* object)
 
 void WriteSkeletonPoseToTransforms(const TransformBindingSet& set, const SkeletonPose& localPose)
 {
-    // The pose is written into the transforms' fields directly: the scene's write stamp moves here.
-    NoteSceneWrite();
+    // The pose is written into the transforms' fields directly: the scene's write stamp moves here,
+    // and each transform written keeps it.
+    const uint64_t stamp = NoteSceneWrite();
     for (uint32_t i = 1; i < set.skeletonTransformCount && i < localPose.m_Count; ++i)
     {
         Transform* t = set.skeletonTransforms[i];
@@ -585,12 +586,13 @@ void WriteSkeletonPoseToTransforms(const TransformBindingSet& set, const Skeleto
             continue;
         WriteVector(const_cast<Vector3f&>(t->GetLocalPosition()), localPose.m_X[i].t);
         WriteRotation(const_cast<Quaternionf&>(t->GetLocalRotation()), localPose.m_X[i].q);
+        t->SetWriteStamp(stamp);
     }
 }
 
 void WriteTransformValues(const GenericBindingSet& set, const ValueArray& values, const Transform* skip)
 {
-    NoteSceneWrite();
+    const uint64_t stamp = NoteSceneWrite();
     ForEachBoundTransformValue(set, [&](Transform& t, uint32_t attribute, uint32_t slot) {
         if (&t == skip)
             return;
@@ -603,6 +605,9 @@ void WriteTransformValues(const GenericBindingSet& set, const ValueArray& values
             WriteVector(const_cast<Vector3f&>(t.GetLocalScale()), values.m_ScaleValues[slot]);
             t.ClassifyLocalScale();
         }
+        else
+            return;
+        t.SetWriteStamp(stamp);
     });
 }
 

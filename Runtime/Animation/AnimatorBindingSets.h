@@ -63,9 +63,10 @@ TransformBindingSet* CreateTransformBindingSetOptimized(Transform& root, const A
                                                         AnimationAllocator& allocator);
 void DestroyTransformBindingSet(TransformBindingSet* set, AnimationAllocator& allocator);
 
-// Local pose, nodes 1.. (the root is never written); position and rotation, no notification.
+// Local pose, nodes 1.. (the root is never written); position and rotation, no notification. The
+// scene's write stamp moves and each transform written keeps it (as Transform::NoteWrite).
 void WriteSkeletonPoseToTransforms(const TransformBindingSet& set, const SkeletonPose& localPose);
-// Transform values into their transforms, except skip; no notification.
+// Transform values into their transforms, except skip; no notification. The write stamp as above.
 void WriteTransformValues(const GenericBindingSet& set, const ValueArray& values, const Transform* skip);
 // The same write as a list made once: each bound transform value with the value it takes (a slot
 // of `values` at first; callers may point it elsewhere), in WriteTransformValues' order. False when

@@ -537,21 +537,24 @@ void AudioManager::Update()
     // count of stale channel handles comes with it, after the blocks due were mixed.
     unsigned long long channelsEnded = 0;
     m_System->lockDSP(&channelsEnded);
+    // Pose writes move the scene's stamp and leave it in the transforms written, which each settled
+    // source checks up its own parents; the rest (parents, component lists) moves the structure's.
     const uint64_t stamp = ReadSceneWriteStamp();
+    const uint64_t structure = ReadSceneStructureStamp();
     const AudioListener* listener = GetActiveListener();
     const Vector3f listenerAt = listener != nullptr ? listener->GetLastPosition() : Vector3f(0.0f, 0.0f, 0.0f);
     SourcesWorld& world = m_SourcesWorld;
-    if (stamp != world.stamp || channelsEnded != world.channelsEnded || listener != world.listener ||
+    if (structure != world.structure || channelsEnded != world.channelsEnded || listener != world.listener ||
         std::memcmp(&listenerAt, &world.listenerAt, sizeof(listenerAt)) != 0)
     {
-        world.stamp = stamp;
+        world.structure = structure;
         world.channelsEnded = channelsEnded;
         world.listener = listener;
         world.listenerAt = listenerAt;
         ++world.serial;
     }
     const uint64_t serial = world.serial;
-    m_Sources.ForEach([serial](AudioSource& source) { source.UpdateInFrame(serial); });
+    m_Sources.ForEach([serial, stamp](AudioSource& source) { source.UpdateInFrame(serial, stamp); });
     m_System->unlockDSP();
     m_ReverbZones.ForEach([](AudioReverbZone& zone) { zone.Update(); });
     m_System->update();

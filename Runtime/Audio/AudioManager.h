@@ -138,13 +138,14 @@ private:
     float m_AppliedVolume = 1.0f;
     bool m_IsPaused = false;
     AudioList<AudioSource> m_Sources;
-    // What the sources' frame depends on beyond each source: the scene's write stamp, the kit's
-    // count of stale channel handles and the active listener's position. The serial moves on when
-    // any of them changed since the last frame; a source found settled at the running serial
-    // skips its frame.
+    // What the sources' frame depends on beyond each source and its transforms: the scene's
+    // structure stamp, the kit's count of stale channel handles and the active listener's
+    // position. The serial moves on when any of them changed since the last frame; a source found
+    // settled at the running serial, whose transform and parents were not written since, skips
+    // its frame.
     struct SourcesWorld
     {
-        uint64_t stamp = 0;
+        uint64_t structure = 0;
         unsigned long long channelsEnded = 0;
         const AudioListener* listener = nullptr;
         Vector3f listenerAt{0.0f, 0.0f, 0.0f};

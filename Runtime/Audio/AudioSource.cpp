@@ -841,19 +841,29 @@ void AudioSource::Update()
     UpdateInFrame(0);
 }
 
-void AudioSource::UpdateInFrame(uint64_t settledSerial)
+void AudioSource::UpdateInFrame(uint64_t settledSerial, uint64_t sceneStamp)
 {
     if (m_VelocityUpdateMode == 0 && GetGameObjectPtr() != nullptr)
         m_VelocityUpdateMode = AudioManager::GetAutomaticUpdateMode(GetGameObject());
-    if (m_VelocityUpdateMode == 2 && !IsSettled(settledSerial))
-        UpdateChannels(settledSerial);
+    if (m_VelocityUpdateMode == 2 && !IsSettled(settledSerial, sceneStamp))
+        UpdateChannels(settledSerial, sceneStamp);
 }
 
-bool AudioSource::IsSettled(uint64_t settledSerial) const
+bool AudioSource::IsSettled(uint64_t settledSerial, uint64_t sceneStamp)
 {
-    return settledSerial != 0 && m_Settled.serial == settledSerial && m_Settled.channel == m_Channel &&
-           m_Channel != nullptr && std::memcmp(&m_Settled.maxDistance, &m_MaxDistance, sizeof(m_MaxDistance)) == 0 &&
-           m_Settled.curvesValid == m_CurvesAt.valid;
+    if (settledSerial == 0 || m_Settled.serial != settledSerial || m_Settled.channel != m_Channel ||
+        m_Channel == nullptr || std::memcmp(&m_Settled.maxDistance, &m_MaxDistance, sizeof(m_MaxDistance)) != 0 ||
+        m_Settled.curvesValid != m_CurvesAt.valid)
+        return false;
+    if (m_Settled.stamp == sceneStamp)
+        return true;
+    // Something in the scene was written: this source's pose stays only if none of it reached
+    // its own transform or a parent. Then nothing was written up to this reading either. (The
+    // transforms keep 32 bits of the stamp: a record older than 2^31 readings updates in full.)
+    if (sceneStamp - m_Settled.stamp >= (uint64_t(1) << 31) || !m_Settled.transform->PoseUnwrittenSince(m_Settled.stamp))
+        return false;
+    m_Settled.stamp = sceneStamp;
+    return true;
 }
 
 void AudioSource::FixedUpdate()
@@ -864,14 +874,14 @@ void AudioSource::FixedUpdate()
         UpdateChannels();
 }
 
-void AudioSource::UpdateChannels(uint64_t settledSerial)
+void AudioSource::UpdateChannels(uint64_t settledSerial, uint64_t sceneStamp)
 {
     m_Settled.serial = 0;
     if (!IsEnabledAndActive())
         return;
     m_HasPassVelocity = false;
-    bool settled = false;
-    bool* settledOut = settledSerial != 0 && m_OneShots.empty() ? &settled : nullptr;
+    Transform* settled = nullptr;
+    Transform** settledOut = settledSerial != 0 && m_OneShots.empty() ? &settled : nullptr;
     // The transform's position as the channels' updates read it (nothing moves it meanwhile).
     std::optional<Vector3f> position;
     for (size_t i = 0; i < m_OneShots.size();)
@@ -902,8 +912,8 @@ void AudioSource::UpdateChannels(uint64_t settledSerial)
         m_LastPosition = *position;
     else if (Transform* transform = GetGameObject().QueryComponent<Transform>())
         m_LastPosition = transform->GetPosition();
-    if (settled && m_Channel != nullptr)
-        m_Settled = Settled{settledSerial, m_Channel, m_MaxDistance, m_CurvesAt.valid};
+    if (settled != nullptr && m_Channel != nullptr)
+        m_Settled = Settled{settledSerial, sceneStamp, m_Channel, settled, m_MaxDistance, m_CurvesAt.valid};
 }
 
 Vector3f AudioSource::ComputeVelocity(const Vector3f& position, Component* rigidbody)
@@ -928,7 +938,7 @@ Vector3f AudioSource::ComputeVelocity(const Vector3f& position, Component* rigid
 
 // known: the caller has just found the channel live.
 bool AudioSource::UpdateChannel3D(FMOD::Channel* channel, bool known, std::optional<Vector3f>* positionRead,
-                                  bool* settled)
+                                  Transform** settled)
 {
     if (channel == nullptr)
         return false;
@@ -1050,7 +1060,9 @@ bool AudioSource::UpdateChannel3D(FMOD::Channel* channel, bool known, std::optio
     }
     if (settled != nullptr)
         *settled = still && sent != nullptr && sent->channel == channel &&
-                   (listener == nullptr || (sent->panLevelSent && sent->spreadSent));
+                           (listener == nullptr || (sent->panLevelSent && sent->spreadSent))
+                       ? transform
+                       : nullptr;
     return true;
 }
 

@@ -22,6 +22,7 @@
 class ConvertingReader;
 class AudioManager;
 class AudioSource;
+class Transform;
 
 // A fire-and-forget play of a clip on a channel of its own.
 struct AudioSourceOneShot
@@ -54,8 +55,10 @@ public:
     void Deactivate(int32_t mode) override;
     void Update() override;
     // The audio manager's frame: settledSerial names the state of everything beyond the source
-    // that its update reads (0: unknown, update in full).
-    void UpdateInFrame(uint64_t settledSerial);
+    // and its transforms that its update reads (0: unknown, update in full); sceneStamp is the
+    // scene's write stamp read for the frame, against which the source's own transform and its
+    // parents are checked.
+    void UpdateInFrame(uint64_t settledSerial, uint64_t sceneStamp = 0);
     void FixedUpdate() override;
     void AddToManager() override;
     void RemoveFromManager() override;
@@ -193,10 +196,11 @@ private:
     void DetachCustomHead();
     void DetachFiltersWhenSilent();
     Vector3f ComputeVelocity(const Vector3f& position, Component* rigidbody);
-    void UpdateChannels(uint64_t settledSerial = 0);
+    void UpdateChannels(uint64_t settledSerial = 0, uint64_t sceneStamp = 0);
+    // settled: the transform read when the update found the channel settled, else null.
     bool UpdateChannel3D(FMOD::Channel* channel, bool known = false, std::optional<Vector3f>* positionRead = nullptr,
-                         bool* settled = nullptr);
-    bool IsSettled(uint64_t settledSerial) const;
+                         Transform** settled = nullptr);
+    bool IsSettled(uint64_t settledSerial, uint64_t sceneStamp);
     void ForgetSent3D()
     {
         m_Sent3D.channel = nullptr;
@@ -214,13 +218,17 @@ private:
     // The manager's serial at the last update that found this source settled: its main channel
     // playing, no one-shots, no rigidbody or low-pass filter, at the position of the update
     // before, every 3D setting given to the channel. While the serial, the channel, the max
-    // distance and the curves' kept values stay, the update would give and change nothing; a
+    // distance and the curves' kept values stay, and no pose write reached its transform or a
+    // parent since the scene stamp kept (the serial moves with the hierarchy, so the transform
+    // and its parent links are the ones read), the update would give and change nothing; a
     // one-shot played and the kept 3D settings forgotten clear the serial. The fields the check
     // reads share the node's cache lines.
     struct Settled
     {
         uint64_t serial = 0;
+        uint64_t stamp = 0;
         FMOD::Channel* channel = nullptr;
+        Transform* transform = nullptr;
         float maxDistance = 0.0f;
         bool curvesValid = false;
     } m_Settled;

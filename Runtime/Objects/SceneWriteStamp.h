@@ -15,12 +15,16 @@ inline std::atomic<uint64_t> g_StructureStamp{1};
 inline std::atomic<uint64_t> g_StructureStampRead{0};
 } // namespace scenestamp
 
-inline void NoteSceneWrite()
+// Returns the stamp as the write leaves it: above every reading taken before the write, so a
+// transform that keeps it (Transform::PoseUnwrittenSince) tells a reader whether it was written since.
+inline uint64_t NoteSceneWrite()
 {
     // Once any reader has seen the stamp, the next write moves it; the writes after it find it
     // moved already and cost two loads.
-    if (scenestamp::g_Stamp.load(std::memory_order_relaxed) == scenestamp::g_StampRead.load(std::memory_order_relaxed))
-        scenestamp::g_Stamp.fetch_add(1, std::memory_order_relaxed);
+    const uint64_t stamp = scenestamp::g_Stamp.load(std::memory_order_relaxed);
+    if (stamp == scenestamp::g_StampRead.load(std::memory_order_relaxed))
+        return scenestamp::g_Stamp.fetch_add(1, std::memory_order_relaxed) + 1;
+    return stamp;
 }
 
 inline uint64_t ReadSceneWriteStamp()

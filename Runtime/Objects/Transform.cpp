@@ -768,7 +768,13 @@ void Transform::RotateAroundParentAxisRaw(const Vector3f& axis, float angle)
 
 void Transform::SendTransformChanged(uint32_t mask)
 {
+    // The stamp in this transform covers the subtree: a reader walks up from below.
     NoteWrite();
+    SendTransformChangedWithoutStamp(mask);
+}
+
+void Transform::SendTransformChangedWithoutStamp(uint32_t mask)
+{
     m_WorldMatrixValid = 0;
     m_HasChanged = 1;
     if (m_WantsChangeMessage || (mask & kParentChanged) != 0)
@@ -790,19 +796,24 @@ void Transform::SendTransformChanged(uint32_t mask)
     for (size_t i = 0; i < m_Children.size(); ++i)
     {
         if (Transform* child = m_Children[i].Get())
-            child->SendTransformChanged(childMask);
+            child->SendTransformChangedWithoutStamp(childMask);
     }
 }
 
 void Transform::InvalidateWorldMatrixRecursive()
 {
     NoteWrite();
+    InvalidateWorldMatrixWithoutStamp();
+}
+
+void Transform::InvalidateWorldMatrixWithoutStamp()
+{
     m_WorldMatrixValid = 0;
     m_HasChanged = 1;
     for (size_t i = 0; i < m_Children.size(); ++i)
     {
         if (Transform* child = m_Children[i].Get())
-            child->InvalidateWorldMatrixRecursive();
+            child->InvalidateWorldMatrixWithoutStamp();
     }
 }
 

@@ -162,8 +162,24 @@ public:
     bool IsWorldMatrixValid() const { return m_WorldMatrixValid != 0; }
     bool WantsChangeMessage() const { return m_WantsChangeMessage != 0; }
 
-    // Every write of the pose, parent or children moves the scene's write stamp on.
-    static void NoteWrite() { NoteSceneWrite(); }
+    // Every write of the pose, parent or children moves the scene's write stamp on; a pose write
+    // also leaves the stamp's low 32 bits in the transform it wrote.
+    void NoteWrite() { m_WriteStamp = (uint32_t)NoteSceneWrite(); }
+    // For writers that set the local values directly: the stamp NoteSceneWrite gave them.
+    void SetWriteStamp(uint64_t stamp) { m_WriteStamp = (uint32_t)stamp; }
+    // True when no pose write reached this transform or an ancestor after the reading of the
+    // scene's stamp that gave stamp, which must lie less than 2^31 readings back (the transforms
+    // keep 32 bits; one written before it compares either way). The parent links are the
+    // caller's to know unchanged (the structure stamp): re-parenting, loads and repairs leave no
+    // stamp in the transforms.
+    bool PoseUnwrittenSince(uint64_t stamp)
+    {
+        const uint32_t since = (uint32_t)stamp;
+        for (Transform* t = this; t != nullptr; t = t->GetParent())
+            if ((int32_t)(t->m_WriteStamp - since) > 0)
+                return false;
+        return true;
+    }
     // Parent, children, creation, load: the structure's stamp moves too.
     static void NoteStructureWrite() { NoteSceneStructureWrite(); }
 
@@ -219,6 +235,9 @@ public:
     static const char* GetPPtrTypeName();
 
 private:
+    // The recursions below the stamped transform: its stamp covers its descendants.
+    void SendTransformChangedWithoutStamp(uint32_t mask);
+    void InvalidateWorldMatrixWithoutStamp();
     // The kind of a finished world matrix: parity fixed when mirroring was met, bit 1 dropped with bit 2.
     uint8_t FinishWorldKind(uint32_t accumulated) const;
     // Returns the raw OR of the kinds met; stores the matrix in this transform's cache only.
@@ -238,6 +257,9 @@ private:
 
     Quaternionf m_LocalRotation;
     Vector3f m_LocalPosition;
+    // The scene stamp at this transform's last pose write (NoteWrite): in the position's 16 bytes,
+    // so that a writer of the position dirties no other cache line for it.
+    uint32_t m_WriteStamp = 0;
     Vector3f m_LocalScale;
     Matrix4x4f m_WorldMatrixCache;
     uint8_t m_WorldMatrixKind = 0;

@@ -917,6 +917,171 @@ TEST_F(AudioSourceTest, AStillSourceSeesEachChangeInTheFrameItHappens)
     }
 }
 
+// In a scene where another object moves every frame, a settled source keeps skipping its frames
+// (a write of its own transform that no writer path stamps goes unseen), yet each writer path that
+// reaches its transform, its parent or its grandparent is heard in the next frame, and a source
+// re-parented under a moving object follows it.
+TEST_F(AudioSourceTest, ASettledSourceAmongMovingObjectsFollowsEachWriteThatReachesIt)
+{
+    GameObject* ear = CreateGameObject("Ear", "Transform", "AudioListener", (const char*)nullptr);
+    m_GameObjects.push_back(ear);
+    GameObject* busy = CreateGameObject("Busy", "Transform", (const char*)nullptr);
+    m_GameObjects.push_back(busy);
+    Transform* busyTransform = busy->QueryComponent<Transform>();
+    int frames = 0;
+    auto frame = [&] {
+        busyTransform->SetPosition(Vector3f((float)++frames, 0, 0));
+        m_Manager->Update();
+    };
+    auto channelAt = [](AudioSource& source) {
+        FMOD_VECTOR position{};
+        EXPECT_EQ(FMOD_OK, source.GetMainChannel()->get3DAttributes(&position, nullptr));
+        return Vector3f(position.x, position.y, position.z);
+    };
+    // Animator writes: straight into the fields, without a notice.
+    auto skeletonWrite = [](Transform& t) {
+        xform poses[2];
+        poses[1] = xform(float4(t.GetLocalPosition().x, 0, 3, 0), float4(0, 0, 0, 1), float4(1.0f));
+        SkeletonPose pose;
+        pose.m_Count = 2;
+        pose.m_X = poses;
+        Transform* bones[2] = {nullptr, &t};
+        TransformBindingSet set;
+        set.skeletonTransformCount = 2;
+        set.skeletonTransforms = bones;
+        WriteSkeletonPoseToTransforms(set, pose);
+    };
+    auto valuesWrite = [](Transform& t) {
+        BoundValue bound;
+        bound.bindType = 1;
+        bound.targetObject = &t;
+        GenericBindingSet set;
+        set.transformValueCount = 1;
+        set.transformValues = &bound;
+        float4 position(t.GetLocalPosition().x, 0, 3, 0);
+        ValueArray values{};
+        values.m_PositionCount = 1;
+        values.m_PositionValues = &position;
+        WriteTransformValues(set, values, nullptr);
+    };
+    const Vector3f up(0, 1, 0);
+    struct Writer
+    {
+        const char* name;
+        std::function<void(Transform&)> write;
+        // Rotations and scales move the transforms below, not the transform itself.
+        bool moveItself;
+    };
+    const Writer writers[] = {
+        {"SetPosition", [](Transform& t) { t.SetPosition(t.GetPosition() + Vector3f(0, 0, 3)); }, true},
+        {"SetLocalPosition", [](Transform& t) { t.SetLocalPosition(t.GetLocalPosition() + Vector3f(0, 0, 3)); },
+         true},
+        {"SetPositionWithoutNotification, as physics writes",
+         [](Transform& t) { t.SetPositionWithoutNotification(t.GetPosition() + Vector3f(0, 0, 3)); }, true},
+        {"SetPositionAndRotationRawWithoutNotification",
+         [](Transform& t) {
+             t.SetPositionAndRotationRawWithoutNotification(t.GetPosition() + Vector3f(0, 0, 3), t.GetRotation());
+         },
+         true},
+        {"SetLocalTRS",
+         [](Transform& t) {
+             t.SetLocalTRS(t.GetLocalPosition() + Vector3f(0, 0, 3), t.GetLocalRotation(), t.GetLocalScale());
+         },
+         true},
+        {"MoveLocalPointToWorldPoint",
+         [](Transform& t) { t.MoveLocalPointToWorldPoint(t.GetPosition() + Vector3f(0, 0, 3), Vector3f(0, 0, 0)); },
+         true},
+        {"the fields written and the change sent, as the legacy Animation writes",
+         [](Transform& t) {
+             const_cast<Vector3f&>(t.GetLocalPosition()).z += 3.0f;
+             t.SendTransformChanged(kPositionChanged);
+         },
+         true},
+        {"the fields written and the world matrices invalidated",
+         [](Transform& t) {
+             const_cast<Vector3f&>(t.GetLocalPosition()).z += 3.0f;
+             t.InvalidateWorldMatrixRecursive();
+         },
+         true},
+        {"the Animator's skeleton pose", skeletonWrite, true},
+        {"the Animator's bound values", valuesWrite, true},
+        {"SetLocalScale", [](Transform& t) { t.SetLocalScale(Vector3f(0.5f, 0.5f, 0.5f)); }, false},
+        {"SetLocalRotation",
+         [](Transform& t) { t.SetLocalRotation(Quaternionf(0.0f, std::sqrt(0.5f), 0.0f, std::sqrt(0.5f))); }, false},
+        {"RotateAroundWorldAxis", [up](Transform& t) { t.RotateAroundWorldAxis(up, 1.0f); }, false},
+        {"RotateAroundParentAxisRaw", [up](Transform& t) { t.RotateAroundParentAxisRaw(up, 1.0f); }, false},
+    };
+    const char* const kTargets[] = {"itself", "its parent", "its grandparent"};
+    for (const Writer& writer : writers)
+        for (int target = writer.moveItself ? 0 : 1; target < 3; ++target)
+        {
+            SCOPED_TRACE(std::string(writer.name) + " on " + kTargets[target]);
+            // Grand at (1, 0, 0), Stand under it at (1, 0, 0), the speaker under Stand at (2, 0, 0),
+            // and a sibling and a child of the speaker.
+            GameObject* grand = CreateGameObject("Grand", "Transform", (const char*)nullptr);
+            GameObject* stand = CreateGameObject("Stand", "Transform", (const char*)nullptr);
+            GameObject* sibling = CreateGameObject("Sibling", "Transform", (const char*)nullptr);
+            GameObject* child = CreateGameObject("Child", "Transform", (const char*)nullptr);
+            Transform* grandTransform = grand->QueryComponent<Transform>();
+            Transform* standTransform = stand->QueryComponent<Transform>();
+            grandTransform->SetPosition(Vector3f(1, 0, 0));
+            standTransform->SetParent(grandTransform, 0);
+            standTransform->SetLocalPosition(Vector3f(1, 0, 0));
+            sibling->QueryComponent<Transform>()->SetParent(standTransform, 0);
+            AudioSource* source = PlayingSetup(true);
+            Transform* speaker = source->GetGameObject().QueryComponent<Transform>();
+            speaker->SetParent(standTransform, 0);
+            speaker->SetLocalPosition(Vector3f(2, 0, 0));
+            child->QueryComponent<Transform>()->SetParent(speaker, 0);
+            source->SetLoop(true);
+            source->Play();
+            for (int i = 0; i < 3; ++i)
+                frame();
+            const Vector3f settledAt = speaker->GetPosition();
+            EXPECT_EQ(Vector3f(4, 0, 0), channelAt(*source));
+            // Moves beside it and below it leave the skip in place: an unstamped write of the
+            // speaker's own fields is not read.
+            sibling->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0, 5, 0));
+            child->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0, 5, 0));
+            Vector3f& raw = const_cast<Vector3f&>(speaker->GetLocalPosition());
+            raw.y = 7.0f;
+            frame();
+            frame();
+            EXPECT_EQ(Vector3f(4, 0, 0), channelAt(*source));
+            raw.y = 0.0f;
+            Transform* targets[3] = {speaker, standTransform, grandTransform};
+            writer.write(*targets[target]);
+            frame();
+            const Vector3f movedTo = speaker->GetPosition();
+            EXPECT_GT(Magnitude(movedTo - settledAt), 0.5f);
+            EXPECT_LT(Magnitude(channelAt(*source) - movedTo), 1e-4f);
+            // Settled again at the new place, it skips again.
+            for (int i = 0; i < 3; ++i)
+                frame();
+            raw.y += 7.0f;
+            frame();
+            EXPECT_LT(Magnitude(channelAt(*source) - movedTo), 1e-4f);
+            raw.y -= 7.0f;
+            m_GameObjects.pop_back();
+            DestroyObjectHighLevel(grand, true);
+        }
+    // Re-parented under the moving object, the source follows it from the next frame on.
+    AudioSource* source = PlayingSetup(true, Vector3f(4, 0, 0));
+    source->SetLoop(true);
+    source->Play();
+    for (int i = 0; i < 3; ++i)
+        frame();
+    Transform* speaker = source->GetGameObject().QueryComponent<Transform>();
+    speaker->SetParent(busyTransform, kKeepWorldPose);
+    m_GameObjects.pop_back(); // it goes with Busy now
+    for (int i = 0; i < 4; ++i)
+    {
+        frame();
+        EXPECT_LT(Magnitude(channelAt(*source) - speaker->GetPosition()), 1e-4f);
+        EXPECT_LT(Magnitude(speaker->GetPosition() - Vector3f(4.0f + (float)(i + 1), 0, 0)), 1e-4f);
+    }
+}
+
 // A settled source skips its frames, yet the kit's own end of its channels reaches it in the next
 // frame: a one-shot played to its end is dropped, and a main channel played to its end is let go.
 TEST_F(AudioSourceTest, ASettledSourceSeesTheKitEndItsChannelsInTheNextFrame)

@@ -481,7 +481,7 @@ TEST(TransformNotices, ChangesWithoutNotificationLeaveTheCacheStale)
 }
 
 // Every path that writes a pose, a parent or a child list, with or without a notice, moves the
-// scene's write stamp on; reads leave it. A reader whose stamp is unchanged may skip its work. The
+// scene's write stamp on, a pose write leaving it in the transform written; reads leave it. A reader whose stamp is unchanged may skip its work. The
 // structure stamp moves only with the hierarchy, creation and loads.
 TEST(TransformNotices, EveryWritePathMovesTheSceneWriteStamp)
 {
@@ -528,6 +528,13 @@ TEST(TransformNotices, EveryWritePathMovesTheSceneWriteStamp)
         const uint64_t structureNow = ReadSceneStructureStamp();
         EXPECT_NE(stamp, moved);
         EXPECT_EQ(structural.count(c.name) != 0, structure != structureNow);
+        // A pose write leaves the stamp in the transform written, seen up the child's parents;
+        // the transform beside them keeps its own.
+        if (structural.count(c.name) == 0)
+        {
+            EXPECT_FALSE(child->PoseUnwrittenSince(stamp));
+            EXPECT_TRUE(other->PoseUnwrittenSince(stamp));
+        }
         // Reads do not move it.
         Matrix4x4f matrix;
         child->GetPosition();
@@ -536,6 +543,7 @@ TEST(TransformNotices, EveryWritePathMovesTheSceneWriteStamp)
         child->TransformPoint(Vector3f(1, 2, 3));
         EXPECT_EQ(moved, ReadSceneWriteStamp());
         EXPECT_EQ(structureNow, ReadSceneStructureStamp());
+        EXPECT_TRUE(child->PoseUnwrittenSince(moved));
     }
     child->SetParent(nullptr, 0);
     DeleteObjectInternal(child);

@@ -1,5 +1,6 @@
 // Writes the data folder of a built game from engine objects with their own transfer functions:
-//   kavra-sample-game <data folder> sample|empty|levelload|physics2d|wrongrefs|movers|network|tones|silent
+//   kavra-sample-game <data folder> sample|empty|levelload|physics2d|wrongrefs|movers|network|tones|silent|
+//                     tonesbusy|silentbusy
 //   kavra-sample-game --help (the kinds, a line each)
 // "sample": mainData (the global managers and level 0's objects), sharedassets0.assets (level 0's
 // script assets, text resources and a checker texture resource), level0 (level 1's objects: level i > 0 lies in "level<i-1>") and
@@ -2183,12 +2184,15 @@ bool WriteMoversGame(const std::string& folder)
 // One level of 32 speakers, each an audio source looping a 2D clip "Tone" on awake (one second of
 // a 440 Hz cosine, 16-bit mono at 48 kHz, as the audio level's); with sources false the same 32
 // game objects without them. The mixer benchmark's game and its yardstick: the player is told
-// when to quit.
-bool WriteTonesGame(const std::string& folder, bool sources)
+// when to quit. With movers, 8 more game objects (not the speakers nor their parents), each moved
+// every frame by a looping legacy Animation, as a busy game's characters and camera move.
+bool WriteTonesGame(const std::string& folder, bool sources, bool movers = false)
 {
     constexpr int32_t kSpeakers = 32;
+    constexpr int32_t kMovers = 8;
     GameDescription game;
-    game.productName = sources ? "Kavra Tones" : "Kavra Tones Silent";
+    game.productName = sources ? (movers ? "Kavra Tones Busy" : "Kavra Tones")
+                               : (movers ? "Kavra Tones Busy Silent" : "Kavra Tones Silent");
     game.vSync = false;
     game.levels = {"Assets/Tones.scene"};
     game.assemblies = {"KavraEngine.dll"};
@@ -2217,6 +2221,34 @@ bool WriteTonesGame(const std::string& folder, bool sources)
         source->SetAudioClip(clip);
         source->SetLoop(true);
         source->SetPlayOnAwake(true);
+    }
+    if (movers)
+    {
+        // Out along x and back over 2 s, turning about y on the way.
+        AnimationClip* walk = scene.AddAsset<AnimationClip>("Walk");
+        walk->SetWrapMode(kWrapLoop);
+        AnimationCurve slide;
+        for (const Vector2f& key : {Vector2f(0.0f, 0.0f), Vector2f(1.0f, 4.0f), Vector2f(2.0f, 0.0f)})
+            slide.AddKey(Keyframe(key.x, key.y));
+        walk->SetCurve("", ClassID_Transform, nullptr, "m_LocalPosition.x", &slide);
+        AnimationCurveQuat turn;
+        for (int k = 0; k <= 2; ++k)
+        {
+            const float half = 0.25f * 3.14159265f * (float)(k % 2);
+            KeyframeQuat key((float)k, Quaternionf(0.0f, std::sin(half), 0.0f, std::cos(half)));
+            key.inSlope = key.outSlope = Quaternionf(0.0f, 0.0f, 0.0f, 0.0f);
+            turn.AddKey(key);
+        }
+        walk->AddRotationCurve(turn, "");
+        walk->PostLoad(0);
+        for (int32_t i = 0; i < kMovers; ++i)
+        {
+            snprintf(name, sizeof(name), "mover %d", (int)i);
+            GameObject* mover = scene.AddGameObject(name);
+            Animation* animation = scene.AddComponent<Animation>(*mover);
+            animation->SetClip(walk);
+            animation->GetClips().push_back(PPtr<AnimationClip>(walk));
+        }
     }
     SerializedFileWriter shared;
     return scene.Write() && WriteFile(mainData, folder, "mainData") && WriteFile(shared, folder, "sharedassets0.assets");
@@ -2256,6 +2288,10 @@ const GameKind kGameKinds[] = {
      [](const std::string& folder) { return WriteTonesGame(folder, true); }},
     {"silent", "the tones game's 32 game objects without their sources; never quits by itself",
      [](const std::string& folder) { return WriteTonesGame(folder, false); }},
+    {"tonesbusy", "the tones game with 8 other game objects moved every frame (a benchmark); never quits",
+     [](const std::string& folder) { return WriteTonesGame(folder, true, true); }},
+    {"silentbusy", "the busy tones game's game objects without the sources; never quits by itself",
+     [](const std::string& folder) { return WriteTonesGame(folder, false, true); }},
     {"network", "a networked cube, run as a server and a client (KAVRA_NET_ROLE, KAVRA_NET_PORT)", WriteNetworkGame},
 };
 
