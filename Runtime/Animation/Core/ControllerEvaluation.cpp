@@ -426,19 +426,6 @@ void EvaluateController(const ControllerBindings& bindings, const AnimatorFrameI
     }
 }
 
-namespace
-{
-// The first evaluated curve of value i of a kind, as ValuesFromClipOutput picks it; -1 for none.
-int32_t LoneClipCurve(const LayerClipSlot& slot, uint32_t kind, uint32_t i, uint32_t width)
-{
-    const uint16_t* indices = slot.m_CurveIndices[kind];
-    if (indices == nullptr || indices[i] == kNoClipCurve)
-        return -1;
-    const uint32_t c = indices[i];
-    return c + width <= slot.m_CurveCount ? static_cast<int32_t>(c) : -1;
-}
-} // namespace
-
 bool MakeLoneClipFrame(const ControllerBindings& bindings, const AnimatorFrameInput&, AnimatorFrameOutput& output,
                        AvatarRuntimeMemory& memory, AvatarScratch& avatarScratch, LayerClipMemories& clipMemories, LoneClipFrame& frame)
 {
@@ -500,7 +487,7 @@ bool MakeLoneClipFrame(const ControllerBindings& bindings, const AnimatorFrameIn
     for (const Kind& kind : kinds)
         for (uint32_t i = 0; i < kind.size; ++i)
         {
-            const int32_t curve = LoneClipCurve(readable, kind.kind, i, kind.width);
+            const int32_t curve = SlotCurve(readable, kind.kind, i, kind.width);
             if (curve < 0)
                 continue;
             if (count == LoneClipFrame::kMaxValues)
@@ -513,10 +500,10 @@ bool MakeLoneClipFrame(const ControllerBindings& bindings, const AnimatorFrameIn
         }
     // Floats and integers (tables, parameters, the gravity weight) stay with the general path.
     for (uint32_t i = 0; i < V.m_FloatCount; ++i)
-        if (LoneClipCurve(readable, kSlotFloats, i, 1) >= 0)
+        if (SlotCurve(readable, kSlotFloats, i, 1) >= 0)
             return false;
     for (uint32_t i = 0; i < V.m_IntCount; ++i)
-        if (LoneClipCurve(readable, kSlotIntegers, i, 1) >= 0)
+        if (SlotCurve(readable, kSlotIntegers, i, 1) >= 0)
             return false;
     const ClipInfo& info = scratch->m_ClipInfos[0];
     if (info.m_ClipID != slotBinding.m_ClipID || info.m_LayerIndex != 0)

@@ -221,6 +221,17 @@ struct LayerClipSlot
     uint32_t m_IntegerTableCount = 0; // entries of the table; curve values at or past it change nothing
 };
 
+// The curve index of entry i of a kind (width floats), or -1 when the clip has none or it would
+// read past the clip's curves.
+inline int32_t SlotCurve(const LayerClipSlot& slot, uint32_t kind, uint32_t i, uint32_t width)
+{
+    const uint16_t* indices = slot.m_CurveIndices[kind];
+    if (indices == nullptr || indices[i] == kNoClipCurve)
+        return -1;
+    const uint32_t c = indices[i];
+    return c + width <= slot.m_CurveCount ? static_cast<int32_t>(c) : -1;
+}
+
 struct LayerClipSet
 {
     uint32_t m_MotionSlotCount = 0;

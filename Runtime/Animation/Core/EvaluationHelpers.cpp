@@ -105,19 +105,6 @@ MotionOutput& BlendLayerMotion(const MotionOutput& layerMotion, uint32_t layer, 
     return output;
 }
 
-namespace
-{
-// The curve index of entry i, or -1 when the clip has none or it would read past the clip's curves.
-inline int32_t SlotCurve(const LayerClipSlot& slot, uint32_t kind, uint32_t i, uint32_t width)
-{
-    const uint16_t* indices = slot.m_CurveIndices[kind];
-    if (indices == nullptr || indices[i] == kNoClipCurve)
-        return -1;
-    const uint32_t c = indices[i];
-    return c + width <= slot.m_CurveCount ? static_cast<int32_t>(c) : -1;
-}
-} // namespace
-
 void ValuesFromClipOutput(const ValueArray& defaults, const ClipMuscleConstant&, const ClipOutput& clipOutput,
                           const LayerClipSlot& slot, int32_t integerStride, ValueArray& values, ValueArrayMask& mask)
 {
