@@ -1338,6 +1338,20 @@ bool AddAnimatedCharacters(SceneWriter& scene, int32_t scriptPathID, int32_t ste
 // Animation component loops a clip of its own file (the door slides out and back while it turns, an
 // event at 0.5 s with the argument "creak"); the door's script logs each event and loads the audio
 // level after the second. The door is a carving navigation obstacle on a walkable floor.
+// A quarter turn about y over the first second and back over the next, flat at each key.
+AnimationCurveQuat QuarterTurnAboutYAndBack()
+{
+    AnimationCurveQuat turn;
+    for (int k = 0; k <= 2; ++k)
+    {
+        const float half = 0.25f * 3.14159265f * (float)(k % 2);
+        KeyframeQuat key((float)k, Quaternionf(0.0f, std::sin(half), 0.0f, std::cos(half)));
+        key.inSlope = key.outSlope = Quaternionf(0.0f, 0.0f, 0.0f, 0.0f);
+        turn.AddKey(key);
+    }
+    return turn;
+}
+
 bool WriteDoorLevel(const std::string& folder)
 {
     if (!WriteScriptsFile(folder, "sharedassets5.assets", {{"DoorLevel", 0}, {"CharacterLog", 0}, {"CharacterSteering", 0}}))
@@ -1357,15 +1371,7 @@ bool WriteDoorLevel(const std::string& folder)
     for (const Vector2f& key : {Vector2f(0.0f, 0.0f), Vector2f(0.4f, 1.0f), Vector2f(0.6f, 1.0f), Vector2f(2.0f, 0.0f)})
         slide.AddKey(Keyframe(key.x, key.y));
     clip->SetCurve("", ClassID_Transform, nullptr, "m_LocalPosition.x", &slide);
-    AnimationCurveQuat turn;
-    for (int k = 0; k <= 2; ++k)
-    {
-        const float half = 0.25f * 3.14159265f * (float)(k % 2);
-        KeyframeQuat key((float)k, Quaternionf(0.0f, std::sin(half), 0.0f, std::cos(half)));
-        key.inSlope = key.outSlope = Quaternionf(0.0f, 0.0f, 0.0f, 0.0f);
-        turn.AddKey(key);
-    }
-    clip->AddRotationCurve(turn, "");
+    clip->AddRotationCurve(QuarterTurnAboutYAndBack(), "");
     AnimationEvent opened;
     opened.time = 0.5f;
     opened.functionName = "DoorOpened";
@@ -2231,15 +2237,7 @@ bool WriteTonesGame(const std::string& folder, bool sources, bool movers = false
         for (const Vector2f& key : {Vector2f(0.0f, 0.0f), Vector2f(1.0f, 4.0f), Vector2f(2.0f, 0.0f)})
             slide.AddKey(Keyframe(key.x, key.y));
         walk->SetCurve("", ClassID_Transform, nullptr, "m_LocalPosition.x", &slide);
-        AnimationCurveQuat turn;
-        for (int k = 0; k <= 2; ++k)
-        {
-            const float half = 0.25f * 3.14159265f * (float)(k % 2);
-            KeyframeQuat key((float)k, Quaternionf(0.0f, std::sin(half), 0.0f, std::cos(half)));
-            key.inSlope = key.outSlope = Quaternionf(0.0f, 0.0f, 0.0f, 0.0f);
-            turn.AddKey(key);
-        }
-        walk->AddRotationCurve(turn, "");
+        walk->AddRotationCurve(QuarterTurnAboutYAndBack(), "");
         walk->PostLoad(0);
         for (int32_t i = 0; i < kMovers; ++i)
         {
