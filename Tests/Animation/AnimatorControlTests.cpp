@@ -633,6 +633,63 @@ protected:
         DeleteObjectInternal(clips[1]);
     }
 
+    // Two rows of walkers (a root with one bone, an Animator on the root) and a holder per row
+    // that the tests put roots under.
+    template <int kRow>
+    void BuildRows(Animator* (&animators)[2][kRow], GameObject* (&walkers)[2][kRow], Transform* (&bones)[2][kRow],
+                   GameObject* (&holders)[2])
+    {
+        for (int r = 0; r < 2; ++r)
+        {
+            holders[r] = NewGameObject("Holder");
+            GetTransform(*holders[r])->SetLocalPosition(Vector3f(1.0f, 2.0f, 3.0f));
+            for (int i = 0; i < kRow; ++i)
+            {
+                walkers[r][i] = NewGameObject("Walker");
+                GetTransform(*walkers[r][i])->SetLocalPosition(Vector3f(float(i + 1), 0.0f, 0.5f));
+                GameObject* bone = NewGameObject("Bone");
+                SetParent(*bone, *walkers[r][i]);
+                bones[r][i] = GetTransform(*bone);
+                animators[r][i] = AttachAnimator(*walkers[r][i], avatar, controller);
+                ASSERT_TRUE(animators[r][i]->IsInitialized());
+            }
+        }
+    }
+
+    // The changes both three-animator rows see: root motion off and on for the first, the second's
+    // root put under the row's holder and taken out again, the third disabled and enabled.
+    template <int kRow>
+    static void ChangeRow(int frame, int r, Animator* (&animators)[2][kRow], GameObject* (&walkers)[2][kRow],
+                          GameObject* (&holders)[2])
+    {
+        if (frame == 50)
+            animators[r][0]->SetApplyRootMotion(false);
+        if (frame == 60)
+            animators[r][0]->SetApplyRootMotion(true);
+        if (frame == 80)
+            GetTransform(*walkers[r][1])->SetParent(GetTransform(*holders[r]));
+        if (frame == 95)
+            GetTransform(*walkers[r][1])->SetParent(nullptr);
+        if (frame == 110)
+            animators[r][2]->SetEnabled(false);
+        if (frame == 118)
+            animators[r][2]->SetEnabled(true);
+    }
+
+    // The transition and the current and next clip records of two animators, bit for bit.
+    static void ExpectSameTransitionAndClips(const AnimatorTransitionInfo& t0, const AnimatorTransitionInfo& t1,
+                                             const std::vector<AnimatorClipInfo> (&c0)[2],
+                                             const std::vector<AnimatorClipInfo> (&c1)[2])
+    {
+        EXPECT_EQ(0, std::memcmp(&t0, &t1, sizeof t0));
+        for (int current = 0; current < 2; ++current)
+        {
+            ASSERT_EQ(c0[current].size(), c1[current].size());
+            for (size_t k = 0; k < c0[current].size(); ++k)
+                EXPECT_EQ(0, std::memcmp(&c0[current][k], &c1[current][k], sizeof(AnimatorClipInfo)));
+        }
+    }
+
     AnimationClip* clips[2] = {};
     Avatar* avatar = nullptr;
     AnimatorController* controller = nullptr;
@@ -808,21 +865,7 @@ TEST_F(AnimatorLoneClip, TheFusedPassesGiveWhatTheTwoWalksGive)
     GameObject* walkers[2][kRow] = {};
     Transform* bones[2][kRow] = {};
     GameObject* holders[2] = {};
-    for (int r = 0; r < 2; ++r)
-    {
-        holders[r] = NewGameObject("Holder");
-        GetTransform(*holders[r])->SetLocalPosition(Vector3f(1.0f, 2.0f, 3.0f));
-        for (int i = 0; i < kRow; ++i)
-        {
-            walkers[r][i] = NewGameObject("Walker");
-            GetTransform(*walkers[r][i])->SetLocalPosition(Vector3f(float(i + 1), 0.0f, 0.5f));
-            GameObject* bone = NewGameObject("Bone");
-            SetParent(*bone, *walkers[r][i]);
-            bones[r][i] = GetTransform(*bone);
-            animators[r][i] = AttachAnimator(*walkers[r][i], avatar, controller);
-            ASSERT_TRUE(animators[r][i]->IsInitialized());
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(BuildRows(animators, walkers, bones, holders));
     const bool saved = GetAnimatorFusedPasses();
     const float dt = 1.0f / 24.0f;
     int wraps = 0;
@@ -837,21 +880,10 @@ TEST_F(AnimatorLoneClip, TheFusedPassesGiveWhatTheTwoWalksGive)
         for (int r = 0; r < 2; ++r)
         {
             std::vector<Animator*> row;
+            ChangeRow(frame, r, animators, walkers, holders);
             for (int i = 0; i < kRow; ++i)
             {
                 Animator* animator = animators[r][i];
-                if (frame == 50)
-                    animators[r][0]->SetApplyRootMotion(false);
-                if (frame == 60)
-                    animators[r][0]->SetApplyRootMotion(true);
-                if (frame == 80)
-                    GetTransform(*walkers[r][1])->SetParent(GetTransform(*holders[r]));
-                if (frame == 95)
-                    GetTransform(*walkers[r][1])->SetParent(nullptr);
-                if (frame == 110)
-                    animators[r][2]->SetEnabled(false);
-                if (frame == 118)
-                    animators[r][2]->SetEnabled(true);
                 if (frame == 70)
                     animator->GotoState(0, Hash("Start"), 0.0f, 0.1f, 0.0f);
                 if (animator->IsInManagerList())
@@ -888,13 +920,7 @@ TEST_F(AnimatorLoneClip, TheFusedPassesGiveWhatTheTwoWalksGive)
             EXPECT_EQ(0, std::memcmp(&b0, &b1, sizeof b0));
             EXPECT_EQ(0, std::memcmp(&r0, &r1, sizeof r0));
             EXPECT_EQ(0, std::memcmp(states[0][i], states[1][i], sizeof states[0][i]));
-            EXPECT_EQ(0, std::memcmp(&transitions[0][i], &transitions[1][i], sizeof transitions[0][i]));
-            for (int current = 0; current < 2; ++current)
-            {
-                ASSERT_EQ(clipInfos[0][i][current].size(), clipInfos[1][i][current].size());
-                for (size_t k = 0; k < clipInfos[0][i][current].size(); ++k)
-                    EXPECT_EQ(0, std::memcmp(&clipInfos[0][i][current][k], &clipInfos[1][i][current][k], sizeof(AnimatorClipInfo)));
-            }
+            ExpectSameTransitionAndClips(transitions[0][i], transitions[1][i], clipInfos[0][i], clipInfos[1][i]);
         }
         const float inLoop = states[0][0][0].normalizedTime - std::floor(states[0][0][0].normalizedTime);
         if (states[0][0][0].nameHash == Hash("Loop"))
@@ -924,21 +950,7 @@ TEST_F(AnimatorLoneClip, ThePackedFramesGiveWhatTheGeneralPassesGive)
     GameObject* walkers[2][kRow] = {};
     Transform* bones[2][kRow] = {};
     GameObject* holders[2] = {};
-    for (int r = 0; r < 2; ++r)
-    {
-        holders[r] = NewGameObject("Holder");
-        GetTransform(*holders[r])->SetLocalPosition(Vector3f(1.0f, 2.0f, 3.0f));
-        for (int i = 0; i < kRow; ++i)
-        {
-            walkers[r][i] = NewGameObject("Walker");
-            GetTransform(*walkers[r][i])->SetLocalPosition(Vector3f(float(i + 1), 0.0f, 0.5f));
-            GameObject* bone = NewGameObject("Bone");
-            SetParent(*bone, *walkers[r][i]);
-            bones[r][i] = GetTransform(*bone);
-            animators[r][i] = AttachAnimator(*walkers[r][i], avatar, controller);
-            ASSERT_TRUE(animators[r][i]->IsInitialized());
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(BuildRows(animators, walkers, bones, holders));
     const bool saved = GetAnimatorPackedFrames();
     const float dt = 1.0f / 24.0f;
     int wraps = 0, packedFrames = 0, offAfterJump = 0, backAfterJump = 0, offAtPlayback = 0, firstPacked = -1;
@@ -955,21 +967,10 @@ TEST_F(AnimatorLoneClip, ThePackedFramesGiveWhatTheGeneralPassesGive)
         for (int r = 0; r < 2; ++r)
         {
             std::vector<Animator*> row;
+            ChangeRow(frame, r, animators, walkers, holders);
             for (int i = 0; i < kRow; ++i)
             {
                 Animator* animator = animators[r][i];
-                if (frame == 50)
-                    animators[r][0]->SetApplyRootMotion(false);
-                if (frame == 60)
-                    animators[r][0]->SetApplyRootMotion(true);
-                if (frame == 80)
-                    GetTransform(*walkers[r][1])->SetParent(GetTransform(*holders[r]));
-                if (frame == 95)
-                    GetTransform(*walkers[r][1])->SetParent(nullptr);
-                if (frame == 110)
-                    animators[r][2]->SetEnabled(false);
-                if (frame == 118)
-                    animators[r][2]->SetEnabled(true);
                 if (frame == 70 && i == 0)
                     animator->GotoState(0, Hash("Start"), 0.0f, 0.1f, 0.0f);
                 if (animator->IsInManagerList())
@@ -1060,13 +1061,7 @@ TEST_F(AnimatorLoneClip, ThePackedFramesGiveWhatTheGeneralPassesGive)
                 EXPECT_EQ(0, std::memcmp(&m0.m_StateMemoryArray[k]->m_PreviousTime, &m1.m_StateMemoryArray[k]->m_PreviousTime, sizeof(float)));
                 EXPECT_EQ(0, std::memcmp(&m0.m_StateMemoryArray[k]->m_Duration, &m1.m_StateMemoryArray[k]->m_Duration, sizeof(float)));
             }
-            EXPECT_EQ(0, std::memcmp(&transitions[0][i], &transitions[1][i], sizeof transitions[0][i]));
-            for (int current = 0; current < 2; ++current)
-            {
-                ASSERT_EQ(clipInfos[0][i][current].size(), clipInfos[1][i][current].size());
-                for (size_t k = 0; k < clipInfos[0][i][current].size(); ++k)
-                    EXPECT_EQ(0, std::memcmp(&clipInfos[0][i][current][k], &clipInfos[1][i][current][k], sizeof(AnimatorClipInfo)));
-            }
+            ExpectSameTransitionAndClips(transitions[0][i], transitions[1][i], clipInfos[0][i], clipInfos[1][i]);
         }
         // Packed only while the loop plays alone.
         if (packed[0][0])
@@ -1120,21 +1115,7 @@ TEST_F(AnimatorLoneClip, KeptRootChecksGiveWhatTheChecksEveryFrameGive)
     Transform* bones[2][kRow] = {};
     GameObject* holders[2] = {};
     Animator* listeners[2][2] = {};
-    for (int r = 0; r < 2; ++r)
-    {
-        holders[r] = NewGameObject("Holder");
-        GetTransform(*holders[r])->SetLocalPosition(Vector3f(1.0f, 2.0f, 3.0f));
-        for (int i = 0; i < kRow; ++i)
-        {
-            walkers[r][i] = NewGameObject("Walker");
-            GetTransform(*walkers[r][i])->SetLocalPosition(Vector3f(float(i + 1), 0.0f, 0.5f));
-            GameObject* bone = NewGameObject("Bone");
-            SetParent(*bone, *walkers[r][i]);
-            bones[r][i] = GetTransform(*bone);
-            animators[r][i] = AttachAnimator(*walkers[r][i], avatar, controller);
-            ASSERT_TRUE(animators[r][i]->IsInitialized());
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(BuildRows(animators, walkers, bones, holders));
     const bool saved = GetAnimatorRootChecksKept();
     const float dt = 1.0f / 24.0f;
     for (int frame = 1; frame <= 140; ++frame)

@@ -204,6 +204,22 @@ public:
             DeleteObjectInternal(source);
     }
 };
+
+// A bone's local position written as the Animator's skeleton write does: straight into the
+// transform's fields, without a notice.
+void WriteSkeletonPositionAsTheAnimatorDoes(Transform& t, const float4& position)
+{
+    xform poses[2];
+    poses[1] = xform(position, float4(0, 0, 0, 1), float4(1.0f));
+    SkeletonPose pose;
+    pose.m_Count = 2;
+    pose.m_X = poses;
+    Transform* bones[2] = {nullptr, &t};
+    TransformBindingSet set;
+    set.skeletonTransformCount = 2;
+    set.skeletonTransforms = bones;
+    WriteSkeletonPoseToTransforms(set, pose);
+}
 } // namespace
 
 TEST_F(AudioSourceTest, StoredSettingsAndTheClipReferenceComeBack)
@@ -806,19 +822,7 @@ TEST_F(AudioSourceTest, AStillSourceSeesEachChangeInTheFrameItHappens)
          [](AudioSource&, Transform& stand) { stand.SetLocalScale(Vector3f(0.5f, 0.5f, 0.5f)); }, {2, 0, 0},
          {-100, 0, 0}, 0.15625f, 0.0f, 0.0f},
         {"its parent's pose written as the Animator writes it", nothing,
-         [](AudioSource&, Transform& stand) {
-             // Straight into the transform's fields, without a notice.
-             xform poses[2];
-             poses[1] = xform(float4(-2, 0, 0, 0), float4(0, 0, 0, 1), float4(1.0f));
-             SkeletonPose pose;
-             pose.m_Count = 2;
-             pose.m_X = poses;
-             Transform* bones[2] = {nullptr, &stand};
-             TransformBindingSet set;
-             set.skeletonTransformCount = 2;
-             set.skeletonTransforms = bones;
-             WriteSkeletonPoseToTransforms(set, pose);
-         },
+         [](AudioSource&, Transform& stand) { WriteSkeletonPositionAsTheAnimatorDoes(stand, float4(-2, 0, 0, 0)); },
          {2, 0, 0}, {-100, 0, 0}, 0.15625f, 0.0f, 0.0f},
         {"the listener moved", nothing,
          [earTransform](AudioSource&, Transform&) { earTransform->SetPosition(Vector3f(-2, 0, 0)); }, {4, 0, 0},
@@ -940,16 +944,7 @@ TEST_F(AudioSourceTest, ASettledSourceAmongMovingObjectsFollowsEachWriteThatReac
     };
     // Animator writes: straight into the fields, without a notice.
     auto skeletonWrite = [](Transform& t) {
-        xform poses[2];
-        poses[1] = xform(float4(t.GetLocalPosition().x, 0, 3, 0), float4(0, 0, 0, 1), float4(1.0f));
-        SkeletonPose pose;
-        pose.m_Count = 2;
-        pose.m_X = poses;
-        Transform* bones[2] = {nullptr, &t};
-        TransformBindingSet set;
-        set.skeletonTransformCount = 2;
-        set.skeletonTransforms = bones;
-        WriteSkeletonPoseToTransforms(set, pose);
+        WriteSkeletonPositionAsTheAnimatorDoes(t, float4(t.GetLocalPosition().x, 0, 3, 0));
     };
     auto valuesWrite = [](Transform& t) {
         BoundValue bound;

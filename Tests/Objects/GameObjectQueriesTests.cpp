@@ -35,6 +35,18 @@ GameObject* NewLoadedGameObject(int32_t instanceID, const char* name)
     return gameObject;
 }
 
+// A component that notes its game object's name in visits when the message sent to everyone
+// reaches it (activation sends others).
+void AttachVisitRecorder(GameObject& gameObject, std::vector<std::string>& visits)
+{
+    TestComponentA* a = Attach<TestComponentA>(gameObject);
+    GameObject* owner = &gameObject;
+    a->onMessage = [&visits, owner, a]() {
+        if (a->received.back() == "TestComponentA:OnLayersChanged")
+            visits.push_back(owner->GetName());
+    };
+}
+
 std::vector<std::string> NamesOf(const dynamic_array<GameObject*>& gameObjects)
 {
     std::vector<std::string> names;
@@ -165,15 +177,7 @@ TEST(GameObjectQueries, ComponentInParentsWalksUpFromTheGameObjectItself)
 TEST(GameObjectQueries, MessageToEveryoneVisitsActiveGameObjectsInInstanceIDOrder)
 {
     std::vector<std::string> visits;
-    auto attachRecorder = [&](GameObject* gameObject) {
-        TestComponentA* a = Attach<TestComponentA>(*gameObject);
-        // Only the message sent to everyone; activation sends others.
-        a->onMessage = [&visits, gameObject, a]() {
-            if (a->received.back() == "TestComponentA:OnLayersChanged")
-                visits.push_back(gameObject->GetName());
-        };
-        return a;
-    };
+    auto attachRecorder = [&](GameObject* gameObject) { AttachVisitRecorder(*gameObject, visits); };
     GameObject* loadedHigh = NewLoadedGameObject(900004, "LoadedHigh");
     GameObject* runtimeOld = NewGameObject("RuntimeOld");
     GameObject* loadedLow = NewLoadedGameObject(900002, "LoadedLow");
@@ -249,14 +253,7 @@ TEST(GameObjectQueries, MessageToEveryoneReachesTheSameReceiversWithJobWorkers)
         for (int i = 0; i < 6000; ++i)
             made.push_back(NewGameObject(("Bare" + std::to_string(i)).c_str()));
         std::vector<std::string> visits;
-        auto attachRecorder = [&](GameObject* gameObject) {
-            TestComponentA* a = Attach<TestComponentA>(*gameObject);
-            a->onMessage = [&visits, gameObject, a]() {
-                if (a->received.back() == "TestComponentA:OnLayersChanged")
-                    visits.push_back(gameObject->GetName());
-            };
-            return a;
-        };
+        auto attachRecorder = [&](GameObject* gameObject) { AttachVisitRecorder(*gameObject, visits); };
         // Run-time IDs count down: the newest comes first.
         for (int i : {4000, 2500, 10})
             attachRecorder(made[(size_t)i]);

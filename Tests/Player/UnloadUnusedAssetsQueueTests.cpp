@@ -28,6 +28,18 @@ protected:
         ShutdownPreloadManager();
         SetUnusedAssetUnloadFunction(nullptr);
     }
+
+    // Frame steps until the unload is done (bounded), with no error logged on the way.
+    static void RunFramesUntilDone(PreloadManager& preload, AsyncOperation& unload)
+    {
+        LogCapture quiet(LogCapture::kQuietConsole);
+        for (int frame = 0; frame < 100000 && !unload.IsDone(); ++frame)
+        {
+            preload.RunFrameStep();
+            Thread::Sleep(0.0005);
+        }
+        EXPECT_EQ(quiet.Count(LogType::Error), 0);
+    }
 };
 
 TEST_F(QueuedUnloadTest, UnloadQueuedBehindABackgroundLoadKeepsWhatKeptObjectsReference)
@@ -44,15 +56,7 @@ TEST_F(QueuedUnloadTest, UnloadQueuedBehindABackgroundLoadKeepsWhatKeptObjectsRe
     LoadObjectsOperation* load = new LoadObjectsOperation({first, second, third});
     preload.QueueOperation(load);
     AsyncOperation* unload = StartUnloadUnusedAssetsOperation();
-    {
-        LogCapture quiet(LogCapture::kQuietConsole);
-        for (int frame = 0; frame < 100000 && !unload->IsDone(); ++frame)
-        {
-            preload.RunFrameStep();
-            Thread::Sleep(0.0005);
-        }
-        EXPECT_EQ(quiet.Count(LogType::Error), 0);
-    }
+    RunFramesUntilDone(preload, *unload);
     ASSERT_TRUE(load->IsDone());
     ASSERT_TRUE(unload->IsDone());
     EXPECT_NE(Object::IDToPointerNoLoad(first), nullptr);
@@ -99,15 +103,7 @@ TEST_F(QueuedUnloadTest, UnloadOnJobWorkersKeepsWhatKeptObjectsReference)
     LoadObjectsOperation* load = new LoadObjectsOperation(ids);
     preload.QueueOperation(load);
     AsyncOperation* unload = StartUnloadUnusedAssetsOperation();
-    {
-        LogCapture quiet(LogCapture::kQuietConsole);
-        for (int frame = 0; frame < 100000 && !unload->IsDone(); ++frame)
-        {
-            preload.RunFrameStep();
-            Thread::Sleep(0.0005);
-        }
-        EXPECT_EQ(quiet.Count(LogType::Error), 0);
-    }
+    RunFramesUntilDone(preload, *unload);
     ASSERT_TRUE(load->IsDone());
     ASSERT_TRUE(unload->IsDone());
     for (size_t i = 0; i < ids.size(); ++i)
