@@ -3,6 +3,8 @@
 #include <cstring>
 #include <sys/mman.h>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -472,3 +474,82 @@ TEST(ThreadHeapSlot, AWrongLabelFindsTheOwningHeapDirectly)
     EXPECT_EQ(gfx->GetAllocatedMemorySize(), before - 600);
 }
 #endif
+
+// Reading threads on their own slots (and one without) hand half their blocks to a neighbour to
+// free while their heaps' pools fill and empty; the main thread frees what is left.
+TEST(ThreadHeapSlot, ThreadsFreeingEachOthersBlocksCrosswise)
+{
+    SlotTestDualHeap h;
+    constexpr int kThreads = 5;
+    constexpr int kRounds = 40;
+    constexpr int kPerRound = 250;
+    struct Inbox
+    {
+        std::mutex mutex;
+        std::vector<void*> blocks;
+    };
+    Inbox inboxes[kThreads];
+    std::vector<void*> leftovers[kThreads];
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&, t] {
+            std::unique_ptr<ScopedThreadHeapSlot> scope;
+            if (t != kThreads - 1)
+                scope = std::make_unique<ScopedThreadHeapSlot>(t * 3);
+            uint32_t seed = 12345u + (uint32_t)t;
+            for (int round = 0; round < kRounds; ++round)
+            {
+                std::vector<void*> mine;
+                for (int i = 0; i < kPerRound; ++i)
+                {
+                    seed = seed * 1664525u + 1013904223u;
+                    const size_t size = 16 + (seed >> 8) % 3000;
+                    void* p = h.dual.Allocate(size, 16);
+                    ASSERT_NE(p, nullptr);
+                    memset(p, t, size < 64 ? size : 64);
+                    mine.push_back(p);
+                }
+                // Every other block goes to the next thread; some grow on the way.
+                {
+                    Inbox& next = inboxes[(t + 1) % kThreads];
+                    std::lock_guard<std::mutex> lock(next.mutex);
+                    for (size_t i = 0; i < mine.size(); i += 2)
+                        next.blocks.push_back(mine[i]);
+                }
+                for (size_t i = 1; i < mine.size(); i += 2)
+                {
+                    if (i % 7 == 1)
+                        mine[i] = h.dual.Reallocate(mine[i], 5000, 16);
+                    if (round % 2 == 0)
+                        h.dual.Deallocate(mine[i]);
+                    else
+                        leftovers[t].push_back(mine[i]);
+                }
+                std::vector<void*> received;
+                {
+                    std::lock_guard<std::mutex> lock(inboxes[t].mutex);
+                    received.swap(inboxes[t].blocks);
+                }
+                for (void* p : received)
+                    EXPECT_TRUE(h.dual.TryDeallocate(p));
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t)
+    {
+        for (void* p : inboxes[t].blocks)
+            h.dual.Deallocate(p);
+        for (void* p : leftovers[t])
+            h.dual.Deallocate(p);
+    }
+    h.dual.FrameMaintenance(true);
+    EXPECT_EQ(h.dual.GetPendingFreeCount(), 0u);
+    EXPECT_EQ(h.dual.GetAllocatedMemorySize(), 0u);
+    EXPECT_TRUE(h.dual.CheckIntegrity());
+    if (kPooled)
+        for (int t = 0; t + 1 < kThreads; ++t)
+            EXPECT_EQ(h.dual.GetSlotHeap(t * 3)->GetPoolCount(), 0);
+}
