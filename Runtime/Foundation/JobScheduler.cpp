@@ -15,9 +15,9 @@ constexpr int kJobArrayStep = 256;
 // Enough chunks for a thread that finishes early to take another while the rest run.
 constexpr int kRangeJobsPerThread = 4;
 
-// The caller's look for the workers' batches before it sleeps: a few microseconds, less than a
-// wake-up costs.
-constexpr int kBatchWaitSpin = 2000;
+// The caller's look for the workers' batches before it sleeps: about ten microseconds, what its
+// own sleep and the last worker's wake of it would cost. 100 and 2,000 rounds measured the same.
+constexpr int kBatchWaitSpin = 500;
 
 JobScheduler* gJobScheduler = nullptr;
 thread_local int t_JobWorkerIndex = -1;
@@ -30,8 +30,6 @@ JobScheduler::JobScheduler(int workerCount, int groupCount, int firstProcessor)
     , m_FirstProcessor(firstProcessor)
     , m_Threads(nullptr)
     , m_Slots(nullptr)
-    , m_Sleepers(nullptr)
-    , m_SleeperCount(0)
     , m_BatchesBusy(false)
     , m_BatchesPending(0)
     , m_BatchHandOffs(0)
@@ -46,7 +44,6 @@ JobScheduler::JobScheduler(int workerCount, int groupCount, int firstProcessor)
     if (m_WorkerCount > 0)
     {
         m_Slots = (JobWorkerSlot*)KAVRA_MALLOC_ALIGNED(kMemThread, sizeof(JobWorkerSlot) * (size_t)m_WorkerCount, alignof(JobWorkerSlot));
-        m_Sleepers = (int32_t*)KAVRA_MALLOC(kMemThread, sizeof(int32_t) * (size_t)m_WorkerCount);
         for (int i = 0; i < m_WorkerCount; ++i)
         {
             JobWorkerSlot* slot = new (&m_Slots[i]) JobWorkerSlot;
@@ -100,17 +97,8 @@ JobScheduler::~JobScheduler()
     {
         m_Quit.store(true, std::memory_order_seq_cst);
         // Workers awake see the flag in their loop or in their look before sleeping.
-        LockTable();
-        const int32_t sleepers = m_SleeperCount;
-        for (int32_t i = 0; i < sleepers; ++i)
-        {
-            JobWorkerSlot& slot = m_Slots[m_Sleepers[i]];
-            slot.asleep.store(false, std::memory_order_seq_cst);
-            m_SleepingWorkers.fetch_sub(1, std::memory_order_seq_cst);
-            slot.wake.Signal();
-        }
-        m_SleeperCount = 0;
-        UnlockTable();
+        for (int i = 0; i < m_WorkerCount; ++i)
+            WakeIfAsleep(m_Slots[i]);
         for (int i = 0; i < m_WorkerCount; ++i)
         {
             m_Threads[i]->WaitForExit(true);
@@ -134,8 +122,6 @@ JobScheduler::~JobScheduler()
     }
     if (m_Slots != nullptr)
         KAVRA_FREE(kMemThread, m_Slots);
-    if (m_Sleepers != nullptr)
-        KAVRA_FREE(kMemThread, m_Sleepers);
     m_BatchesDone.Destroy();
     m_TableLockSemaphore.Destroy();
 }
@@ -294,51 +280,29 @@ bool JobScheduler::SubmitJobRange(JobGroupID group, JobRangeFunction function, v
     return true;
 }
 
-// The most recent sleepers first: their caches are the least likely to have gone cold.
+// A sleeping worker is taken off its sleep by whoever clears its flag first: a waker, which then
+// signals it, or the worker itself when its last look before sleeping found work.
+bool JobScheduler::WakeIfAsleep(JobWorkerSlot& slot)
+{
+    bool asleep = true;
+    if (!slot.asleep.load(std::memory_order_seq_cst) ||
+        !slot.asleep.compare_exchange_strong(asleep, false, std::memory_order_seq_cst))
+        return false;
+    m_SleepingWorkers.fetch_sub(1, std::memory_order_seq_cst);
+    slot.wake.Signal();
+    return true;
+}
+
 void JobScheduler::WakeWorkers(int count)
 {
-    if (count <= 0 || m_SleepingWorkers.load(std::memory_order_seq_cst) <= 0)
-        return;
-    LockTable();
-    for (int i = 0; i < count && m_SleeperCount > 0; ++i)
+    for (int i = 0; i < m_WorkerCount && count > 0; ++i)
     {
-        JobWorkerSlot& slot = m_Slots[m_Sleepers[--m_SleeperCount]];
-        slot.asleep.store(false, std::memory_order_seq_cst);
-        m_SleepingWorkers.fetch_sub(1, std::memory_order_seq_cst);
-        slot.wake.Signal();
+        // Sequentially consistent against the sleeper's count of itself and its look after it.
+        if (m_SleepingWorkers.load(std::memory_order_seq_cst) <= 0)
+            return;
+        if (WakeIfAsleep(m_Slots[i]))
+            --count;
     }
-    UnlockTable();
-}
-
-void JobScheduler::RemoveSleeper(int32_t index)
-{
-    for (int32_t i = 0; i < m_SleeperCount; ++i)
-    {
-        if (m_Sleepers[i] != index)
-            continue;
-        for (int32_t k = i + 1; k < m_SleeperCount; ++k)
-            m_Sleepers[k - 1] = m_Sleepers[k];
-        --m_SleeperCount;
-        return;
-    }
-}
-
-void JobScheduler::WakeNamedWorker(JobWorkerSlot& slot)
-{
-    // Sequentially consistent against the worker's flag and its look at its slot after it.
-    if (!slot.asleep.load(std::memory_order_seq_cst))
-        return;
-    LockTable();
-    const bool asleep = slot.asleep.load(std::memory_order_relaxed);
-    if (asleep)
-    {
-        RemoveSleeper(slot.index);
-        slot.asleep.store(false, std::memory_order_seq_cst);
-        m_SleepingWorkers.fetch_sub(1, std::memory_order_seq_cst);
-    }
-    UnlockTable();
-    if (asleep)
-        slot.wake.Signal();
 }
 
 int JobScheduler::GetBatchCount(int itemCount, int minItemsPerBatch) const
@@ -377,7 +341,7 @@ void JobScheduler::RunBatchesOnWorkers(JobBatchFunction function, void* userData
         slot.batchStride = m_WorkerCount;
         slot.batchCount = batchCount;
         slot.posted.fetch_add(1, std::memory_order_seq_cst);
-        WakeNamedWorker(slot);
+        WakeIfAsleep(slot);
     }
     function(userData, 0);
     for (int spin = 0; spin < kBatchWaitSpin && m_BatchesPending.load(std::memory_order_acquire) != 0; ++spin)
@@ -402,28 +366,20 @@ bool JobScheduler::RunPostedBatches(JobWorkerSlot& slot)
 
 void JobScheduler::SleepUntilWoken(JobWorkerSlot& slot)
 {
-    LockTable();
-    m_Sleepers[m_SleeperCount++] = slot.index;
     slot.asleep.store(true, std::memory_order_seq_cst);
     m_SleepingWorkers.fetch_add(1, std::memory_order_seq_cst);
-    UnlockTable();
     // Work submitted just before the flag went up found nobody asleep and woke nobody: look once
-    // more, and leave the list when there is work after all (unless a submitter took this worker
-    // off it already; its signal is then on the way and the wait returns).
+    // more, and take the flag back when there is work after all (unless a waker took it already;
+    // its signal is then on the way and the wait returns).
     if (AnyUnclaimedJob() || m_Quit.load(std::memory_order_seq_cst) ||
         slot.posted.load(std::memory_order_seq_cst) != slot.taken)
     {
-        LockTable();
-        const bool stillAsleep = slot.asleep.load(std::memory_order_relaxed);
-        if (stillAsleep)
+        bool asleep = true;
+        if (slot.asleep.compare_exchange_strong(asleep, false, std::memory_order_seq_cst))
         {
-            RemoveSleeper(slot.index);
-            slot.asleep.store(false, std::memory_order_seq_cst);
             m_SleepingWorkers.fetch_sub(1, std::memory_order_seq_cst);
-        }
-        UnlockTable();
-        if (stillAsleep)
             return;
+        }
     }
     slot.wake.Wait();
 }
@@ -537,9 +493,9 @@ void* JobScheduler::WorkerLoop(void* userData)
         // A batch of a hand-off is the whole of its work until the next one: no look for more.
         if (self->RunPostedBatches(slot))
         {
-            if (self->FetchNextJob(index, job) != nullptr)
+            if (self->AnyUnclaimedJob() && self->FetchNextJob(index, job) != nullptr)
                 self->ExecuteJob(self->m_Groups[index], job);
-            else
+            else if (slot.posted.load(std::memory_order_acquire) == slot.taken)
                 self->SleepUntilWoken(slot);
         }
         else if (self->FetchNextJob(index, job) != nullptr)

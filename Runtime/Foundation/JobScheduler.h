@@ -59,7 +59,7 @@ struct alignas(64) JobWorkerSlot
     int32_t batchStride;
     int32_t batchCount;
     alignas(64) uint32_t taken;
-    // Set while the worker is on the sleepers' list (changed under the table lock).
+    // Set by the worker going to sleep, cleared by whoever takes it off its sleep.
     std::atomic<bool> asleep;
     Semaphore wake;
 };
@@ -129,8 +129,7 @@ private:
     bool RunPostedBatches(JobWorkerSlot& slot);
     void SleepUntilWoken(JobWorkerSlot& slot);
     void WakeWorkers(int count);
-    void WakeNamedWorker(JobWorkerSlot& slot);
-    void RemoveSleeper(int32_t index);
+    bool WakeIfAsleep(JobWorkerSlot& slot);
     JobGroup* GroupWithRoomFor(JobGroupID group, int jobs);
     void LockTable();
     void UnlockTable();
@@ -142,9 +141,6 @@ private:
     int m_FirstProcessor;
     Thread** m_Threads;
     JobWorkerSlot* m_Slots;
-    // Workers asleep, most recent last; under the table lock.
-    int32_t* m_Sleepers;
-    int32_t m_SleeperCount;
     std::atomic<bool> m_BatchesBusy;
     alignas(64) std::atomic<int32_t> m_BatchesPending;
     Semaphore m_BatchesDone;
