@@ -376,7 +376,8 @@ void BM_Animator1000SlotsOnWorkersAgainstGodotPlayer(benchmark::State& state)
 BENCHMARK(BM_Animator1000SlotsOnWorkersAgainstGodotPlayer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The same with a quiet frame's hooks split into batches of at least range(0) animators, each on a
-// named worker of its own every frame (the calling thread running the first).
+// named worker of its own every frame (the calling thread running the first): 200 gives four
+// batches on four processors, 300 three, 500 two.
 void BM_Animator1000SlotsSplitAgainstGodotPlayer(benchmark::State& state)
 {
     const bool saved = GetAnimatorFramesSplit();
@@ -387,14 +388,11 @@ void BM_Animator1000SlotsSplitAgainstGodotPlayer(benchmark::State& state)
     SetAnimatorSplitBatchMin(kAnimatorDefaultSplitBatchMin);
     SetAnimatorFramesSplit(saved);
     state.counters["hooks_split"] = double(GetAnimatorHooksSplit() - splitBefore);
-    if (JobScheduler* scheduler = GetJobScheduler())
-        state.counters["batches"] = scheduler->GetBatchCount(int(kSlots), int(state.range(0)));
 }
 BENCHMARK(BM_Animator1000SlotsSplitAgainstGodotPlayer)
+    ->Arg(200)
+    ->Arg(300)
     ->Arg(kAnimatorDefaultSplitBatchMin)
-    ->Arg(125)
-    ->Arg(250)
-    ->Arg(334)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

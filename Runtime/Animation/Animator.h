@@ -495,10 +495,12 @@ void SetAnimatorRootChecksKept(bool enabled);
 bool GetAnimatorRootChecksKept();
 // Whether the manager's frame hooks split a quiet frame's animators over the job workers, a batch
 // of at least `minPerBatch` animators for each named worker and one for the calling thread (off
-// keeps every frame inline, as the comparison tests' other row does).
+// keeps every frame inline, as the comparison tests' other row does). Off by default: 1,000 light
+// characters in two batches of 500 cost the calling thread half the frame and all threads what the
+// inline frame costs on four processors, but about 7 % more CPU than inline without a pin.
 void SetAnimatorFramesSplit(bool enabled);
 bool GetAnimatorFramesSplit();
-constexpr int kAnimatorDefaultSplitBatchMin = 200;
+constexpr int kAnimatorDefaultSplitBatchMin = 500;
 void SetAnimatorSplitBatchMin(int minPerBatch);
 // How many frame hooks have run split since start.
 uint64_t GetAnimatorHooksSplit();
