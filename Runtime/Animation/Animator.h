@@ -497,7 +497,7 @@ bool GetAnimatorRootChecksKept();
 // of at least `minPerBatch` animators for each named worker and one for the calling thread (off
 // keeps every frame inline, as the comparison tests' other row does). Off by default: 1,000 light
 // characters in two batches of 500 cost the calling thread half the frame and all threads what the
-// inline frame costs on four processors, but 5-8 % more CPU than inline without a pin.
+// inline frame costs on four processors (up to 5 % more), and 3-8 % more than inline without a pin.
 void SetAnimatorFramesSplit(bool enabled);
 bool GetAnimatorFramesSplit();
 constexpr int kAnimatorDefaultSplitBatchMin = 500;
