@@ -374,4 +374,26 @@ void BM_Animator1000SlotsOnWorkersAgainstGodotPlayer(benchmark::State& state)
     SetAnimatorWorkOnWorkersFrom(saved);
 }
 BENCHMARK(BM_Animator1000SlotsOnWorkersAgainstGodotPlayer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same with a quiet frame's hooks split into batches of at least range(0) animators, each on a
+// named worker of its own every frame (the calling thread running the first): 200 gives four
+// batches on four processors, 300 three, 500 two.
+void BM_Animator1000SlotsSplitAgainstGodotPlayer(benchmark::State& state)
+{
+    const bool saved = GetAnimatorFramesSplit();
+    const uint64_t splitBefore = GetAnimatorHooksSplit();
+    SetAnimatorFramesSplit(true);
+    SetAnimatorSplitBatchMin(int(state.range(0)));
+    RunAnimator1000Slots(state);
+    SetAnimatorSplitBatchMin(kAnimatorDefaultSplitBatchMin);
+    SetAnimatorFramesSplit(saved);
+    state.counters["hooks_split"] = double(GetAnimatorHooksSplit() - splitBefore);
+}
+BENCHMARK(BM_Animator1000SlotsSplitAgainstGodotPlayer)
+    ->Arg(200)
+    ->Arg(300)
+    ->Arg(kAnimatorDefaultSplitBatchMin)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 } // namespace

@@ -150,7 +150,23 @@ int64_t s_AnimatorWorkOnWorkersFrom = kAnimatorDefaultWorkOnWorkersFrom;
 bool s_AnimatorFusedPasses = true;
 bool s_AnimatorRootChecksKept = true;
 bool s_AnimatorPackedFrames = true;
+bool s_AnimatorFramesSplit = false;
+int s_AnimatorSplitBatchMin = kAnimatorDefaultSplitBatchMin;
 std::atomic<uint64_t> s_AnimatorGroupsOnWorkers{0};
+// The quiet frame's counters of its own: packed frames dropped (also by a batch on a worker), the
+// settings it cannot see otherwise, the manager's list changes, hooks run split.
+std::atomic<uint64_t> s_AnimatorPackedDrops{0};
+uint64_t s_AnimatorFrameSettings = 0;
+uint64_t s_AnimatorListChanges = 0;
+uint64_t s_AnimatorHooksSplit = 0;
+// The structure stamp a split hook read once before its batches (0 outside them): the batches
+// use it instead of each reading, and so marking, the stamp.
+uint64_t s_AnimatorSplitStamp = 0;
+
+uint64_t AnimatorStructureStamp()
+{
+    return s_AnimatorSplitStamp != 0 ? s_AnimatorSplitStamp : ReadSceneStructureStamp();
+}
 } // namespace
 
 // The per-animator steps of one job group, in the group's order.
@@ -230,6 +246,62 @@ struct AnimatorJobs
             step(i, animators[i]);
         }
     }
+    // A split hook: the list in `batches` contiguous batches, batch b on the b-th named worker
+    // (the calling thread runs batch 0). A member whose step or notice leaves the quiet path is
+    // flagged; the calling thread finishes those after the batches, in list order.
+    struct alignas(64) SplitBatchResult
+    {
+        int32_t deferred;
+    };
+    struct SplitHook
+    {
+        Animator* const* animators;
+        size_t count;
+        int32_t batches;
+        float deltaTime;
+        bool firstPass;
+        uint8_t* deferred;
+        SplitBatchResult* results;
+    };
+    static void RunSplitBatch(void* data, int32_t batch)
+    {
+        const SplitHook& hook = *static_cast<const SplitHook*>(data);
+        const size_t begin = hook.count * size_t(batch) / size_t(hook.batches);
+        const size_t end = hook.count * size_t(batch + 1) / size_t(hook.batches);
+        int32_t deferred = 0;
+        // Every member was ready at the quiet frame, and leaving its set would have dropped its
+        // packed frame since: the ready and visible walks' tests here need no preparation.
+        if (hook.firstPass)
+        {
+            WalkPrefetched(hook.animators, begin, end, [&](size_t i, Animator* animator) {
+                if (!animator->IsInitialized())
+                    return;
+                animator->m_Set.m_Input->m_DeltaTime = animator->m_Speed * hook.deltaTime;
+                animator->EvaluateController();
+                if (!animator->ApplyRootMotionQuietly())
+                {
+                    hook.deferred[i] = 1;
+                    ++deferred;
+                }
+            });
+        }
+        else
+        {
+            WalkPrefetched(hook.animators, begin, end, [&](size_t i, Animator* animator) {
+                if (!animator->IsInitialized() || !animator->m_Visible)
+                    return;
+                animator->m_WritePassPending = true;
+                animator->WriteSkeletonPose();
+                if (!animator->FinishWriteQuietly(hook.deltaTime))
+                {
+                    hook.deferred[i] = 1;
+                    ++deferred;
+                }
+            });
+        }
+        hook.results[batch].deferred = deferred;
+    }
+
     static void RunRange(void* data, int32_t begin, int32_t end)
     {
         const Range& range = *static_cast<const Range*>(data);
@@ -1191,7 +1263,7 @@ bool Animator::RootMotionLeavesRootInPlace(GameObject& gameObject, Transform& ow
     bool alone;
     if (s_AnimatorRootChecksKept)
     {
-        const uint64_t stamp = ReadSceneStructureStamp();
+        const uint64_t stamp = AnimatorStructureStamp();
         if (stamp != m_RootAloneAt || &own != m_RootAloneOf)
         {
             m_RootAlone = RootHeardByNoOneElse(gameObject, own);
@@ -1272,7 +1344,7 @@ void Animator::WriteSkeletonPose(AnimatorEvaluationSet& set)
 // with the frame left and nothing written, when the write does not fit the list.
 bool Animator::WritePackedFrame()
 {
-    const uint64_t stamp = ReadSceneStructureStamp();
+    const uint64_t stamp = AnimatorStructureStamp();
     if (!m_PackedWritesMade || stamp != m_PackedWritesAt)
     {
         const ValueArray& values = *m_Set.m_Output->m_Values;
@@ -1352,7 +1424,7 @@ bool Animator::NotifyOwnSubtreeDirectly(Transform& root, const GenericBindingSet
         return false;
     if (s_AnimatorRootChecksKept)
     {
-        const uint64_t stamp = ReadSceneStructureStamp();
+        const uint64_t stamp = AnimatorStructureStamp();
         if (stamp != m_NoticeAloneAt || &root != m_NoticeAloneOf)
         {
             m_NoticeAlone = SubtreeHeardOnlyByThis(*gameObject, root);
@@ -1407,10 +1479,12 @@ private:
 };
 } // namespace
 
-void Animator::UpdateAnimators(Animator* const* animators, size_t count, float deltaTime, bool firstPass, bool secondPass)
+void Animator::UpdateAnimators(Animator* const* animators, size_t count, float deltaTime, bool firstPass, bool secondPass,
+                               bool* wholeQuiet)
 {
     AnimatorFrameListsScope scope;
     AnimatorFrameLists& lists = *scope;
+    bool quiet = true;
     if (firstPass)
     {
         std::vector<Animator*>& ready = lists.ready;
@@ -1450,17 +1524,21 @@ void Animator::UpdateAnimators(Animator* const* animators, size_t count, float d
         // take them right after their evaluation; from the first that may run one on, as below:
         // every evaluation before any of their scripts.
         size_t finished = 0;
-        if (s_AnimatorFusedPasses && !anyRecorder &&
-            AnimatorJobs::RunsInline(int(ready.size()), AnimatorJobs::kAnimatorsPerJobMin, work))
+        bool allPacked = true;
+        const bool fused = s_AnimatorFusedPasses && !anyRecorder &&
+                           AnimatorJobs::RunsInline(int(ready.size()), AnimatorJobs::kAnimatorsPerJobMin, work);
+        if (fused)
         {
             AnimatorJobs::WalkPrefetched(ready.data(), 0, ready.size(), [&](size_t i, Animator* animator) {
                 animator->EvaluateController();
+                allPacked = allPacked && animator->m_PackedFresh;
                 if (finished == i && animator->ApplyRootMotionQuietly())
                     finished = i + 1;
             });
         }
         else
             AnimatorJobs::RunGroup(ready, &AnimatorJobs::EvaluateController, AnimatorJobs::kAnimatorsPerJobMin, work);
+        quiet = fused && allPacked && ready.size() == count && finished == ready.size();
         for (size_t i = finished; i < ready.size(); ++i)
         {
             Animator* animator = ready[i];
@@ -1473,7 +1551,11 @@ void Animator::UpdateAnimators(Animator* const* animators, size_t count, float d
         }
     }
     if (!secondPass)
+    {
+        if (wholeQuiet != nullptr)
+            *wholeQuiet = quiet;
         return;
+    }
 
     std::vector<Animator*>& visible = lists.visible;
     std::vector<Animator*>& human = lists.human;
@@ -1557,7 +1639,8 @@ void Animator::UpdateAnimators(Animator* const* animators, size_t count, float d
     // themselves alone finish right after their write; from the first other one on, every write
     // before any notice.
     size_t finished = 0;
-    if (s_AnimatorFusedPasses && AnimatorJobs::RunsInline(int(live.size()), AnimatorJobs::kAnimatorWritesPerJobMin, liveWork))
+    const bool fused = s_AnimatorFusedPasses && AnimatorJobs::RunsInline(int(live.size()), AnimatorJobs::kAnimatorWritesPerJobMin, liveWork);
+    if (fused)
     {
         AnimatorJobs::WalkPrefetched(live.data(), 0, live.size(), [&](size_t i, Animator* animator) {
             animator->WriteSkeletonPose();
@@ -1569,6 +1652,8 @@ void Animator::UpdateAnimators(Animator* const* animators, size_t count, float d
         AnimatorJobs::RunGroup(live, &AnimatorJobs::WriteSkeletonPose, AnimatorJobs::kAnimatorWritesPerJobMin, liveWork);
     for (size_t i = finished; i < live.size(); ++i)
         live[i]->FinishWrite(deltaTime);
+    if (wholeQuiet != nullptr)
+        *wholeQuiet = quiet && fused && allLive && !anyRecording && finished == live.size();
     // Nobody recorded at the walk above, and nothing since could have started a recording (no IK
     // message, every notice sent directly to its own animator, every animator already set up).
     if (!anyRecording && !anyPrepared && human.empty() && finished == live.size())
@@ -1579,6 +1664,89 @@ void Animator::UpdateAnimators(Animator* const* animators, size_t count, float d
         if (animator->m_RecorderMode == kRecorderRecord && animator->m_Speed >= 0.0f && animator->IsInitialized())
             animator->RecordFrame(animator->m_Speed * deltaTime);
     }
+}
+
+namespace
+{
+AnimatorQuietFrame AnimatorQuietCounters(size_t count)
+{
+    AnimatorQuietFrame now;
+    now.valid = true;
+    now.count = count;
+    now.structureStamp = SceneStructureStampNow();
+    now.eventsGeneration = AnimationClip::GetEventsGeneration();
+    now.unregistered = Object::GetUnregisterCount();
+    now.listChanges = s_AnimatorListChanges;
+    now.packedDrops = s_AnimatorPackedDrops.load(std::memory_order_relaxed);
+    now.settings = s_AnimatorFrameSettings;
+    return now;
+}
+
+bool AnimatorSameQuietCounters(const AnimatorQuietFrame& a, const AnimatorQuietFrame& b)
+{
+    return a.valid && b.valid && a.count == b.count && a.structureStamp == b.structureStamp &&
+           a.eventsGeneration == b.eventsGeneration && a.unregistered == b.unregistered && a.listChanges == b.listChanges &&
+           a.packedDrops == b.packedDrops && a.settings == b.settings;
+}
+
+// The split's per-member flags and per-batch results, kept from frame to frame (flags all 0
+// between hooks).
+std::vector<uint8_t> s_AnimatorSplitDeferred;
+std::vector<AnimatorJobs::SplitBatchResult> s_AnimatorSplitResults;
+} // namespace
+
+void Animator::UpdateAnimatorsOfFrame(Animator* const* animators, size_t count, float deltaTime, bool firstPass,
+                                      AnimatorQuietFrame& quiet)
+{
+    JobScheduler* scheduler = GetJobScheduler();
+    // Nested inside a script's update or on a worker, the frame stays where it is.
+    const bool outermost = s_AnimatorFrameDepth <= 1 && JobScheduler::CurrentWorkerIndex() < 0;
+    const int batches = s_AnimatorFramesSplit && outermost && scheduler != nullptr && count <= size_t(INT32_MAX)
+                            ? scheduler->GetBatchCount(int(count), s_AnimatorSplitBatchMin)
+                            : 0;
+    if (batches > 1 && AnimatorSameQuietCounters(quiet, AnimatorQuietCounters(count)))
+    {
+        s_AnimatorSplitStamp = ReadSceneStructureStamp();
+        if (s_AnimatorSplitDeferred.size() < count)
+            s_AnimatorSplitDeferred.resize(count, 0);
+        if (s_AnimatorSplitResults.size() < size_t(batches))
+            s_AnimatorSplitResults.resize(size_t(batches));
+        AnimatorJobs::SplitHook hook{animators, count, batches, deltaTime, firstPass, s_AnimatorSplitDeferred.data(),
+                                     s_AnimatorSplitResults.data()};
+        ++s_AnimatorHooksSplit;
+        scheduler->RunBatchesOnWorkers(&AnimatorJobs::RunSplitBatch, &hook, batches);
+        s_AnimatorSplitStamp = 0;
+        // Off the quiet path only for a reason of the member's own (its root moved by code): what
+        // is left of its step or notice reaches its own hierarchy alone, as it would inline.
+        for (int32_t b = 0; b < batches; ++b)
+        {
+            if (hook.results[b].deferred == 0)
+                continue;
+            const size_t begin = count * size_t(b) / size_t(batches);
+            const size_t end = count * size_t(b + 1) / size_t(batches);
+            for (size_t i = begin; i < end; ++i)
+            {
+                if (hook.deferred[i] == 0)
+                    continue;
+                hook.deferred[i] = 0;
+                Animator* animator = animators[i];
+                if (!firstPass)
+                {
+                    animator->FinishWrite(deltaTime);
+                    continue;
+                }
+                if (!animator->IsInitialized())
+                    continue;
+                animator->FireAnimationEvents();
+                if (animator->IsInitialized())
+                    animator->ApplyRootMotion();
+            }
+        }
+        return;
+    }
+    bool wholeQuiet = false;
+    UpdateAnimators(animators, count, deltaTime, firstPass, !firstPass, &wholeQuiet);
+    quiet = wholeQuiet ? AnimatorQuietCounters(count) : AnimatorQuietFrame{};
 }
 
 bool Animator::SampleMotion(Motion& motion, float time)
@@ -1677,18 +1845,55 @@ void Animator::Update(float deltaTime)
 
 // --- Manager ---
 
-void SetAnimatorFusedPasses(bool enabled) { s_AnimatorFusedPasses = enabled; }
+void SetAnimatorFusedPasses(bool enabled)
+{
+    if (s_AnimatorFusedPasses == enabled)
+        return;
+    s_AnimatorFusedPasses = enabled;
+    Animator::NoteFrameSettingChanged();
+}
 bool GetAnimatorFusedPasses() { return s_AnimatorFusedPasses; }
-void SetAnimatorRootChecksKept(bool enabled) { s_AnimatorRootChecksKept = enabled; }
+void SetAnimatorRootChecksKept(bool enabled)
+{
+    if (s_AnimatorRootChecksKept == enabled)
+        return;
+    s_AnimatorRootChecksKept = enabled;
+    Animator::NoteFrameSettingChanged();
+}
 bool GetAnimatorRootChecksKept() { return s_AnimatorRootChecksKept; }
-void SetAnimatorPackedFrames(bool enabled) { s_AnimatorPackedFrames = enabled; }
+void SetAnimatorPackedFrames(bool enabled)
+{
+    if (s_AnimatorPackedFrames == enabled)
+        return;
+    s_AnimatorPackedFrames = enabled;
+    Animator::NoteFrameSettingChanged();
+}
 bool GetAnimatorPackedFrames() { return s_AnimatorPackedFrames; }
-void SetAnimatorWorkOnWorkersFrom(int64_t units) { s_AnimatorWorkOnWorkersFrom = std::max<int64_t>(units, 0); }
+void SetAnimatorWorkOnWorkersFrom(int64_t units)
+{
+    if (s_AnimatorWorkOnWorkersFrom == std::max<int64_t>(units, 0))
+        return;
+    s_AnimatorWorkOnWorkersFrom = std::max<int64_t>(units, 0);
+    Animator::NoteFrameSettingChanged();
+}
+void SetAnimatorFramesSplit(bool enabled)
+{
+    if (s_AnimatorFramesSplit == enabled)
+        return;
+    s_AnimatorFramesSplit = enabled;
+    Animator::NoteFrameSettingChanged();
+}
+bool GetAnimatorFramesSplit() { return s_AnimatorFramesSplit; }
+void SetAnimatorSplitBatchMin(int minPerBatch) { s_AnimatorSplitBatchMin = std::max(minPerBatch, 1); }
+uint64_t GetAnimatorHooksSplit() { return s_AnimatorHooksSplit; }
+void Animator::NoteFrameSettingChanged() { ++s_AnimatorFrameSettings; }
+void Animator::NotePackedFrameDropped() { s_AnimatorPackedDrops.fetch_add(1, std::memory_order_relaxed); }
 int64_t GetAnimatorWorkOnWorkersFrom() { return s_AnimatorWorkOnWorkersFrom; }
 uint64_t GetAnimatorGroupsOnWorkers() { return s_AnimatorGroupsOnWorkers.load(std::memory_order_relaxed); }
 
 void AnimatorManager::AddAnimator(Animator& animator)
 {
+    ++s_AnimatorListChanges;
     GameObject* gameObject = animator.GetGameObjectPtr();
     if (!animator.GetEnabled() || gameObject == nullptr || !gameObject->IsActive() || animator.GetRuntimeAnimatorController() == nullptr)
         return;
@@ -1708,6 +1913,7 @@ void AnimatorManager::AddAnimator(Animator& animator)
 
 void AnimatorManager::RemoveAnimator(Animator& animator)
 {
+    ++s_AnimatorListChanges;
     auto remove = [](std::vector<Animator*>& list, int32_t& index, bool physics) {
         if (index < 0 || size_t(index) >= list.size())
         {
@@ -1727,14 +1933,17 @@ void AnimatorManager::RemoveAnimator(Animator& animator)
 namespace
 {
 // The lists may change while scripts run: each pass works on a copy.
-void AnimatorRunPass(const std::vector<Animator*>& list, float delta, bool first, bool second)
+void AnimatorRunPass(const std::vector<Animator*>& list, float delta, bool first, bool second, AnimatorQuietFrame* quiet = nullptr)
 {
     if (list.empty() || delta == 0.0f)
         return;
     AnimatorFrameListsScope scope;
     std::vector<Animator*>& copy = (*scope).pass;
     copy.assign(list.begin(), list.end());
-    Animator::UpdateAnimators(copy.data(), copy.size(), delta, first, second);
+    if (quiet != nullptr)
+        Animator::UpdateAnimatorsOfFrame(copy.data(), copy.size(), delta, first, *quiet);
+    else
+        Animator::UpdateAnimators(copy.data(), copy.size(), delta, first, second);
 }
 } // namespace
 
@@ -1748,11 +1957,11 @@ void AnimatorManager::FixedUpdateSecondPass()
 }
 void AnimatorManager::UpdateFirstPass()
 {
-    AnimatorRunPass(m_Normal, AnimatorFrameDelta(), true, false);
+    AnimatorRunPass(m_Normal, AnimatorFrameDelta(), true, false, &m_QuietFirst);
 }
 void AnimatorManager::UpdateSecondPass()
 {
-    AnimatorRunPass(m_Normal, AnimatorFrameDelta(), false, true);
+    AnimatorRunPass(m_Normal, AnimatorFrameDelta(), false, true, &m_QuietSecond);
 }
 
 AnimatorManager* GetAnimatorManagerPtr()

@@ -50,6 +50,21 @@ struct AnimatorClipInfo
     float weight = 0.0f;
 };
 
+// The counters a frame hook was wholly quiet at (every animator ready, on its packed frame, its
+// events absent, its root step and final notice its own alone): while none has moved, the next
+// hook over the same list takes the same quiet path for every animator.
+struct AnimatorQuietFrame
+{
+    bool valid = false;
+    size_t count = 0;
+    uint64_t structureStamp = 0;
+    uint64_t eventsGeneration = 0;
+    uint64_t unregistered = 0;
+    uint64_t listChanges = 0;
+    uint64_t packedDrops = 0;
+    uint64_t settings = 0;
+};
+
 class Animator : public Behaviour
 {
     KAVRA_DECLARE_OBJECT_CLASS(Animator, Behaviour)
@@ -97,7 +112,18 @@ public:
     // One motion at one time onto the objects; whether the motion was handled.
     bool SampleMotion(Motion& motion, float time);
     // The manager's passes over a list of animators.
-    static void UpdateAnimators(Animator* const* animators, size_t count, float deltaTime, bool firstPass, bool secondPass);
+    // wholeQuiet, when given, says whether the hook was wholly quiet (see AnimatorQuietFrame).
+    static void UpdateAnimators(Animator* const* animators, size_t count, float deltaTime, bool firstPass, bool secondPass,
+                                bool* wholeQuiet = nullptr);
+    // One of the manager's frame hooks (the first or the second pass) over its list: split into
+    // batches over the named job workers when the counters say the frame is as quiet as the one
+    // `quiet` holds, inline through UpdateAnimators otherwise (which then notes whether it was).
+    static void UpdateAnimatorsOfFrame(Animator* const* animators, size_t count, float deltaTime, bool firstPass,
+                                       AnimatorQuietFrame& quiet);
+    // A setting the quiet frame's counters would not see otherwise changed (events, recording,
+    // the passes' switches).
+    static void NoteFrameSettingChanged();
+    static void NotePackedFrameDropped();
 
     // Culling.
     void RebuildCullingState();
@@ -124,7 +150,12 @@ public:
     bool GetLogWarnings() const { return m_LogWarnings; }
     void SetLogWarnings(bool log) { m_LogWarnings = log; }
     bool GetFireEvents() const { return m_FireEvents; }
-    void SetFireEvents(bool fire) { m_FireEvents = fire; }
+    void SetFireEvents(bool fire)
+    {
+        if (m_FireEvents != fire)
+            NoteFrameSettingChanged();
+        m_FireEvents = fire;
+    }
     bool IsInManagerList() const { return m_NormalListIndex != -1 || m_PhysicsListIndex != -1; }
 
     const Vector3f& GetDeltaPosition() const { return m_DeltaPosition; }
@@ -284,6 +315,8 @@ private:
     // Off the packed path with the set gone or going (nothing is written back).
     void DropPackedFrame()
     {
+        if (m_Packed.Active())
+            NotePackedFrameDropped();
         m_Packed.Drop();
         m_PackedFresh = false;
         m_PackedWritesMade = false;
@@ -434,6 +467,8 @@ public:
 private:
     std::vector<Animator*> m_Normal;
     std::vector<Animator*> m_Physics;
+    AnimatorQuietFrame m_QuietFirst;
+    AnimatorQuietFrame m_QuietSecond;
 };
 
 // The frame passes run on the calling thread alone while their animators' work units sum to less
@@ -458,6 +493,17 @@ bool GetAnimatorPackedFrames();
 // structure stamp stands (true by default; false makes them every frame, for comparison).
 void SetAnimatorRootChecksKept(bool enabled);
 bool GetAnimatorRootChecksKept();
+// Whether the manager's frame hooks split a quiet frame's animators over the job workers, a batch
+// of at least `minPerBatch` animators for each named worker and one for the calling thread (off
+// keeps every frame inline, as the comparison tests' other row does). Off by default: 1,000 light
+// characters in two batches of 500 cost the calling thread half the frame and all threads what the
+// inline frame costs on four processors (up to 5 % more), and 3-8 % more than inline without a pin.
+void SetAnimatorFramesSplit(bool enabled);
+bool GetAnimatorFramesSplit();
+constexpr int kAnimatorDefaultSplitBatchMin = 500;
+void SetAnimatorSplitBatchMin(int minPerBatch);
+// How many frame hooks have run split since start.
+uint64_t GetAnimatorHooksSplit();
 
 // Null outside the Animator class's initialisation and cleanup.
 AnimatorManager* GetAnimatorManagerPtr();

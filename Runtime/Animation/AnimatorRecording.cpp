@@ -47,11 +47,13 @@ void Animator::StartRecording(int32_t frameCount)
     }
     m_Recorder.Allocate(frameCount);
     m_RecorderMode = kRecorderRecord;
+    NoteFrameSettingChanged();
 }
 
 void Animator::StopRecording()
 {
     m_RecorderMode = kRecorderNone;
+    NoteFrameSettingChanged();
 }
 
 void Animator::StartPlayback()
@@ -62,11 +64,13 @@ void Animator::StartPlayback()
         return;
     }
     m_RecorderMode = kRecorderPlayback;
+    NoteFrameSettingChanged();
 }
 
 void Animator::StopPlayback()
 {
     m_RecorderMode = kRecorderNone;
+    NoteFrameSettingChanged();
 }
 
 float Animator::GetPlaybackTime() const

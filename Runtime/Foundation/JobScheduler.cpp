@@ -15,7 +15,12 @@ constexpr int kJobArrayStep = 256;
 // Enough chunks for a thread that finishes early to take another while the rest run.
 constexpr int kRangeJobsPerThread = 4;
 
+// The caller's look for the workers' batches before it sleeps: about ten microseconds, what its
+// own sleep and the last worker's wake of it would cost. 100 and 2,000 rounds measured the same.
+constexpr int kBatchWaitSpin = 500;
+
 JobScheduler* gJobScheduler = nullptr;
+thread_local int t_JobWorkerIndex = -1;
 }
 
 JobScheduler::JobScheduler(int workerCount, int groupCount, int firstProcessor)
@@ -24,6 +29,10 @@ JobScheduler::JobScheduler(int workerCount, int groupCount, int firstProcessor)
     , m_WorkerCount(std::clamp(workerCount, 0, kMaxWorkers))
     , m_FirstProcessor(firstProcessor)
     , m_Threads(nullptr)
+    , m_Slots(nullptr)
+    , m_BatchesBusy(false)
+    , m_BatchesPending(0)
+    , m_BatchHandOffs(0)
     , m_Quit(false)
     , m_TableLockCount(0)
     , m_SleepingWorkers(0)
@@ -31,7 +40,26 @@ JobScheduler::JobScheduler(int workerCount, int groupCount, int firstProcessor)
     , m_SpinBeforeSleep(kJobSpinBeforeSleep)
 {
     m_TableLockSemaphore.Create();
-    m_WakeSemaphore.Create();
+    m_BatchesDone.Create();
+    if (m_WorkerCount > 0)
+    {
+        m_Slots = (JobWorkerSlot*)KAVRA_MALLOC_ALIGNED(kMemThread, sizeof(JobWorkerSlot) * (size_t)m_WorkerCount, alignof(JobWorkerSlot));
+        for (int i = 0; i < m_WorkerCount; ++i)
+        {
+            JobWorkerSlot* slot = new (&m_Slots[i]) JobWorkerSlot;
+            slot->scheduler = this;
+            slot->index = i;
+            slot->posted.store(0);
+            slot->function = nullptr;
+            slot->userData = nullptr;
+            slot->firstBatch = 0;
+            slot->batchStride = 1;
+            slot->batchCount = 0;
+            slot->taken = 0;
+            slot->asleep.store(false);
+            slot->wake.Create();
+        }
+    }
 
     if (m_GroupCount > 0)
     {
@@ -57,7 +85,7 @@ void JobScheduler::StartWorkers()
         {
             threads[i] = KAVRA_NEW(Thread, kMemThread)();
             threads[i]->SetName("KavraWorker");
-            threads[i]->Run(&JobScheduler::WorkerLoop, this, 0, m_FirstProcessor < 0 ? -1 : m_FirstProcessor + i);
+            threads[i]->Run(&JobScheduler::WorkerLoop, &m_Slots[i], 0, m_FirstProcessor < 0 ? -1 : m_FirstProcessor + i);
         }
         m_Threads = threads;
     });
@@ -68,8 +96,9 @@ JobScheduler::~JobScheduler()
     if (m_Threads != nullptr)
     {
         m_Quit.store(true, std::memory_order_seq_cst);
+        // Workers awake see the flag in their loop or in their look before sleeping.
         for (int i = 0; i < m_WorkerCount; ++i)
-            m_WakeSemaphore.Signal();
+            WakeIfAsleep(m_Slots[i]);
         for (int i = 0; i < m_WorkerCount; ++i)
         {
             m_Threads[i]->WaitForExit(true);
@@ -86,7 +115,14 @@ JobScheduler::~JobScheduler()
     }
     if (m_Groups != nullptr)
         KAVRA_FREE(kMemThread, m_Groups);
-    m_WakeSemaphore.Destroy();
+    for (int i = 0; i < m_WorkerCount; ++i)
+    {
+        m_Slots[i].wake.Destroy();
+        m_Slots[i].~JobWorkerSlot();
+    }
+    if (m_Slots != nullptr)
+        KAVRA_FREE(kMemThread, m_Slots);
+    m_BatchesDone.Destroy();
     m_TableLockSemaphore.Destroy();
 }
 
@@ -244,19 +280,108 @@ bool JobScheduler::SubmitJobRange(JobGroupID group, JobRangeFunction function, v
     return true;
 }
 
+// A sleeping worker is taken off its sleep by whoever clears its flag first: a waker, which then
+// signals it, or the worker itself when its last look before sleeping found work.
+bool JobScheduler::WakeIfAsleep(JobWorkerSlot& slot)
+{
+    bool asleep = true;
+    if (!slot.asleep.load(std::memory_order_seq_cst) ||
+        !slot.asleep.compare_exchange_strong(asleep, false, std::memory_order_seq_cst))
+        return false;
+    m_SleepingWorkers.fetch_sub(1, std::memory_order_seq_cst);
+    slot.wake.Signal();
+    return true;
+}
+
 void JobScheduler::WakeWorkers(int count)
 {
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < m_WorkerCount && count > 0; ++i)
     {
+        // Sequentially consistent against the sleeper's count of itself and its look after it.
         if (m_SleepingWorkers.load(std::memory_order_seq_cst) <= 0)
-            break;
-        if (m_SleepingWorkers.fetch_sub(1, std::memory_order_seq_cst) - 1 < 0)
-        {
-            m_SleepingWorkers.fetch_add(1, std::memory_order_seq_cst);
-            break;
-        }
-        m_WakeSemaphore.Signal();
+            return;
+        if (WakeIfAsleep(m_Slots[i]))
+            --count;
     }
+}
+
+int JobScheduler::GetBatchCount(int itemCount, int minItemsPerBatch) const
+{
+    if (itemCount <= 0)
+        return 0;
+    const int64_t wanted = (int64_t)itemCount / std::max(minItemsPerBatch, 1);
+    return (int)std::clamp<int64_t>(wanted, 1, (int64_t)m_WorkerCount + 1);
+}
+
+int JobScheduler::CurrentWorkerIndex()
+{
+    return t_JobWorkerIndex;
+}
+
+void JobScheduler::RunBatchesOnWorkers(JobBatchFunction function, void* userData, int batchCount)
+{
+    if (function == nullptr || batchCount <= 0)
+        return;
+    const int workers = std::min(m_WorkerCount, batchCount - 1);
+    if (workers <= 0 || t_JobWorkerIndex >= 0 || m_BatchesBusy.exchange(true, std::memory_order_acquire))
+    {
+        for (int32_t b = 0; b < batchCount; ++b)
+            function(userData, b);
+        return;
+    }
+    StartWorkers();
+    m_BatchHandOffs.fetch_add(1, std::memory_order_relaxed);
+    m_BatchesPending.store(workers, std::memory_order_relaxed);
+    for (int w = 0; w < workers; ++w)
+    {
+        JobWorkerSlot& slot = m_Slots[w];
+        slot.function = function;
+        slot.userData = userData;
+        slot.firstBatch = w + 1;
+        slot.batchStride = m_WorkerCount;
+        slot.batchCount = batchCount;
+        slot.posted.fetch_add(1, std::memory_order_seq_cst);
+        WakeIfAsleep(slot);
+    }
+    function(userData, 0);
+    for (int spin = 0; spin < kBatchWaitSpin && m_BatchesPending.load(std::memory_order_acquire) != 0; ++spin)
+        CpuRelax();
+    // The last worker signals once; a wait after the count reached 0 returns at once.
+    m_BatchesDone.Wait();
+    m_BatchesBusy.store(false, std::memory_order_release);
+}
+
+// Runs the hand-off posted to this worker, if any; true when one ran.
+bool JobScheduler::RunPostedBatches(JobWorkerSlot& slot)
+{
+    if (slot.posted.load(std::memory_order_acquire) == slot.taken)
+        return false;
+    ++slot.taken;
+    for (int32_t b = slot.firstBatch; b < slot.batchCount; b += slot.batchStride)
+        slot.function(slot.userData, b);
+    if (m_BatchesPending.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        m_BatchesDone.Signal();
+    return true;
+}
+
+void JobScheduler::SleepUntilWoken(JobWorkerSlot& slot)
+{
+    slot.asleep.store(true, std::memory_order_seq_cst);
+    m_SleepingWorkers.fetch_add(1, std::memory_order_seq_cst);
+    // Work submitted just before the flag went up found nobody asleep and woke nobody: look once
+    // more, and take the flag back when there is work after all (unless a waker took it already;
+    // its signal is then on the way and the wait returns).
+    if (AnyUnclaimedJob() || m_Quit.load(std::memory_order_seq_cst) ||
+        slot.posted.load(std::memory_order_seq_cst) != slot.taken)
+    {
+        bool asleep = true;
+        if (slot.asleep.compare_exchange_strong(asleep, false, std::memory_order_seq_cst))
+        {
+            m_SleepingWorkers.fetch_sub(1, std::memory_order_seq_cst);
+            return;
+        }
+    }
+    slot.wake.Wait();
 }
 
 bool JobScheduler::ClaimJob(JobGroup& group, Job& job)
@@ -358,12 +483,22 @@ bool JobScheduler::AnyUnclaimedJob() const
 
 void* JobScheduler::WorkerLoop(void* userData)
 {
-    JobScheduler* self = (JobScheduler*)userData;
+    JobWorkerSlot& slot = *(JobWorkerSlot*)userData;
+    JobScheduler* self = slot.scheduler;
+    t_JobWorkerIndex = slot.index;
     int index = -1;
     Job job;
     while (!self->m_Quit.load(std::memory_order_acquire))
     {
-        if (self->FetchNextJob(index, job) != nullptr)
+        // A batch of a hand-off is the whole of its work until the next one: no look for more.
+        if (self->RunPostedBatches(slot))
+        {
+            if (self->AnyUnclaimedJob() && self->FetchNextJob(index, job) != nullptr)
+                self->ExecuteJob(self->m_Groups[index], job);
+            else if (slot.posted.load(std::memory_order_acquire) == slot.taken)
+                self->SleepUntilWoken(slot);
+        }
+        else if (self->FetchNextJob(index, job) != nullptr)
         {
             self->ExecuteJob(self->m_Groups[index], job);
         }
@@ -376,27 +511,14 @@ void* JobScheduler::WorkerLoop(void* userData)
             const int spins = self->m_SpinBeforeSleep.load(std::memory_order_relaxed);
             for (int spin = 0; spin < spins && !found; ++spin)
             {
-                found = self->AnyUnclaimedJob() || self->m_Quit.load(std::memory_order_relaxed);
+                found = self->AnyUnclaimedJob() || self->m_Quit.load(std::memory_order_relaxed) ||
+                        slot.posted.load(std::memory_order_relaxed) != slot.taken;
                 if (!found)
                     CpuRelax();
             }
             if (found)
                 continue;
-            self->m_SleepingWorkers.fetch_add(1, std::memory_order_seq_cst);
-            // A job submitted just before the count went up found nobody asleep and woke nobody:
-            // look once more, and take the count back when there is work after all (unless a
-            // submitter took it already; its signal is then on the way and the wait returns).
-            if (self->AnyUnclaimedJob() || self->m_Quit.load(std::memory_order_seq_cst))
-            {
-                int32_t sleeping = self->m_SleepingWorkers.load(std::memory_order_seq_cst);
-                while (sleeping > 0 &&
-                       !self->m_SleepingWorkers.compare_exchange_weak(sleeping, sleeping - 1, std::memory_order_seq_cst))
-                {
-                }
-                if (sleeping > 0)
-                    continue;
-            }
-            self->m_WakeSemaphore.Wait();
+            self->SleepUntilWoken(slot);
         }
     }
     return nullptr;

@@ -16,6 +16,8 @@ typedef int32_t (*JobFunction)(void* userData);
 // One chunk of a range of items: the items begin to end - 1.
 typedef void (*JobRangeFunction)(void* userData, int32_t begin, int32_t end);
 typedef int32_t JobGroupID;
+// One batch of a hand-off to named workers.
+typedef void (*JobBatchFunction)(void* userData, int32_t batch);
 
 struct Job
 {
@@ -40,6 +42,26 @@ struct alignas(64) JobGroup
     // Sized to the jobs the group was opened for; reserved in steps of 256.
     dynamic_array<Job> jobs;
     Semaphore doneSemaphore; // signalled when refCount drops to 0
+};
+
+class JobScheduler;
+
+// A worker's own hand-off slot: written by the submitter, read by that worker alone.
+struct alignas(64) JobWorkerSlot
+{
+    JobScheduler* scheduler;
+    int32_t index;
+    // Hand-offs posted to this worker; the worker counts the ones it has run in `taken`.
+    alignas(64) std::atomic<uint32_t> posted;
+    JobBatchFunction function;
+    void* userData;
+    int32_t firstBatch;
+    int32_t batchStride;
+    int32_t batchCount;
+    alignas(64) uint32_t taken;
+    // Set by the worker going to sleep, cleared by whoever takes it off its sleep.
+    std::atomic<bool> asleep;
+    Semaphore wake;
 };
 
 class JobScheduler
@@ -77,6 +99,20 @@ public:
     // Job slots reserved for an open group (a multiple of 256); 0 for an invalid ID.
     int GetGroupCapacity(JobGroupID group) const { return IsValidGroup(group) ? (int)m_Groups[group].jobs.capacity() : 0; }
 
+    // Runs function(userData, b) for every b in [0, batchCount) exactly once and returns when all
+    // have run: batch 0 on the calling thread, batch b >= 1 on worker (b - 1) % workers, each worker
+    // its batches in order, woken once and sent back to sleep without a spin. The same batch goes
+    // to the same worker every time, so its data stays in that worker's cache. Without workers,
+    // from a worker, or while another hand-off runs, every batch runs here in order.
+    void RunBatchesOnWorkers(JobBatchFunction function, void* userData, int batchCount);
+    // Batches for itemCount items of at least minItemsPerBatch each, at most one per worker and one
+    // for the caller; 1 without workers, 0 for no items.
+    int GetBatchCount(int itemCount, int minItemsPerBatch) const;
+    // Hand-offs that went to the workers since start.
+    uint64_t GetBatchHandOffCount() const { return m_BatchHandOffs.load(std::memory_order_relaxed); }
+    // The worker running the calling thread (0 to workers - 1), -1 on any other thread.
+    static int CurrentWorkerIndex();
+
     int GetWorkerCount() const { return m_WorkerCount; }
     // For measuring what the look before sleeping is worth; 0 sends an idle worker straight to sleep.
     void SetSpinBeforeSleep(int rounds) { m_SpinBeforeSleep.store(std::max(rounds, 0), std::memory_order_relaxed); }
@@ -90,7 +126,10 @@ private:
     void ExecuteJob(JobGroup& group, const Job& job);
     Job* FetchNextJob(int& index, Job& job);
     bool AnyUnclaimedJob() const;
+    bool RunPostedBatches(JobWorkerSlot& slot);
+    void SleepUntilWoken(JobWorkerSlot& slot);
     void WakeWorkers(int count);
+    bool WakeIfAsleep(JobWorkerSlot& slot);
     JobGroup* GroupWithRoomFor(JobGroupID group, int jobs);
     void LockTable();
     void UnlockTable();
@@ -101,12 +140,16 @@ private:
     int m_WorkerCount;
     int m_FirstProcessor;
     Thread** m_Threads;
+    JobWorkerSlot* m_Slots;
+    std::atomic<bool> m_BatchesBusy;
+    alignas(64) std::atomic<int32_t> m_BatchesPending;
+    Semaphore m_BatchesDone;
+    std::atomic<uint64_t> m_BatchHandOffs;
     std::once_flag m_StartWorkers;
     std::atomic<bool> m_Quit;
     // The table lock: an atomic counter with a semaphore, taken without a system call when free.
     std::atomic<int32_t> m_TableLockCount;
     Semaphore m_TableLockSemaphore;
-    Semaphore m_WakeSemaphore;
     std::atomic<int32_t> m_SleepingWorkers;
     std::atomic<int32_t> m_CurrentGroup;
     std::atomic<int32_t> m_SpinBeforeSleep;

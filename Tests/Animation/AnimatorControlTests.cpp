@@ -19,6 +19,7 @@
 #include "Runtime/Animation/Core/ControllerEvaluation.h"
 #include "Runtime/Animation/Core/HumanPose.h"
 #include "Runtime/Animation/Core/StateMachine.h"
+#include "Runtime/Foundation/JobScheduler.h"
 #include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
@@ -690,6 +691,8 @@ protected:
         }
     }
 
+    void ComparePackedRows(bool split);
+
     AnimationClip* clips[2] = {};
     Avatar* avatar = nullptr;
     AnimatorController* controller = nullptr;
@@ -942,9 +945,19 @@ TEST_F(AnimatorLoneClip, TheFusedPassesGiveWhatTheTwoWalksGive)
 // passes, root motion switched off and on, a root put under a moved parent and back, a recorded
 // frame played back, an animator disabled and enabled again and a bound bone destroyed; the first row is on the packed
 // path exactly while its loop plays alone, falls off it at each of these and comes back.
-TEST_F(AnimatorLoneClip, ThePackedFramesGiveWhatTheGeneralPassesGive)
+// With `split`, the first row goes through the manager's frame hooks with the frame split over
+// the job workers (a batch per animator) and the second through the packed frames inline, which
+// the comparison without it holds to the general passes; two roots are also moved without a
+// notice (as physics moves them), which no counter sees, so those frames split with the moved
+// roots' general steps finished after the batches.
+void AnimatorLoneClip::ComparePackedRows(bool split)
 {
     ASSERT_TRUE(BuildStartAndLoop());
+    AnimatorQuietFrame quiet[2];
+    const uint64_t splitBefore = GetAnimatorHooksSplit();
+    // Set once: a switch changed moves the quiet frame's counters.
+    const bool savedSplit = GetAnimatorFramesSplit();
+    SetAnimatorFramesSplit(split);
     constexpr int kRow = 3;
     Animator* animators[2][kRow] = {};
     GameObject* walkers[2][kRow] = {};
@@ -998,8 +1011,14 @@ TEST_F(AnimatorLoneClip, ThePackedFramesGiveWhatTheGeneralPassesGive)
                 DestroyObjectHighLevel(bones[r][1]->GetGameObjectPtr());
                 bones[r][1] = nullptr;
             }
-            SetAnimatorPackedFrames(r == 0);
-            Animator::UpdateAnimators(row.data(), row.size(), dt, true, false);
+            if (split && (frame == 105 || frame == 106 || frame == 165))
+                GetTransform(*walkers[r][frame == 165 ? 1 : 0])
+                    ->SetPositionWithoutNotification(Vector3f(4.0f, float(frame) * 0.01f, 0.5f));
+            SetAnimatorPackedFrames(split || r == 0);
+            if (split && r == 0)
+                Animator::UpdateAnimatorsOfFrame(row.data(), row.size(), dt, true, quiet[0]);
+            else
+                Animator::UpdateAnimators(row.data(), row.size(), dt, true, false);
             for (int i = 0; i < kRow; ++i)
             {
                 packed[r][i] = animators[r][i]->TookPackedFrame();
@@ -1008,7 +1027,10 @@ TEST_F(AnimatorLoneClip, ThePackedFramesGiveWhatTheGeneralPassesGive)
             // A jump between the passes: the write that follows reads the values the packed frame left.
             if (frame == 45)
                 animators[r][2]->GotoState(0, Hash("Start"), 0.0f, 0.0f, 0.0f);
-            Animator::UpdateAnimators(row.data(), row.size(), dt, false, true);
+            if (split && r == 0)
+                Animator::UpdateAnimatorsOfFrame(row.data(), row.size(), dt, false, quiet[1]);
+            else
+                Animator::UpdateAnimators(row.data(), row.size(), dt, false, true);
             SetAnimatorPackedFrames(saved);
             for (int i = 0; i < kRow; ++i)
             {
@@ -1024,7 +1046,7 @@ TEST_F(AnimatorLoneClip, ThePackedFramesGiveWhatTheGeneralPassesGive)
         for (int i = 0; i < kRow; ++i)
         {
             SCOPED_TRACE(i);
-            EXPECT_FALSE(packed[1][i]);
+            EXPECT_EQ(split && packed[0][i], packed[1][i]);
             packedFrames += packed[0][i] ? 1 : 0;
             ASSERT_EQ(bones[0][i] != nullptr, bones[1][i] != nullptr);
             if (bones[0][i] != nullptr)
@@ -1098,8 +1120,34 @@ TEST_F(AnimatorLoneClip, ThePackedFramesGiveWhatTheGeneralPassesGive)
     EXPECT_GT(packedFrames, 250);
     // Still on it after the bone went.
     EXPECT_TRUE(animators[0][1]->TookPackedFrame());
+    SetAnimatorFramesSplit(savedSplit);
+    // Most of the packed frames' hooks (two a frame) split.
+    if (split)
+        EXPECT_GT(GetAnimatorHooksSplit() - splitBefore, 150u);
+    else
+        EXPECT_EQ(GetAnimatorHooksSplit(), splitBefore);
     DestroyStartAndLoop();
 }
+
+TEST_F(AnimatorLoneClip, ThePackedFramesGiveWhatTheGeneralPassesGive)
+{
+    ComparePackedRows(false);
+}
+
+// The hooks need the scheduler's workers to split; a batch per animator.
+TEST_F(AnimatorLoneClip, TheSplitFramesGiveWhatTheInlineFramesGive)
+{
+    CreateJobScheduler();
+    ASSERT_NE(GetJobScheduler(), nullptr);
+    if (GetJobScheduler()->GetWorkerCount() < 1)
+        GTEST_SKIP() << "no job workers on one processor";
+    SetAnimatorSplitBatchMin(1);
+    ComparePackedRows(true);
+    SetAnimatorSplitBatchMin(kAnimatorDefaultSplitBatchMin);
+    DestroyJobScheduler();
+}
+
+
 
 // Two rows of two Animators, one row keeping the root checks that read only the hierarchy and the
 // component lists while the structure stamp stands, the other making them every frame: the same

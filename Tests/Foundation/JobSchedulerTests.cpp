@@ -469,3 +469,165 @@ TEST(JobScheduler, RandomisedStressFromSeveralClients)
     EXPECT_FALSE(failed.load());
     EXPECT_EQ(executed.load(), submitted.load());
 }
+
+namespace
+{
+// Per batch: how often it ran and on which worker (-1 for a thread that is no worker).
+struct BatchRecord
+{
+    std::vector<std::atomic<int>> runs;
+    std::vector<std::atomic<int>> worker;
+    explicit BatchRecord(int batches) : runs(size_t(batches)), worker(size_t(batches))
+    {
+        for (int i = 0; i < batches; ++i)
+        {
+            runs[size_t(i)].store(0);
+            worker[size_t(i)].store(-2);
+        }
+    }
+};
+
+void RecordBatch(void* userData, int32_t batch)
+{
+    BatchRecord& record = *(BatchRecord*)userData;
+    record.runs[size_t(batch)].fetch_add(1);
+    record.worker[size_t(batch)].store(JobScheduler::CurrentWorkerIndex());
+    // Long enough that the caller really waits for the workers.
+    std::this_thread::sleep_for(std::chrono::microseconds(batch == 1 ? 2000 : 50));
+}
+} // namespace
+
+TEST(JobScheduler, BatchesRunOnceEachOnTheirNamedWorkers)
+{
+    struct Case
+    {
+        int workers;
+        int batches;
+    };
+    // More workers than batches, as many, fewer (batches wrap round), none, one batch.
+    for (const Case c : {Case{3, 2}, Case{3, 4}, Case{2, 7}, Case{0, 5}, Case{3, 1}})
+    {
+        SCOPED_TRACE(testing::Message() << c.workers << " workers, " << c.batches << " batches");
+        JobScheduler scheduler(c.workers, JobScheduler::kGroupCount, -1);
+        for (int round = 0; round < 20; ++round)
+        {
+            BatchRecord record(c.batches);
+            scheduler.RunBatchesOnWorkers(&RecordBatch, &record, c.batches);
+            for (int b = 0; b < c.batches; ++b)
+            {
+                // Read after the return: every batch has finished by then.
+                EXPECT_EQ(record.runs[size_t(b)].load(), 1) << "batch " << b;
+                const int expected = (b == 0 || c.workers == 0) ? -1 : (b - 1) % c.workers;
+                EXPECT_EQ(record.worker[size_t(b)].load(), expected) << "batch " << b;
+            }
+        }
+        EXPECT_EQ(scheduler.GetBatchHandOffCount(), (c.workers > 0 && c.batches > 1) ? 20u : 0u);
+    }
+}
+
+TEST(JobScheduler, BatchCountIsOnePerWorkerAndCallerAtMost)
+{
+    struct Case
+    {
+        int workers;
+        int items;
+        int minimum;
+        int expected;
+    };
+    for (const Case c : {Case{3, 1000, 200, 4}, Case{3, 1000, 300, 3}, Case{3, 100, 200, 1}, Case{14, 1000, 200, 5},
+                         Case{14, 10000, 200, 15}, Case{0, 1000, 1, 1}, Case{3, 0, 200, 0}, Case{3, 1000, 0, 4}})
+    {
+        JobScheduler scheduler(c.workers, JobScheduler::kGroupCount, -1);
+        EXPECT_EQ(scheduler.GetBatchCount(c.items, c.minimum), c.expected)
+            << c.workers << " workers, " << c.items << " items of at least " << c.minimum;
+    }
+}
+
+TEST(JobScheduler, BatchesAndJobGroupsShareTheWorkers)
+{
+    JobScheduler scheduler(3, JobScheduler::kGroupCount, -1);
+    std::atomic<int> calls{0};
+    std::thread other([&] {
+        for (int round = 0; round < 200; ++round)
+        {
+            JobGroupID group = scheduler.BeginGroup(8);
+            ASSERT_GE(group, 0);
+            for (int i = 0; i < 8; ++i)
+                ASSERT_TRUE(scheduler.SubmitJob(group, &CountCall, &calls, nullptr));
+            scheduler.WaitForGroup(group);
+        }
+    });
+    for (int round = 0; round < 200; ++round)
+    {
+        std::vector<std::atomic<int>> runs(4);
+        for (auto& r : runs)
+            r.store(0);
+        scheduler.RunBatchesOnWorkers([](void* data, int32_t batch) { (*(std::vector<std::atomic<int>>*)data)[size_t(batch)]++; },
+                                      &runs, 4);
+        for (int b = 0; b < 4; ++b)
+            ASSERT_EQ(runs[size_t(b)].load(), 1) << "round " << round << " batch " << b;
+    }
+    other.join();
+    EXPECT_EQ(calls.load(), 200 * 8);
+}
+
+TEST(JobScheduler, HandOffFromAWorkerRunsItsBatchesThere)
+{
+    JobScheduler scheduler(2, JobScheduler::kGroupCount, -1);
+    struct Nested
+    {
+        JobScheduler* scheduler;
+        std::atomic<int> runs{0};
+        std::atomic<int> wrongThread{0};
+        std::atomic<int> jobWorker{-2};
+    } nested{&scheduler};
+    JobGroupID group = scheduler.BeginGroup(1);
+    ASSERT_GE(group, 0);
+    int32_t result = -1;
+    ASSERT_TRUE(scheduler.SubmitJob(
+        group,
+        [](void* data) -> int32_t {
+            Nested& n = *(Nested*)data;
+            const int self = JobScheduler::CurrentWorkerIndex();
+            n.jobWorker.store(self);
+            struct Inner
+            {
+                Nested* n;
+                int self;
+            } inner{&n, self};
+            n.scheduler->RunBatchesOnWorkers(
+                [](void* d, int32_t) {
+                    Inner& i = *(Inner*)d;
+                    i.n->runs++;
+                    if (JobScheduler::CurrentWorkerIndex() != i.self)
+                        i.n->wrongThread++;
+                },
+                &inner, 3);
+            return 1;
+        },
+        &nested, &result));
+    // Left to a worker: the waiting thread would take it itself.
+    for (int i = 0; i < 2000 && nested.jobWorker.load() == -2; ++i)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    scheduler.WaitForGroup(group);
+    EXPECT_EQ(result, 1);
+    EXPECT_GE(nested.jobWorker.load(), 0);
+    EXPECT_EQ(nested.runs.load(), 3);
+    EXPECT_EQ(nested.wrongThread.load(), 0);
+}
+
+TEST(JobScheduler, ShutdownWhileWorkersSleepAfterHandOffs)
+{
+    for (int workers : {1, 3, 8})
+    {
+        auto* scheduler = new JobScheduler(workers, JobScheduler::kGroupCount, -1);
+        BatchRecord record(workers + 1);
+        scheduler->RunBatchesOnWorkers([](void* d, int32_t b) { ((BatchRecord*)d)->runs[size_t(b)]++; }, &record,
+                                       workers + 1);
+        // Long enough for every worker to be back asleep.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        delete scheduler;
+        for (int b = 0; b <= workers; ++b)
+            EXPECT_EQ(record.runs[size_t(b)].load(), 1);
+    }
+}
