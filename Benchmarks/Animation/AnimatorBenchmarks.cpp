@@ -364,6 +364,16 @@ void BM_Animator1000SlotsAgainstGodotPlayer(benchmark::State& state)
 }
 BENCHMARK(BM_Animator1000SlotsAgainstGodotPlayer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The same with every frame kept on the calling thread (the split off).
+void BM_Animator1000SlotsInlineAgainstGodotPlayer(benchmark::State& state)
+{
+    const bool saved = GetAnimatorFramesSplit();
+    SetAnimatorFramesSplit(false);
+    RunAnimator1000Slots(state);
+    SetAnimatorFramesSplit(saved);
+}
+BENCHMARK(BM_Animator1000SlotsInlineAgainstGodotPlayer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // The same with every pass handed to the workers whatever its weight: what the hand-off costs in
 // all threads' CPU against what it takes off the calling thread.
 void BM_Animator1000SlotsOnWorkersAgainstGodotPlayer(benchmark::State& state)

@@ -150,7 +150,7 @@ int64_t s_AnimatorWorkOnWorkersFrom = kAnimatorDefaultWorkOnWorkersFrom;
 bool s_AnimatorFusedPasses = true;
 bool s_AnimatorRootChecksKept = true;
 bool s_AnimatorPackedFrames = true;
-bool s_AnimatorFramesSplit = false;
+bool s_AnimatorFramesSplit = true;
 int s_AnimatorSplitBatchMin = kAnimatorDefaultSplitBatchMin;
 std::atomic<uint64_t> s_AnimatorGroupsOnWorkers{0};
 // The quiet frame's counters of its own: packed frames dropped (also by a batch on a worker), the
