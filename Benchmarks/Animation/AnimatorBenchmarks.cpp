@@ -406,4 +406,25 @@ BENCHMARK(BM_Animator1000SlotsSplitAgainstGodotPlayer)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// The default split with the workers looking range(0) rounds for the next hand-off after their
+// batches before they sleep (500 by default; 0 sends them straight to sleep, and the calling
+// thread then wakes them at every hook).
+void BM_Animator1000SlotsSplitSpinAgainstGodotPlayer(benchmark::State& state)
+{
+    const bool ownScheduler = GetJobScheduler() == nullptr;
+    if (ownScheduler)
+        CreateJobScheduler();
+    GetJobScheduler()->SetSpinAfterBatches(int(state.range(0)));
+    RunAnimator1000Slots(state);
+    GetJobScheduler()->SetSpinAfterBatches(JobScheduler::kJobSpinAfterBatches);
+    if (ownScheduler)
+        DestroyJobScheduler();
+}
+BENCHMARK(BM_Animator1000SlotsSplitSpinAgainstGodotPlayer)
+    ->Arg(0)
+    ->Arg(2000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 } // namespace

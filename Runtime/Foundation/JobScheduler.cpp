@@ -38,6 +38,7 @@ JobScheduler::JobScheduler(int workerCount, int groupCount, int firstProcessor)
     , m_SleepingWorkers(0)
     , m_CurrentGroup(0)
     , m_SpinBeforeSleep(kJobSpinBeforeSleep)
+    , m_SpinAfterBatches(kJobSpinAfterBatches)
 {
     m_TableLockSemaphore.Create();
     m_BatchesDone.Create();
@@ -496,7 +497,19 @@ void* JobScheduler::WorkerLoop(void* userData)
             if (self->AnyUnclaimedJob() && self->FetchNextJob(index, job) != nullptr)
                 self->ExecuteJob(self->m_Groups[index], job);
             else if (slot.posted.load(std::memory_order_acquire) == slot.taken)
-                self->SleepUntilWoken(slot);
+            {
+                bool found = false;
+                const int spins = self->m_SpinAfterBatches.load(std::memory_order_relaxed);
+                for (int spin = 0; spin < spins && !found; ++spin)
+                {
+                    found = self->m_Quit.load(std::memory_order_relaxed) ||
+                            slot.posted.load(std::memory_order_relaxed) != slot.taken || self->AnyUnclaimedJob();
+                    if (!found)
+                        CpuRelax();
+                }
+                if (!found)
+                    self->SleepUntilWoken(slot);
+            }
         }
         else if (self->FetchNextJob(index, job) != nullptr)
         {

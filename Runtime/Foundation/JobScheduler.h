@@ -71,6 +71,9 @@ public:
     static constexpr int kGroupCount = 16;
     // Rounds of the processor's spin-wait hint an idle worker looks for a job before it sleeps.
     static constexpr int kJobSpinBeforeSleep = 100;
+    // A worker's look for the next hand-off after its batches, about ten microseconds: a frame's
+    // split hooks follow each other closer than that, and the submitter then wakes nobody.
+    static constexpr int kJobSpinAfterBatches = 500;
 
     // firstProcessor < 0 gives every worker no processor preference. The workers start with the
     // first submitted job: a process that never hands out work never starts them.
@@ -101,7 +104,8 @@ public:
 
     // Runs function(userData, b) for every b in [0, batchCount) exactly once and returns when all
     // have run: batch 0 on the calling thread, batch b >= 1 on worker (b - 1) % workers, each worker
-    // its batches in order, woken once and sent back to sleep without a spin. The same batch goes
+    // its batches in order, then looking a short while for the next hand-off before it sleeps (so
+    // that a frame's next hook need not wake it). The same batch goes
     // to the same worker every time, so its data stays in that worker's cache. Without workers,
     // from a worker, or while another hand-off runs, every batch runs here in order.
     void RunBatchesOnWorkers(JobBatchFunction function, void* userData, int batchCount);
@@ -116,6 +120,8 @@ public:
     int GetWorkerCount() const { return m_WorkerCount; }
     // For measuring what the look before sleeping is worth; 0 sends an idle worker straight to sleep.
     void SetSpinBeforeSleep(int rounds) { m_SpinBeforeSleep.store(std::max(rounds, 0), std::memory_order_relaxed); }
+    // The same after a worker's batches of a hand-off (0: straight to sleep).
+    void SetSpinAfterBatches(int rounds) { m_SpinAfterBatches.store(std::max(rounds, 0), std::memory_order_relaxed); }
     int GetGroupCount() const { return m_GroupCount; }
 
 private:
@@ -153,6 +159,7 @@ private:
     std::atomic<int32_t> m_SleepingWorkers;
     std::atomic<int32_t> m_CurrentGroup;
     std::atomic<int32_t> m_SpinBeforeSleep;
+    std::atomic<int32_t> m_SpinAfterBatches;
 };
 
 // The process-wide scheduler: one fewer worker than the physical cores this process may run on (at
