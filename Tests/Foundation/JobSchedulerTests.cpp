@@ -504,11 +504,15 @@ TEST(JobScheduler, BatchesRunOnceEachOnTheirNamedWorkers)
         int workers;
         int batches;
     };
-    // More workers than batches, as many, fewer (batches wrap round), none, one batch.
+    // More workers than batches, as many, fewer (batches wrap round), none, one batch; the workers
+    // straight back to sleep after their batches, looking for the next hand-off as by default, and
+    // looking so long that every next hand-off finds them awake.
+    for (const int spin : {0, JobScheduler::kJobSpinAfterBatches, 1000000})
     for (const Case c : {Case{3, 2}, Case{3, 4}, Case{2, 7}, Case{0, 5}, Case{3, 1}})
     {
-        SCOPED_TRACE(testing::Message() << c.workers << " workers, " << c.batches << " batches");
+        SCOPED_TRACE(testing::Message() << c.workers << " workers, " << c.batches << " batches, look " << spin);
         JobScheduler scheduler(c.workers, JobScheduler::kGroupCount, -1);
+        scheduler.SetSpinAfterBatches(spin);
         for (int round = 0; round < 20; ++round)
         {
             BatchRecord record(c.batches);
@@ -616,15 +620,18 @@ TEST(JobScheduler, HandOffFromAWorkerRunsItsBatchesThere)
     EXPECT_EQ(nested.wrongThread.load(), 0);
 }
 
-TEST(JobScheduler, ShutdownWhileWorkersSleepAfterHandOffs)
+TEST(JobScheduler, ShutdownWhileWorkersSleepOrLookAfterHandOffs)
 {
+    for (const bool looking : {false, true})
     for (int workers : {1, 3, 8})
     {
+        SCOPED_TRACE(testing::Message() << workers << " workers, " << (looking ? "looking" : "asleep"));
         auto* scheduler = new JobScheduler(workers, JobScheduler::kGroupCount, -1);
+        scheduler->SetSpinAfterBatches(looking ? 100000000 : 0);
         BatchRecord record(workers + 1);
         scheduler->RunBatchesOnWorkers([](void* d, int32_t b) { ((BatchRecord*)d)->runs[size_t(b)]++; }, &record,
                                        workers + 1);
-        // Long enough for every worker to be back asleep.
+        // Long enough for every worker to be back asleep, or (looking far longer) still looking.
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         delete scheduler;
         for (int b = 0; b <= workers; ++b)
