@@ -496,9 +496,9 @@ bool GetAnimatorRootChecksKept();
 // Whether the manager's frame hooks split a quiet frame's animators over the job workers, a batch
 // of at least `minPerBatch` animators for each named worker and one for the calling thread (off
 // keeps every frame inline, as the comparison tests' other row does). On by default: 1,000 light
-// characters in two batches of 500 cost the calling thread half the frame and all threads what the
-// inline frame costs on four processors (up to 5 % more), and 3-8 % more than inline without a pin,
-// for about 40 % less wall time; below two batches' worth the frame stays inline.
+// characters in two batches of 500 cost the calling thread under half the frame and all threads
+// less than the inline frame, on four processors or without a pin (the worker awake between the
+// hooks), for about half the wall time; below two batches' worth the frame stays inline.
 void SetAnimatorFramesSplit(bool enabled);
 bool GetAnimatorFramesSplit();
 constexpr int kAnimatorDefaultSplitBatchMin = 500;

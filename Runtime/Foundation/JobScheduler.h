@@ -71,7 +71,7 @@ public:
     static constexpr int kGroupCount = 16;
     // Rounds of the processor's spin-wait hint an idle worker looks for a job before it sleeps.
     static constexpr int kJobSpinBeforeSleep = 100;
-    // A worker's look for the next hand-off after its batches, about ten microseconds: a frame's
+    // A worker's look for the next hand-off after its batches, about twelve microseconds: a frame's
     // split hooks follow each other closer than that, and the submitter then wakes nobody.
     static constexpr int kJobSpinAfterBatches = 500;
 
