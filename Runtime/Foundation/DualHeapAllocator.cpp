@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Runtime/Foundation/MemoryManager.h"
+#include "Runtime/Foundation/SystemMalloc.h"
 #include "Runtime/Foundation/Thread.h"
 
 DualHeapAllocator::DualHeapAllocator(const char* name, DynamicHeapAllocator* mainHeap, DynamicHeapAllocator* threadHeap)
@@ -21,11 +22,65 @@ DualHeapAllocator::~DualHeapAllocator()
         queue->~DeferredFreeQueue();
         FreeWithLabel(queue, kMemManager);
     }
+    DestroySlotHeaps();
 }
 
-DynamicHeapAllocator* DualHeapAllocator::CurrentHeap() const
+DynamicHeapAllocator* DualHeapAllocator::CurrentHeap()
 {
-    return AllocatorOnMainThread() ? m_MainHeap : m_ThreadHeap;
+    if (AllocatorOnMainThread())
+        return m_MainHeap;
+    const int slot = t_ThreadHeapSlot;
+    return slot >= 0 ? SlotHeap(slot) : m_ThreadHeap;
+}
+
+DynamicHeapAllocator* DualHeapAllocator::SlotHeap(int slot)
+{
+#if KAVRA_SYSTEM_HEAPS
+    // Every block is the system's own there: a heap per slot would change nothing.
+    (void)slot;
+    return m_ThreadHeap;
+#else
+    if (slot < 0 || slot >= kSlotHeapCount)
+        return m_ThreadHeap;
+    DynamicHeapAllocator* heap = m_SlotHeaps[slot].load(std::memory_order_acquire);
+    if (heap != nullptr)
+        return heap;
+    MutexAutoLock lock(m_SlotHeapMutex);
+    heap = m_SlotHeaps[slot].load(std::memory_order_relaxed);
+    if (heap != nullptr)
+        return heap;
+    // Not from the manager's heaps: this is the manager's own bookkeeping.
+    void* storage = SystemMalloc(sizeof(DynamicHeapAllocator));
+    if (storage == nullptr)
+        return m_ThreadHeap;
+    // Locked: other threads free into it (the main thread, the slot's next reader).
+    heap = new (storage) DynamicHeapAllocator(m_ThreadHeap->GetPoolSize(), m_ThreadHeap->GetSplitSize(), true, m_ThreadHeap->GetName());
+    m_SlotHeaps[slot].store(heap, std::memory_order_release);
+    return heap;
+#endif
+}
+
+DynamicHeapAllocator* DualHeapAllocator::FindSlotHeap(const void* ptr)
+{
+    for (int slot = 0; slot < kSlotHeapCount; ++slot)
+    {
+        DynamicHeapAllocator* heap = m_SlotHeaps[slot].load(std::memory_order_acquire);
+        if (heap != nullptr && heap->Contains(ptr))
+            return heap;
+    }
+    return nullptr;
+}
+
+void DualHeapAllocator::DestroySlotHeaps()
+{
+    for (std::atomic<DynamicHeapAllocator*>& entry : m_SlotHeaps)
+    {
+        if (DynamicHeapAllocator* heap = entry.exchange(nullptr))
+        {
+            heap->~DynamicHeapAllocator();
+            SystemFree(heap);
+        }
+    }
 }
 
 // Takes the queued entries under the lock and frees them after it: every entry is a block of the
@@ -112,24 +167,47 @@ void* DualHeapAllocator::Allocate(size_t size, size_t align)
                 Flush(queue);
         return m_MainHeap->Allocate(size, align);
     }
-    return m_ThreadHeap->Allocate(size, align);
+    return CurrentHeap()->Allocate(size, align);
 }
 
 void DualHeapAllocator::Deallocate(void* ptr)
 {
     if (AllocatorOnMainThread())
     {
-        if (!m_MainHeap->TryDeallocate(ptr))
-            m_ThreadHeap->Deallocate(ptr);
+        if (m_MainHeap->TryDeallocate(ptr) || m_ThreadHeap->TryDeallocate(ptr))
+            return;
+        if (DynamicHeapAllocator* slotHeap = FindSlotHeap(ptr))
+            slotHeap->Deallocate(ptr);
+        else
+            m_ThreadHeap->Deallocate(ptr); // reports the stray block
+        return;
     }
-    else if (m_MainHeap->ContainsWithoutLock(ptr) == 1 || !m_ThreadHeap->TryDeallocate(ptr))
+    // The thread's own slot heap first: a reader's blocks mostly die on the reader.
+    if (DynamicHeapAllocator* own = GetSlotHeap(t_ThreadHeapSlot))
+        if (own->TryDeallocate(ptr))
+            return;
+    if (m_MainHeap->ContainsWithoutLock(ptr) == 1)
+        Enqueue(ptr);
+    else if (m_ThreadHeap->TryDeallocate(ptr))
+        return;
+    else if (DynamicHeapAllocator* slotHeap = FindSlotHeap(ptr))
+        slotHeap->Deallocate(ptr);
+    else
         Enqueue(ptr);
 }
 
 bool DualHeapAllocator::TryDeallocate(void* ptr)
 {
     if (AllocatorOnMainThread())
-        return m_MainHeap->TryDeallocate(ptr) || m_ThreadHeap->TryDeallocate(ptr);
+    {
+        if (m_MainHeap->TryDeallocate(ptr) || m_ThreadHeap->TryDeallocate(ptr))
+            return true;
+        DynamicHeapAllocator* slotHeap = FindSlotHeap(ptr);
+        return slotHeap != nullptr && slotHeap->TryDeallocate(ptr);
+    }
+    if (DynamicHeapAllocator* own = GetSlotHeap(t_ThreadHeapSlot))
+        if (own->TryDeallocate(ptr))
+            return true;
     // The heaps' blocks never overlap, so a block the main heap's pools hold is queued at once.
     if (m_MainHeap->ContainsWithoutLock(ptr) == 1)
     {
@@ -138,6 +216,8 @@ bool DualHeapAllocator::TryDeallocate(void* ptr)
     }
     if (m_ThreadHeap->TryDeallocate(ptr))
         return true;
+    if (DynamicHeapAllocator* slotHeap = FindSlotHeap(ptr))
+        return slotHeap->TryDeallocate(ptr);
     if (!m_MainHeap->Contains(ptr))
         return false;
     Enqueue(ptr);
@@ -150,11 +230,11 @@ void* DualHeapAllocator::Reallocate(void* ptr, size_t size, size_t align)
     if (ptr == nullptr || current->Contains(ptr))
         return current->Reallocate(ptr, size, align);
 
-    DynamicHeapAllocator* other = current == m_MainHeap ? m_ThreadHeap : m_MainHeap;
+    // The block moves to the calling thread's heap.
     void* block = Allocate(size, align);
     if (block == nullptr)
         return nullptr;
-    size_t oldSize = other->GetPtrSize(ptr);
+    size_t oldSize = GetPtrSize(ptr);
     memcpy(block, ptr, oldSize < size ? oldSize : size);
     Deallocate(ptr);
     return block;
@@ -162,18 +242,36 @@ void* DualHeapAllocator::Reallocate(void* ptr, size_t size, size_t align)
 
 bool DualHeapAllocator::Contains(const void* ptr)
 {
-    bool mainThread = AllocatorOnMainThread();
-    if (mainThread)
-        return m_MainHeap->Contains(ptr) || m_ThreadHeap->Contains(ptr);
-    return m_ThreadHeap->Contains(ptr) || m_MainHeap->Contains(ptr);
+    if (AllocatorOnMainThread())
+        return m_MainHeap->Contains(ptr) || m_ThreadHeap->Contains(ptr) || FindSlotHeap(ptr) != nullptr;
+    if (DynamicHeapAllocator* own = GetSlotHeap(t_ThreadHeapSlot))
+        if (own->Contains(ptr))
+            return true;
+    return m_ThreadHeap->Contains(ptr) || m_MainHeap->Contains(ptr) || FindSlotHeap(ptr) != nullptr;
 }
 
 bool DualHeapAllocator::CheckIntegrity()
 {
     bool ok = m_ThreadHeap->CheckIntegrity();
+    for (int slot = 0; slot < kSlotHeapCount; ++slot)
+        if (DynamicHeapAllocator* heap = GetSlotHeap(slot))
+            ok = heap->CheckIntegrity() && ok;
     if (AllocatorOnMainThread())
         ok = m_MainHeap->CheckIntegrity() && ok;
     return ok;
+}
+
+size_t DualHeapAllocator::ReleaseFreePages()
+{
+    if (!AllocatorOnMainThread())
+        return 0;
+    // Blocks kept for reuse are taken in their pools: given back first, their pages go too.
+    m_MainHeap->FlushCache();
+    size_t released = m_MainHeap->ReleaseFreePages() + m_ThreadHeap->ReleaseFreePages();
+    for (int slot = 0; slot < kSlotHeapCount; ++slot)
+        if (DynamicHeapAllocator* heap = GetSlotHeap(slot))
+            released += heap->ReleaseFreePages();
+    return released;
 }
 
 bool DualHeapAllocator::ValidatePointer(void* ptr)
@@ -183,24 +281,40 @@ bool DualHeapAllocator::ValidatePointer(void* ptr)
 
 size_t DualHeapAllocator::GetAllocatedMemorySize() const
 {
-    return m_MainHeap->GetAllocatedMemorySize() + m_ThreadHeap->GetAllocatedMemorySize();
+    size_t total = m_MainHeap->GetAllocatedMemorySize() + m_ThreadHeap->GetAllocatedMemorySize();
+    for (int slot = 0; slot < kSlotHeapCount; ++slot)
+        if (DynamicHeapAllocator* heap = GetSlotHeap(slot))
+            total += heap->GetAllocatedMemorySize();
+    return total;
 }
 
 size_t DualHeapAllocator::GetAllocatedMemorySizeWithOverhead() const
 {
-    return m_MainHeap->GetAllocatedMemorySizeWithOverhead() + m_ThreadHeap->GetAllocatedMemorySizeWithOverhead();
+    size_t total = m_MainHeap->GetAllocatedMemorySizeWithOverhead() + m_ThreadHeap->GetAllocatedMemorySizeWithOverhead();
+    for (int slot = 0; slot < kSlotHeapCount; ++slot)
+        if (DynamicHeapAllocator* heap = GetSlotHeap(slot))
+            total += heap->GetAllocatedMemorySizeWithOverhead();
+    return total;
 }
 
 size_t DualHeapAllocator::GetReservedMemorySize() const
 {
-    return m_MainHeap->GetReservedMemorySize() + m_ThreadHeap->GetReservedMemorySize();
+    size_t total = m_MainHeap->GetReservedMemorySize() + m_ThreadHeap->GetReservedMemorySize();
+    for (int slot = 0; slot < kSlotHeapCount; ++slot)
+        if (DynamicHeapAllocator* heap = GetSlotHeap(slot))
+            total += heap->GetReservedMemorySize();
+    return total;
 }
 
-// Nothing tracks the combined peak on the allocation path; the sum of the two heaps' peaks is
+// Nothing tracks the combined peak on the allocation path; the sum of the heaps' peaks is
 // the closest bound that never reads below what is in use.
 size_t DualHeapAllocator::GetPeakAllocatedMemorySize() const
 {
-    return m_MainHeap->GetPeakAllocatedMemorySize() + m_ThreadHeap->GetPeakAllocatedMemorySize();
+    size_t total = m_MainHeap->GetPeakAllocatedMemorySize() + m_ThreadHeap->GetPeakAllocatedMemorySize();
+    for (int slot = 0; slot < kSlotHeapCount; ++slot)
+        if (DynamicHeapAllocator* heap = GetSlotHeap(slot))
+            total += heap->GetPeakAllocatedMemorySize();
+    return total;
 }
 
 uint32_t DualHeapAllocator::GetPendingFreeCount()

@@ -1,6 +1,6 @@
 #pragma once
-// Two pooled heaps behind one label: an unlocked heap for the main thread and a locked heap for
-// every other thread. Other threads never free into the main heap: they queue the block, and
+// Pooled heaps behind one label: an unlocked heap for the main thread and a locked heap for
+// every other thread, plus a locked heap per slot for threads that set one (ScopedThreadHeapSlot). Other threads never free into the main heap: they queue the block, and
 // the main thread frees the queue at its next allocation from this heap or at the next frame.
 #include <atomic>
 
@@ -24,9 +24,16 @@ struct DeferredFreeQueue
     Mutex mutex;
 };
 
+// The heap slot the calling thread allocates from (-1: the shared thread heap); set through
+// ScopedThreadHeapSlot.
+inline thread_local int t_ThreadHeapSlot = -1;
+
 class DualHeapAllocator final : public Allocator
 {
 public:
+    // Threads working side by side each take a slot, so they never wait on one heap's lock.
+    static constexpr int kSlotHeapCount = 16;
+
     DualHeapAllocator(const char* name, DynamicHeapAllocator* mainHeap, DynamicHeapAllocator* threadHeap);
     ~DualHeapAllocator() override;
 
@@ -56,6 +63,7 @@ public:
     bool Contains(const void* ptr) override;
     bool CheckIntegrity() override;
     bool ValidatePointer(void* ptr) override;
+    // Every heap of the pair keeps the same block header.
     size_t GetPtrSize(const void* ptr) const override { return m_MainHeap->GetPtrSize(ptr); }
     void* GetHeader(const void* ptr) const override { return m_MainHeap->GetHeader(ptr); }
 
@@ -69,17 +77,31 @@ public:
 
     DynamicHeapAllocator* GetMainHeap() const { return m_MainHeap; }
     DynamicHeapAllocator* GetThreadHeap() const { return m_ThreadHeap; }
+    // The slot's heap if a thread has made it, else null.
+    DynamicHeapAllocator* GetSlotHeap(int slot) const
+    {
+        return slot >= 0 && slot < kSlotHeapCount ? m_SlotHeaps[slot].load(std::memory_order_acquire) : nullptr;
+    }
+    // Main thread: the free pages of every heap of the pair and of the slot heaps go back.
+    size_t ReleaseFreePages();
     // Blocks other threads have queued for the main thread.
     uint32_t GetPendingFreeCount();
 
 private:
-    DynamicHeapAllocator* CurrentHeap() const;
+    DynamicHeapAllocator* CurrentHeap();
     void Enqueue(void* ptr);
     void Flush(DeferredFreeQueue* queue);
     void ReleaseArrays(DeferredFreeQueue* queue);
+    // The calling thread's slot heap, made on first use; the shared thread heap when it cannot be.
+    DynamicHeapAllocator* SlotHeap(int slot);
+    // The slot heap that holds ptr, or null.
+    DynamicHeapAllocator* FindSlotHeap(const void* ptr);
+    void DestroySlotHeaps();
 
     DynamicHeapAllocator* m_MainHeap;
     DynamicHeapAllocator* m_ThreadHeap;
+    std::atomic<DynamicHeapAllocator*> m_SlotHeaps[kSlotHeapCount] = {};
+    Mutex m_SlotHeapMutex; // serializes the slot heaps' creation
     std::atomic<DeferredFreeQueue*> m_Queue{nullptr};
     std::atomic<int> m_Pending{0}; // 1 while queued entries wait; set and cleared under the queue's lock
 };

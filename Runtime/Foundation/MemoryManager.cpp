@@ -500,11 +500,7 @@ size_t MemoryManager::ReleaseFreePages()
         return 0;
     size_t released = 0;
     for (int i = 0; i < m_NumAllocators; ++i)
-    {
-        // Blocks kept for reuse are taken in their pools: given back first, their pages go too.
-        m_MainHeaps[i]->FlushCache();
-        released += m_MainHeaps[i]->ReleaseFreePages() + m_ThreadHeaps[i]->ReleaseFreePages();
-    }
+        released += m_DualHeaps[i]->ReleaseFreePages();
     malloc_trim(0);
     return released;
 }
@@ -530,6 +526,22 @@ size_t MemoryManager::GetProfilerAllocatedMemory()
 {
     Allocator* allocator = GetAllocator(kMemProfiler);
     return allocator ? allocator->GetAllocatedMemorySize() : 0;
+}
+
+ScopedThreadHeapSlot::ScopedThreadHeapSlot(int slot)
+    : m_Previous(t_ThreadHeapSlot)
+{
+    if (slot < 0 || slot >= kMaxThreadHeapSlots)
+    {
+        LogMessage("Thread heap slot out of range", 0, __FILE__, __LINE__, LogMode::Error, 0, 0);
+        return;
+    }
+    t_ThreadHeapSlot = slot;
+}
+
+ScopedThreadHeapSlot::~ScopedThreadHeapSlot()
+{
+    t_ThreadHeapSlot = m_Previous;
 }
 
 // Free functions: everything goes through the one manager.

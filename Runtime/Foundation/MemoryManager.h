@@ -16,6 +16,26 @@ enum AllocateOptions : int
     kAllocateOptionReturnNullIfOutOfMemory = 1, // the caller accepts null: no out-of-memory report
 };
 
+// Heap slots for threads allocating side by side (a file read in ranges on several threads).
+constexpr int kMaxThreadHeapSlots = 16;
+static_assert(kMaxThreadHeapSlots == DualHeapAllocator::kSlotHeapCount, "one slot heap per slot");
+
+// While alive on a thread other than the main thread, that thread's allocations from every dual
+// heap come from the dual heap's own heap for the slot (made on first use), so threads with
+// different slots never share a heap lock; their blocks may be freed from any thread. Nests: the
+// destructor restores the slot before it. On the main thread it changes nothing.
+class ScopedThreadHeapSlot
+{
+public:
+    explicit ScopedThreadHeapSlot(int slot);
+    ~ScopedThreadHeapSlot();
+    ScopedThreadHeapSlot(const ScopedThreadHeapSlot&) = delete;
+    ScopedThreadHeapSlot& operator=(const ScopedThreadHeapSlot&) = delete;
+
+private:
+    int m_Previous;
+};
+
 inline void* MallocWithLabel(size_t size, size_t align, MemoryLabel label, int options, const char* file, int line);
 void* CallocWithLabel(size_t count, size_t size, size_t align, MemoryLabel label, int options, const char* file, int line);
 void* ReallocWithLabel(void* ptr, size_t size, size_t align, MemoryLabel label, int options, const char* file, int line);

@@ -1,0 +1,335 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Foundation/DualHeapAllocator.h"
+#include "Runtime/Foundation/MemoryManager.h"
+#include "Support/LogCapture.h"
+
+// Named: the test sources are compiled in batches, sharing one translation unit.
+namespace ThreadHeapSlotTests
+{
+constexpr size_t kMB = 1024 * 1024;
+
+struct SlotTestDualHeap
+{
+    DynamicHeapAllocator main{kMB, 0, false, "TEST_MAIN"};
+    DynamicHeapAllocator thread{kMB, 0, true, "TEST_THREAD"};
+    DualHeapAllocator dual{"TEST_DUAL", &main, &thread};
+    ~SlotTestDualHeap() { dual.ThreadCleanup(); }
+};
+
+// Runs work on a thread of its own, inside a slot scope unless slot is negative.
+void OnThread(int slot, const std::function<void()>& work)
+{
+    std::thread([&] {
+        if (slot < 0)
+        {
+            work();
+            return;
+        }
+        ScopedThreadHeapSlot scope(slot);
+        work();
+    }).join();
+}
+
+constexpr int kMainThread = -2;
+constexpr int kPlainThread = -1;
+
+// The pooled heaps only: with system heaps every block is the system's and the slot heaps are not made.
+#if KAVRA_SYSTEM_HEAPS
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
+}
+using namespace ThreadHeapSlotTests;
+
+TEST(ThreadHeapSlot, ThreadsWithASlotAllocateFromTheirOwnHeap)
+{
+    SlotTestDualHeap h;
+    void* blocks[3] = {};
+    OnThread(3, [&] { blocks[0] = h.dual.Allocate(100, 16); });
+    OnThread(5, [&] { blocks[1] = h.dual.Allocate(200, 16); });
+    OnThread(kPlainThread, [&] { blocks[2] = h.dual.Allocate(300, 16); });
+    if (kPooled)
+    {
+        ASSERT_NE(h.dual.GetSlotHeap(3), nullptr);
+        ASSERT_NE(h.dual.GetSlotHeap(5), nullptr);
+        EXPECT_EQ(h.dual.GetSlotHeap(4), nullptr); // made on first use only
+        EXPECT_TRUE(h.dual.GetSlotHeap(3)->Contains(blocks[0]));
+        EXPECT_TRUE(h.dual.GetSlotHeap(5)->Contains(blocks[1]));
+        EXPECT_FALSE(h.thread.Contains(blocks[0]));
+        EXPECT_TRUE(h.dual.GetSlotHeap(3)->UsesLocking());
+        EXPECT_EQ(h.dual.GetSlotHeap(3)->GetPoolSize(), h.thread.GetPoolSize());
+        EXPECT_EQ(h.dual.GetSlotHeap(3)->GetSplitSize(), h.thread.GetSplitSize());
+    }
+    EXPECT_TRUE(h.thread.Contains(blocks[2]));
+    for (void* p : blocks)
+    {
+        EXPECT_TRUE(h.dual.Contains(p));
+        EXPECT_FALSE(h.main.Contains(p));
+    }
+    EXPECT_EQ(h.dual.GetPtrSize(blocks[1]), 200u);
+    EXPECT_EQ(h.dual.GetAllocatedMemorySize(), 600u);
+    EXPECT_GE(h.dual.GetPeakAllocatedMemorySize(), 600u);
+    for (void* p : blocks)
+        h.dual.Deallocate(p);
+    EXPECT_EQ(h.dual.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(h.dual.GetPendingFreeCount(), 0u);
+    EXPECT_TRUE(h.dual.CheckIntegrity());
+}
+
+// A block made in slot 3 goes straight back to slot 3's heap from wherever it is freed.
+TEST(ThreadHeapSlot, BlocksOfASlotAreFreedFromAnyThread)
+{
+    struct Case
+    {
+        const char* name;
+        int freeingSlot;
+        bool tryDeallocate;
+    };
+    const Case cases[] = {
+        {"main thread", kMainThread, false},
+        {"main thread, try", kMainThread, true},
+        {"slot 3 again", 3, false},
+        {"slot 5", 5, false},
+        {"slot 5, try", 5, true},
+        {"plain thread", kPlainThread, false},
+        {"plain thread, try", kPlainThread, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SlotTestDualHeap h;
+        void* keep = nullptr;
+        void* p = nullptr;
+        OnThread(3, [&] {
+            keep = h.dual.Allocate(40, 16);
+            p = h.dual.Allocate(1000, 16);
+        });
+        bool freed = true;
+        auto release = [&] {
+            if (c.tryDeallocate)
+                freed = h.dual.TryDeallocate(p);
+            else
+                h.dual.Deallocate(p);
+        };
+        if (c.freeingSlot == kMainThread)
+            release();
+        else
+            OnThread(c.freeingSlot, release);
+        EXPECT_TRUE(freed);
+        EXPECT_EQ(h.dual.GetPendingFreeCount(), 0u);
+        EXPECT_EQ(h.dual.GetAllocatedMemorySize(), 40u);
+        EXPECT_EQ(h.thread.GetAllocatedMemorySize(), kPooled ? 0u : 40u);
+        EXPECT_TRUE(h.dual.CheckIntegrity());
+        h.dual.Deallocate(keep);
+    }
+}
+
+// Main-heap and shared-thread-heap blocks freed from a slot thread take today's routes.
+TEST(ThreadHeapSlot, OtherHeapsBlocksFreedFromASlotThread)
+{
+    SlotTestDualHeap h;
+    void* keep = h.dual.Allocate(16, 16);
+    void* m = h.dual.Allocate(100, 16);
+    void* t = nullptr;
+    OnThread(kPlainThread, [&] { t = h.dual.Allocate(200, 16); });
+    OnThread(2, [&] {
+        h.dual.Deallocate(m);
+        h.dual.Deallocate(t);
+    });
+    EXPECT_EQ(h.dual.GetPendingFreeCount(), 1u); // the main heap's block waits for the main thread
+    EXPECT_EQ(h.thread.GetAllocatedMemorySize(), 128 * sizeof(void*)); // only the queue's entries
+    h.dual.FrameMaintenance(false);
+    EXPECT_EQ(h.dual.GetPendingFreeCount(), 0u);
+    EXPECT_EQ(h.main.GetAllocatedMemorySize(), 16u);
+    h.dual.Deallocate(keep);
+}
+
+TEST(ThreadHeapSlot, ScopesNestAndTheMainThreadIgnoresThem)
+{
+    SlotTestDualHeap h;
+    std::thread([&] {
+        void* outer = nullptr;
+        void* inner = nullptr;
+        void* back = nullptr;
+        void* after = nullptr;
+        {
+            ScopedThreadHeapSlot a(2);
+            outer = h.dual.Allocate(32, 16);
+            {
+                ScopedThreadHeapSlot b(7);
+                inner = h.dual.Allocate(32, 16);
+            }
+            back = h.dual.Allocate(32, 16);
+        }
+        after = h.dual.Allocate(32, 16);
+        if (kPooled)
+        {
+            EXPECT_TRUE(h.dual.GetSlotHeap(2)->Contains(outer));
+            EXPECT_TRUE(h.dual.GetSlotHeap(7)->Contains(inner));
+            EXPECT_TRUE(h.dual.GetSlotHeap(2)->Contains(back));
+        }
+        EXPECT_TRUE(h.thread.Contains(after));
+        for (void* p : {outer, inner, back, after})
+            h.dual.Deallocate(p);
+    }).join();
+
+    ScopedThreadHeapSlot onMain(4);
+    void* m = h.dual.Allocate(64, 16);
+    EXPECT_TRUE(h.main.Contains(m));
+    EXPECT_EQ(h.dual.GetSlotHeap(4), nullptr);
+    h.dual.Deallocate(m);
+    EXPECT_EQ(h.dual.GetAllocatedMemorySize(), 0u);
+}
+
+TEST(ThreadHeapSlot, ASlotOutOfRangeIsReportedAndLeavesTheThreadAsItWas)
+{
+    SlotTestDualHeap h;
+    for (int slot : {-1, kMaxThreadHeapSlots, 1000})
+    {
+        SCOPED_TRACE(slot);
+        LogCapture log(LogCapture::kQuietConsole);
+        void* p = nullptr;
+        std::thread([&] {
+            ScopedThreadHeapSlot scope(slot);
+            p = h.dual.Allocate(48, 16);
+        }).join();
+        EXPECT_TRUE(h.thread.Contains(p));
+        ASSERT_EQ(log.Entries().size(), 1u);
+        EXPECT_EQ(log.Entries()[0].text, "Thread heap slot out of range");
+        h.dual.Deallocate(p);
+    }
+}
+
+// A block changes heap when reallocated by a thread of another heap, its contents kept.
+TEST(ThreadHeapSlot, ReallocationMovesBlocksBetweenHeaps)
+{
+    struct Case
+    {
+        const char* name;
+        int makingSlot;
+        int reallocatingSlot;
+    };
+    const Case cases[] = {
+        {"slot 3 to the main thread", 3, kMainThread},
+        {"slot 3 to slot 4", 3, 4},
+        {"slot 3 within slot 3", 3, 3},
+        {"slot 3 to a plain thread", 3, kPlainThread},
+        {"the main thread to slot 4", kMainThread, 4},
+        {"a plain thread to slot 4", kPlainThread, 4},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SlotTestDualHeap h;
+        void* keep = h.dual.Allocate(16, 16);
+        void* p = nullptr;
+        auto make = [&] {
+            p = h.dual.Allocate(64, 16);
+            memset(p, 0x5a, 64);
+        };
+        void* q = nullptr;
+        auto grow = [&] { q = h.dual.Reallocate(p, 5000, 16); };
+        auto onSlot = [&](int slot, const std::function<void()>& work) {
+            if (slot == kMainThread)
+                work();
+            else
+                OnThread(slot, work);
+        };
+        onSlot(c.makingSlot, make);
+        onSlot(c.reallocatingSlot, grow);
+        ASSERT_NE(q, nullptr);
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ(static_cast<unsigned char*>(q)[i], 0x5a);
+        EXPECT_EQ(h.dual.GetPtrSize(q), 5000u);
+        DynamicHeapAllocator* expected = c.reallocatingSlot == kMainThread ? &h.main
+            : c.reallocatingSlot == kPlainThread || !kPooled ? &h.thread
+            : h.dual.GetSlotHeap(c.reallocatingSlot);
+        ASSERT_NE(expected, nullptr);
+        EXPECT_TRUE(expected->Contains(q));
+        // A main-heap block freed on a worker waits for this; the queue's arrays go too.
+        h.dual.FrameMaintenance(true);
+        EXPECT_EQ(h.dual.GetAllocatedMemorySize(), 16u + 5000u); // the old block is gone from its heap
+        EXPECT_EQ(expected->GetAllocatedMemorySize(), expected == &h.main ? 16u + 5000u : 5000u);
+        onSlot(c.reallocatingSlot, [&] { h.dual.Deallocate(q); });
+        h.dual.FrameMaintenance(true);
+        EXPECT_EQ(h.dual.GetPendingFreeCount(), 0u);
+        h.dual.Deallocate(keep);
+        EXPECT_EQ(h.dual.GetAllocatedMemorySize(), 0u);
+    }
+}
+
+TEST(ThreadHeapSlot, SlotHeapsCountInTheSizesAndGiveTheirFreePagesBack)
+{
+    SlotTestDualHeap h;
+    std::vector<void*> blocks;
+    OnThread(6, [&] {
+        for (int i = 0; i < 64; ++i)
+            blocks.push_back(h.dual.Allocate(8192, 16));
+    });
+    EXPECT_EQ(h.dual.GetAllocatedMemorySize(), 64u * 8192u);
+    EXPECT_GE(h.dual.GetAllocatedMemorySizeWithOverhead(), 64u * 8192u);
+    EXPECT_GE(h.dual.GetReservedMemorySize(), 64u * 8192u);
+    EXPECT_GE(h.dual.GetPeakAllocatedMemorySize(), 64u * 8192u);
+    // Every other block freed leaves whole free pages between the ones that stay.
+    for (size_t i = 0; i < blocks.size(); i += 2)
+        h.dual.Deallocate(blocks[i]);
+    size_t released = h.dual.ReleaseFreePages();
+    if (kPooled)
+        EXPECT_GE(released, 32u * 4096u);
+    for (size_t i = 1; i < blocks.size(); i += 2)
+        EXPECT_EQ(static_cast<char*>(blocks[i])[0], static_cast<char*>(blocks[i])[0]);
+    EXPECT_TRUE(h.dual.CheckIntegrity());
+    for (size_t i = 1; i < blocks.size(); i += 2)
+        h.dual.Deallocate(blocks[i]);
+    EXPECT_EQ(h.dual.GetAllocatedMemorySize(), 0u);
+}
+
+// The dual heap's end takes its slot heaps and their live blocks with it.
+TEST(ThreadHeapSlot, DestroyingTheDualHeapDestroysLiveSlotHeaps)
+{
+    auto h = std::make_unique<SlotTestDualHeap>();
+    void* live = nullptr;
+    OnThread(9, [&] { live = h->dual.Allocate(700, 16); });
+    EXPECT_TRUE(h->dual.Contains(live));
+    if (!kPooled)
+        h->dual.Deallocate(live); // the system heaps have no pools to take them
+    h.reset();
+}
+
+// The manager's own heaps, through the labelled entry points.
+TEST(ThreadHeapSlot, TheManagersHeapsServeSlotsForEveryDualHeapLabel)
+{
+    MemoryManager& m = GetMemoryManager();
+    const MemoryLabel labels[] = {kMemDefault, kMemTexture, kMemSerialization, kMemTypeTree, kMemProfiler};
+    for (MemoryLabel label : labels)
+    {
+        SCOPED_TRACE(MemoryManager::GetMemoryLabelName(label));
+        DualHeapAllocator* dual = static_cast<DualHeapAllocator*>(m.GetAllocator(label));
+        size_t allocatedBefore = m.GetTotalAllocatedMemory();
+        void* p = nullptr;
+        OnThread(11, [&] { p = KAVRA_MALLOC(label, 3000); });
+        ASSERT_NE(p, nullptr);
+        if (kPooled)
+        {
+            ASSERT_NE(dual->GetSlotHeap(11), nullptr);
+            EXPECT_TRUE(dual->GetSlotHeap(11)->Contains(p));
+        }
+        EXPECT_EQ(m.FindOwner(p), dual);
+        EXPECT_GE(m.GetTotalAllocatedMemory(), allocatedBefore + 3000);
+        EXPECT_GE(m.GetTotalReservedMemory(), m.GetTotalAllocatedMemory());
+        EXPECT_TRUE(m.CheckIntegrity(label));
+        m.ReleaseFreePages();
+        EXPECT_EQ(m.FindOwner(p), dual);
+        size_t slotBefore = kPooled ? dual->GetSlotHeap(11)->GetAllocatedMemorySize() : 0;
+        KAVRA_FREE(label, p); // the main thread frees it straight into the slot heap
+        if (kPooled)
+            EXPECT_EQ(dual->GetSlotHeap(11)->GetAllocatedMemorySize(), slotBefore - 3000);
+    }
+}
