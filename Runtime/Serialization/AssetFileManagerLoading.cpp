@@ -266,10 +266,6 @@ bool AssetFileManager::IsClassReadInRanges(int32_t classID)
     return classID == ClassID_GameObject || classID == ClassID_Transform;
 }
 
-// TEMP-HEAPSLOT
-constexpr int kMaxThreadHeapSlots = 16;
-struct ScopedThreadHeapSlot { explicit ScopedThreadHeapSlot(int) {} };
-
 namespace
 {
 // The reading threads' heap slots: each thread that reads ranges takes the next one once.
