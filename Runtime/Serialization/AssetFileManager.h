@@ -7,8 +7,10 @@
 // thread integrates them.
 //
 // Locks, always in this order: the main mutex (held for every read, so a file's data source is
-// used by one thread at a time), then the integration mutex or the explicit-stream mutex, then the
-// object-creation lock. Object::PostLoad never runs under the integration mutex.
+// used by one thread at a time; a file read in ranges gives each range a source of its own while
+// the loading thread holds the mutex and waits for them), then the integration mutex or the
+// explicit-stream mutex, then the object-creation lock. Object::PostLoad never runs under the
+// integration mutex.
 //
 // A main-thread read registers its object before reading the data, as references back to it must
 // resolve during the read; other threads that find the object by ID wait (on the main mutex) until
@@ -149,7 +151,8 @@ public:
 
     // --- Loading on a loading thread ---
     // A file of at least minimumObjects objects to read is read in ranges of objectsPerRange on the
-    // job workers beside the loading thread. A range reads only objects of the classes
+    // job workers beside the loading thread, each range through its own opening of the file's data
+    // source (a file whose source cannot be opened again is read serially). A range reads only objects of the classes
     // IsClassReadInRanges names; at any other, at anything that would need the main mutex, create a
     // remapper pair or write the file's types, and at any message or console output on its
     // thread, that object and the rest of its range are left to the serial read, which then reads

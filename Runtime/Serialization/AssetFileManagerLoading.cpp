@@ -350,7 +350,7 @@ struct AssetFileManager::FileRanges
             const int32_t id = instanceIDs[k];
             if (id == 0 || (!loading.empty() && loading.count(id) != 0))
                 continue;
-            // A missing entry still gets its (empty) pending entry: the serial read's.
+            // A missing or destroyed entry is the serial read's: it gives it an empty pending entry.
             const ObjectInfo* info = file->FindObjectInfo(fileIDs[k]);
             if (info == nullptr || info->isDestroyed != 0 || !IsClassReadInRanges(info->classID))
                 break;
