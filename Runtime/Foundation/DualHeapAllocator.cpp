@@ -11,6 +11,8 @@ DualHeapAllocator::DualHeapAllocator(const char* name, DynamicHeapAllocator* mai
     , m_MainHeap(mainHeap)
     , m_ThreadHeap(threadHeap)
 {
+    mainHeap->SetOwner(this);
+    threadHeap->SetOwner(this);
 }
 
 DualHeapAllocator::~DualHeapAllocator()
@@ -55,13 +57,38 @@ DynamicHeapAllocator* DualHeapAllocator::SlotHeap(int slot)
         return m_ThreadHeap;
     // Locked: other threads free into it (the main thread, the slot's next reader).
     heap = new (storage) DynamicHeapAllocator(m_ThreadHeap->GetPoolSize(), m_ThreadHeap->GetSplitSize(), true, m_ThreadHeap->GetName());
+    heap->SetOwner(this);
     m_SlotHeaps[slot].store(heap, std::memory_order_release);
     return heap;
 #endif
 }
 
+DynamicHeapAllocator* DualHeapAllocator::TabledHeap(const void* ptr, bool& known) const
+{
+    DynamicHeapAllocator* heap = DynamicHeapAllocator::FindPoolOwner(ptr);
+    known = heap != nullptr;
+    return heap != nullptr && heap->GetOwner() == this ? heap : nullptr;
+}
+
+// A block whose heap is known: the main heap's blocks wait for the main thread when freed elsewhere.
+void DualHeapAllocator::FreeInHeap(DynamicHeapAllocator* heap, void* ptr)
+{
+    if (heap != m_MainHeap)
+        heap->Deallocate(ptr);
+    else if (AllocatorOnMainThread())
+        m_MainHeap->Deallocate(ptr);
+    else
+        Enqueue(ptr);
+}
+
 DynamicHeapAllocator* DualHeapAllocator::FindSlotHeap(const void* ptr)
 {
+    bool known;
+    if (DynamicHeapAllocator* heap = TabledHeap(ptr, known))
+        return heap != m_MainHeap && heap != m_ThreadHeap ? heap : nullptr;
+    if (known)
+        return nullptr;
+    // Large blocks and pools the table does not hold.
     for (int slot = 0; slot < kSlotHeapCount; ++slot)
     {
         DynamicHeapAllocator* heap = m_SlotHeaps[slot].load(std::memory_order_acquire);
@@ -172,6 +199,12 @@ void* DualHeapAllocator::Allocate(size_t size, size_t align)
 
 void DualHeapAllocator::Deallocate(void* ptr)
 {
+    bool known;
+    if (DynamicHeapAllocator* heap = TabledHeap(ptr, known))
+    {
+        FreeInHeap(heap, ptr);
+        return;
+    }
     if (AllocatorOnMainThread())
     {
         if (m_MainHeap->TryDeallocate(ptr) || m_ThreadHeap->TryDeallocate(ptr))
@@ -198,6 +231,14 @@ void DualHeapAllocator::Deallocate(void* ptr)
 
 bool DualHeapAllocator::TryDeallocate(void* ptr)
 {
+    bool known;
+    if (DynamicHeapAllocator* heap = TabledHeap(ptr, known))
+    {
+        FreeInHeap(heap, ptr);
+        return true;
+    }
+    if (known)
+        return false; // another allocator's pool holds it
     if (AllocatorOnMainThread())
     {
         if (m_MainHeap->TryDeallocate(ptr) || m_ThreadHeap->TryDeallocate(ptr))
@@ -227,7 +268,11 @@ bool DualHeapAllocator::TryDeallocate(void* ptr)
 void* DualHeapAllocator::Reallocate(void* ptr, size_t size, size_t align)
 {
     DynamicHeapAllocator* current = CurrentHeap();
-    if (ptr == nullptr || current->Contains(ptr))
+    if (ptr == nullptr)
+        return current->Reallocate(ptr, size, align);
+    bool known;
+    DynamicHeapAllocator* owner = TabledHeap(ptr, known);
+    if (owner == current || (!known && current->Contains(ptr)))
         return current->Reallocate(ptr, size, align);
 
     // The block moves to the calling thread's heap.
@@ -242,6 +287,11 @@ void* DualHeapAllocator::Reallocate(void* ptr, size_t size, size_t align)
 
 bool DualHeapAllocator::Contains(const void* ptr)
 {
+    bool known;
+    if (TabledHeap(ptr, known) != nullptr)
+        return true;
+    if (known)
+        return false;
     if (AllocatorOnMainThread())
         return m_MainHeap->Contains(ptr) || m_ThreadHeap->Contains(ptr) || FindSlotHeap(ptr) != nullptr;
     if (DynamicHeapAllocator* own = GetSlotHeap(t_ThreadHeapSlot))

@@ -94,6 +94,11 @@ private:
     void ReleaseArrays(DeferredFreeQueue* queue);
     // The calling thread's slot heap, made on first use; the shared thread heap when it cannot be.
     DynamicHeapAllocator* SlotHeap(int slot);
+    // The heap of this allocator whose pool holds ptr, in one look-up from any thread. known: some
+    // heap's pool holds it (if not ours, the block is another allocator's). Null and not known: a
+    // large block or a pool the table lacks, for which the heaps are asked in turn.
+    DynamicHeapAllocator* TabledHeap(const void* ptr, bool& known) const;
+    void FreeInHeap(DynamicHeapAllocator* heap, void* ptr);
     // The slot heap that holds ptr, or null.
     DynamicHeapAllocator* FindSlotHeap(const void* ptr);
     void DestroySlotHeaps();

@@ -1,6 +1,7 @@
 #include "Runtime/Foundation/DynamicHeapAllocator.h"
 
 #include <algorithm>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -36,6 +37,60 @@ int FloorLog2(size_t v)
 {
     return 63 - __builtin_clzll((unsigned long long)v);
 }
+
+// Constant-initialized: the first pool may be made before any constructor has run.
+pthread_mutex_t s_PoolRangeTableMutex = PTHREAD_MUTEX_INITIALIZER;
+}
+
+bool PoolRangeTable::Add(const void* begin, size_t size, void* pool)
+{
+    const uintptr_t first = (uintptr_t)begin;
+    const uintptr_t end = first + size;
+    if (size < kGranule || end < first || (end - 1) >> kAddressBits || ((uintptr_t)pool >> kAddressBits) != 0)
+        return false;
+    pthread_mutex_lock(&s_PoolRangeTableMutex);
+    // Every leaf the range needs first, so a failure leaves nothing half registered. Leaves are
+    // never given back: readers may hold them at any time.
+    for (uintptr_t leaf = first >> kLeafShift; leaf <= (end - 1) >> kLeafShift; ++leaf)
+    {
+        if (s_Leaves[leaf].load(std::memory_order_relaxed) != nullptr)
+            continue;
+        void* memory = mmap(nullptr, sizeof(Entry) * kLeafEntries, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (memory == MAP_FAILED)
+        {
+            pthread_mutex_unlock(&s_PoolRangeTableMutex);
+            return false;
+        }
+        s_Leaves[leaf].store(static_cast<Entry*>(memory), std::memory_order_release);
+    }
+    Store(begin, size, pool, true);
+    pthread_mutex_unlock(&s_PoolRangeTableMutex);
+    return true;
+}
+
+void PoolRangeTable::Remove(const void* begin, size_t size, void* pool)
+{
+    pthread_mutex_lock(&s_PoolRangeTableMutex);
+    Store(begin, size, pool, false);
+    pthread_mutex_unlock(&s_PoolRangeTableMutex);
+}
+
+void PoolRangeTable::Store(const void* begin, size_t size, void* pool, bool add)
+{
+    const uintptr_t first = (uintptr_t)begin;
+    const uintptr_t end = first + size;
+    for (uintptr_t granule = first >> kGranuleShift; granule <= (end - 1) >> kGranuleShift; ++granule)
+    {
+        Entry& entry = s_Leaves[granule >> (kLeafShift - kGranuleShift)].load(std::memory_order_relaxed)[granule & (kLeafEntries - 1)];
+        const uintptr_t start = granule << kGranuleShift;
+        if (first <= start)
+        {
+            const uint64_t reach = std::min<uintptr_t>(end - start, kGranule);
+            entry.low.store(add ? (uint64_t)(uintptr_t)pool | reach << kAddressBits : 0, std::memory_order_release);
+        }
+        else
+            entry.high.store(add ? (uint64_t)(uintptr_t)pool | (uint64_t)(first - start) << kAddressBits : 0, std::memory_order_release);
+    }
 }
 
 DynamicHeapAllocator::DynamicHeapAllocator(size_t poolSize, size_t splitSize, bool useLocking, const char* name)
@@ -94,6 +149,8 @@ DynamicHeapAllocator::HeapPool* DynamicHeapAllocator::CreatePool(HeapPool*& list
         return nullptr;
     }
     pool->populated = populated;
+    pool->heap = this;
+    pool->large = &list == &m_LargePools;
     pool->prev = nullptr;
     pool->tlsf = tlsf;
     pool->memory = static_cast<char*>(memory);
@@ -102,7 +159,11 @@ DynamicHeapAllocator::HeapPool* DynamicHeapAllocator::CreatePool(HeapPool*& list
     pool->cachedCount = 0;
     Add(m_TotalReservedBytes, amount);
 
+    // In the table before any of its blocks is handed out.
+    pool->tabled = PoolRangeTable::Add(pool->memory, pool->size, pool);
     MutexAutoLock lock(m_Mutex);
+    if (!pool->tabled)
+        ++m_UntabledPools;
     PublishPoolRange(pool);
     pool->next = list;
     if (list)
@@ -128,7 +189,12 @@ void DynamicHeapAllocator::DestroyPool(HeapPool*& list, HeapPool* pool)
     {
         MutexAutoLock lock(m_Mutex);
         WithdrawPoolRange(pool);
+        if (!pool->tabled)
+            --m_UntabledPools;
     }
+    // Out of the table before its memory can be anyone else's.
+    if (pool->tabled)
+        PoolRangeTable::Remove(pool->memory, pool->size, pool);
     UnlinkPool(list, pool);
     Sub(m_TotalReservedBytes, pool->size);
     tlsf_destroy(pool->tlsf);
@@ -156,6 +222,15 @@ void DynamicHeapAllocator::MoveToFront(HeapPool*& list, HeapPool* pool)
 // A block's user pointer and its start lie in the same pool.
 DynamicHeapAllocator::HeapPool* DynamicHeapAllocator::FindPool(const void* address, HeapPool**& list)
 {
+    if (HeapPool* pool = static_cast<HeapPool*>(PoolRangeTable::Find(address)))
+    {
+        if (pool->heap != this)
+            return nullptr;
+        list = ListOf(pool);
+        return pool;
+    }
+    if (m_UntabledPools == 0)
+        return nullptr;
     if (HeapPool* pool = PoolContaining(m_SmallPools, address))
     {
         list = &m_SmallPools;
@@ -406,6 +481,9 @@ void DynamicHeapAllocator::WithdrawPoolRange(HeapPool* pool)
 
 int DynamicHeapAllocator::ContainsWithoutLock(const void* ptr) const
 {
+    // A pool in the table answers for certain: pools and large blocks never overlap.
+    if (const HeapPool* pool = static_cast<const HeapPool*>(PoolRangeTable::Find(ptr)))
+        return pool->heap == this ? 1 : 0;
     uintptr_t p = (uintptr_t)ptr;
     for (int attempt = 0; attempt < 4; ++attempt)
     {
@@ -493,6 +571,16 @@ bool DynamicHeapAllocator::TryDeallocate(void* ptr)
         return false;
     bool shared = m_UseLocking || !AllocatorOnMainThread();
     // A block of another heap is turned away without the lock.
+    HeapPool* tabled = static_cast<HeapPool*>(PoolRangeTable::Find(ptr));
+    if (tabled != nullptr)
+    {
+        if (tabled->heap != this)
+            return false;
+        // Its pool stays while the block lives: no search under the lock.
+        OptionalLock lock(m_Mutex, shared);
+        FreeInPool(ListOf(tabled), tabled, ptr);
+        return true;
+    }
     if (shared && ContainsWithoutLock(ptr) == 0)
         return false;
     OptionalLock lock(m_Mutex, shared);
@@ -564,6 +652,8 @@ bool DynamicHeapAllocator::Contains(const void* ptr)
 #if KAVRA_SYSTEM_HEAPS
     return m_System.Contains(ptr);
 #else
+    if (const HeapPool* pool = static_cast<const HeapPool*>(PoolRangeTable::Find(ptr)))
+        return pool->heap == this;
     bool shared = m_UseLocking || !AllocatorOnMainThread();
     if (shared)
     {

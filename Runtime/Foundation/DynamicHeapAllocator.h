@@ -9,6 +9,57 @@
 #include "Runtime/Foundation/SystemHeapAllocator.h"
 #endif
 
+// Every heap's pools by address, for a look-up from any thread without a lock: the address space
+// is cut in 64 KB granules, and each granule names the pool that covers its start and the one that
+// starts inside it (pools of at least a granule never share a granule otherwise). Writers (a pool
+// made or given back) hold one lock; a block's pool is in the table before the block is handed out
+// and leaves it after its last block is freed, so a look-up of a live block always sees its pool.
+class PoolRangeTable
+{
+public:
+    static constexpr int kGranuleShift = 16;
+    static constexpr uintptr_t kGranule = uintptr_t(1) << kGranuleShift;
+    static constexpr int kAddressBits = 47; // user space; a word keeps the pool and an offset
+    static constexpr int kLeafShift = 32;
+    static constexpr int kLeafCount = 1 << (kAddressBits - kLeafShift);
+    static constexpr int kLeafEntries = 1 << (kLeafShift - kGranuleShift);
+
+    // The pool registered for the range holding p, or null.
+    static void* Find(const void* p)
+    {
+        const uintptr_t a = (uintptr_t)p;
+        if (a >> kAddressBits)
+            return nullptr;
+        const Entry* leaf = s_Leaves[a >> kLeafShift].load(std::memory_order_acquire);
+        if (leaf == nullptr)
+            return nullptr;
+        const Entry& entry = leaf[(a >> kGranuleShift) & (kLeafEntries - 1)];
+        const uintptr_t offset = a & (kGranule - 1);
+        // The low word's pool covers the granule up to its offset, the high word's from its offset.
+        const uint64_t low = entry.low.load(std::memory_order_acquire);
+        if (offset < (low >> kAddressBits))
+            return reinterpret_cast<void*>(low & kPointerMask);
+        const uint64_t high = entry.high.load(std::memory_order_acquire);
+        if (high != 0 && offset >= (high >> kAddressBits))
+            return reinterpret_cast<void*>(high & kPointerMask);
+        return nullptr;
+    }
+    // False when the range cannot be registered (smaller than a granule, outside user space, or no
+    // memory for the table): look-ups then find nothing for it.
+    static bool Add(const void* begin, size_t size, void* pool);
+    static void Remove(const void* begin, size_t size, void* pool);
+
+private:
+    static constexpr uint64_t kPointerMask = (uint64_t(1) << kAddressBits) - 1;
+    struct Entry
+    {
+        std::atomic<uint64_t> low;
+        std::atomic<uint64_t> high;
+    };
+    static void Store(const void* begin, size_t size, void* pool, bool add);
+    static inline std::atomic<Entry*> s_Leaves[kLeafCount] = {};
+};
+
 class DynamicHeapAllocator final : public Allocator
 {
 public:
@@ -68,8 +119,16 @@ public:
 #else
         if (m_UseLocking)
             return false;
-        HeapPool* pool = PoolContaining(m_SmallPools, ptr);
-        if (pool == nullptr && (pool = PoolContaining(m_LargePools, ptr)) == nullptr)
+        HeapPool* pool = static_cast<HeapPool*>(PoolRangeTable::Find(ptr));
+        if (pool != nullptr)
+        {
+            // Another heap's block costs one look-up, whatever the number of pools.
+            if (pool->heap != this)
+                return false;
+        }
+        else if (m_UntabledPools == 0)
+            return false;
+        else if ((pool = PoolContaining(m_SmallPools, ptr)) == nullptr && (pool = PoolContaining(m_LargePools, ptr)) == nullptr)
             return false;
         return CacheBlock(pool, ptr);
 #endif
@@ -78,6 +137,17 @@ public:
     // Whether ptr lies in one of the heap's pools or is one of its large blocks, answered without
     // the lock where the lock-free view of the pools is enough: 1 yes, 0 no, -1 ask under the lock.
     int ContainsWithoutLock(const void* ptr) const;
+
+    // The heap whose pool holds ptr, from any thread without a lock; null when no pool in the
+    // table holds it (a large block, a small pool, or not a heap's block at all).
+    static DynamicHeapAllocator* FindPoolOwner(const void* ptr)
+    {
+        HeapPool* pool = static_cast<HeapPool*>(PoolRangeTable::Find(ptr));
+        return pool != nullptr ? pool->heap : nullptr;
+    }
+    // The allocator that answers for this heap (its dual heap), if any.
+    Allocator* GetOwner() const { return m_Owner; }
+    void SetOwner(Allocator* owner) { m_Owner = owner; }
 
     // Inspection, for statistics and tests.
     int GetPoolCount() const;
@@ -107,6 +177,7 @@ private:
     };
     struct HeapPool
     {
+        DynamicHeapAllocator* heap;
         HeapPool* prev;
         HeapPool* next;
         void* tlsf;
@@ -116,6 +187,8 @@ private:
         size_t cachedCount;
         int rangeSlot;          // its entry in the lock-free view, or -1
         bool populated;         // mapped with its pages in place (SystemMallocPopulated)
+        bool large;             // in the list of pools for requests above the split size
+        bool tabled;            // registered in the PoolRangeTable
     };
     struct LargeAllocation
     {
@@ -139,6 +212,7 @@ private:
     void DestroyPool(HeapPool*& list, HeapPool* pool);
     void MoveToFront(HeapPool*& list, HeapPool* pool);
     HeapPool* FindPool(const void* address, HeapPool**& list);
+    HeapPool** ListOf(HeapPool* pool) { return pool->large ? &m_LargePools : &m_SmallPools; }
     LargeAllocation* UnlinkLargeAllocation(const void* user);
     size_t RequestFor(size_t size, size_t align, uint32_t& cls) const;
     void* AllocateLocked(size_t size, size_t align);
@@ -190,6 +264,10 @@ private:
     mutable std::atomic<int> m_LastRangeSlot{0};
     std::atomic<int> m_UnpublishedPools{0};
     std::atomic<size_t> m_LargeCount{0};
+    // Pools missing from the PoolRangeTable: only then are the lists searched for a block the table
+    // does not know.
+    int m_UntabledPools = 0;
+    Allocator* m_Owner = nullptr;
 #if KAVRA_SYSTEM_HEAPS
     // Sanitizer builds: every block is its own system allocation, so the tools see each one.
     SystemHeapAllocator m_System;

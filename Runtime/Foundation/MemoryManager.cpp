@@ -101,6 +101,7 @@ MemoryManager::MemoryManager()
 {
     void* storage = BootstrapAllocate(sizeof(DynamicHeapAllocator));
     m_FallbackAllocator = new (storage) DynamicHeapAllocator(1 * kMB, 0, true, "ALLOC_FALLBACK");
+    m_FallbackAllocator->SetOwner(m_FallbackAllocator);
     for (MemoryLabel label = 0; label < kMemLabelCount; ++label)
         Route(label, m_FallbackAllocator);
 }
@@ -333,6 +334,10 @@ Allocator* MemoryManager::FindOwner(const void* ptr)
 {
     if (m_TempAllocator && m_TempAllocator->Contains(ptr))
         return m_TempAllocator;
+    // A pooled block's heap in one look-up; large blocks and other allocators' below.
+    if (DynamicHeapAllocator* heap = DynamicHeapAllocator::FindPoolOwner(ptr))
+        if (Allocator* owner = heap->GetOwner())
+            return owner;
     for (int i = 0; i < m_NumAllocators; ++i)
         if (m_DualHeaps[i]->IsAssigned() && m_DualHeaps[i]->Contains(ptr))
             return m_DualHeaps[i];

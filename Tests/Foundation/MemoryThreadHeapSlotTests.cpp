@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/mman.h>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -332,4 +335,221 @@ TEST(ThreadHeapSlot, TheManagersHeapsServeSlotsForEveryDualHeapLabel)
         if (kPooled)
             EXPECT_EQ(dual->GetSlotHeap(11)->GetAllocatedMemorySize(), slotBefore - 3000);
     }
+}
+
+#if !KAVRA_SYSTEM_HEAPS
+// Ranges inside address space reserved for the test, so that no real pool is ever among them.
+TEST(PoolRangeTable, FindsEachRangesPoolAndNothingAroundIt)
+{
+    constexpr uintptr_t G = PoolRangeTable::kGranule;
+    const size_t reserved = 64 * G;
+    void* space = mmap(nullptr, reserved, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(space, MAP_FAILED);
+    const uintptr_t base = ((uintptr_t)space + G - 1) & ~(G - 1); // a granule's start
+    int pools[3];
+    struct Range
+    {
+        uintptr_t begin;
+        size_t size;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Range> ranges;
+    };
+    const Case cases[] = {
+        {"granule-aligned", {{base, 4 * G}}},
+        {"unaligned start and end", {{base + 100, 3 * G}}},
+        {"exactly one granule, unaligned", {{base + G / 2, G}}},
+        {"two pools sharing a granule", {{base + 16, 2 * G + 48}, {base + 2 * G + 64, 2 * G}}},
+        {"three pools back to back", {{base + 32, G + 32}, {base + G + 64, 3 * G - 16}, {base + 4 * G + 48, 5 * G}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (size_t i = 0; i < c.ranges.size(); ++i)
+            ASSERT_TRUE(PoolRangeTable::Add((void*)c.ranges[i].begin, c.ranges[i].size, &pools[i]));
+        for (size_t i = 0; i < c.ranges.size(); ++i)
+        {
+            const Range& r = c.ranges[i];
+            for (uintptr_t a : {r.begin, r.begin + 1, r.begin + r.size / 2, r.begin + r.size - 1})
+                EXPECT_EQ(PoolRangeTable::Find((void*)a), &pools[i]);
+            // Just outside, unless a neighbour begins there.
+            bool neighbour = false;
+            for (const Range& other : c.ranges)
+                neighbour = neighbour || (other.begin <= r.begin + r.size && r.begin + r.size < other.begin + other.size)
+                    || (other.begin <= r.begin - 1 && r.begin - 1 < other.begin + other.size);
+            if (!neighbour)
+            {
+                EXPECT_EQ(PoolRangeTable::Find((void*)(r.begin - 1)), nullptr);
+                EXPECT_EQ(PoolRangeTable::Find((void*)(r.begin + r.size)), nullptr);
+            }
+        }
+        for (size_t i = 0; i < c.ranges.size(); ++i)
+            PoolRangeTable::Remove((void*)c.ranges[i].begin, c.ranges[i].size, &pools[i]);
+        for (const Range& r : c.ranges)
+            for (uintptr_t a : {r.begin, r.begin + r.size - 1})
+                EXPECT_EQ(PoolRangeTable::Find((void*)a), nullptr);
+    }
+    // Refused: smaller than a granule, and past user space; look-ups there find nothing.
+    EXPECT_FALSE(PoolRangeTable::Add((void*)base, G - 16, &pools[0]));
+    EXPECT_EQ(PoolRangeTable::Find((void*)base), nullptr);
+    EXPECT_FALSE(PoolRangeTable::Add((void*)(uintptr_t(1) << 47), 4 * G, &pools[0]));
+    EXPECT_EQ(PoolRangeTable::Find((void*)(uintptr_t(1) << 47)), nullptr);
+    EXPECT_EQ(PoolRangeTable::Find((void*)~uintptr_t(0)), nullptr);
+    munmap(space, reserved);
+}
+
+// A range given back and taken again by another pool answers with the new pool, and pools of
+// different heaps sharing a granule keep their owners apart.
+TEST(PoolRangeTable, ARangeMadeAgainNamesItsNewPool)
+{
+    constexpr uintptr_t G = PoolRangeTable::kGranule;
+    void* space = mmap(nullptr, 16 * G, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(space, MAP_FAILED);
+    const uintptr_t begin = (((uintptr_t)space + G - 1) & ~(G - 1)) + 272;
+    int first = 0;
+    int second = 0;
+    int neighbour = 0;
+    ASSERT_TRUE(PoolRangeTable::Add((void*)begin, 3 * G, &first));
+    ASSERT_TRUE(PoolRangeTable::Add((void*)(begin + 3 * G), 2 * G, &neighbour));
+    EXPECT_EQ(PoolRangeTable::Find((void*)(begin + 3 * G - 1)), &first);
+    PoolRangeTable::Remove((void*)begin, 3 * G, &first);
+    EXPECT_EQ(PoolRangeTable::Find((void*)(begin + G)), nullptr);
+    EXPECT_EQ(PoolRangeTable::Find((void*)(begin + 3 * G)), &neighbour);
+    ASSERT_TRUE(PoolRangeTable::Add((void*)begin, 3 * G, &second));
+    for (uintptr_t a : {begin, begin + G, begin + 3 * G - 1})
+        EXPECT_EQ(PoolRangeTable::Find((void*)a), &second);
+    EXPECT_EQ(PoolRangeTable::Find((void*)(begin + 3 * G)), &neighbour);
+    PoolRangeTable::Remove((void*)begin, 3 * G, &second);
+    PoolRangeTable::Remove((void*)(begin + 3 * G), 2 * G, &neighbour);
+    munmap(space, 16 * G);
+}
+
+// Heaps whose pools come and go: the owner found for a block is always its heap of the moment.
+TEST(ThreadHeapSlot, OwnerLookUpFollowsPoolsDestroyedAndMadeAgain)
+{
+    SlotTestDualHeap h;
+    void* first = nullptr;
+    OnThread(3, [&] { first = h.dual.Allocate(256, 16); });
+    DynamicHeapAllocator* slot3 = h.dual.GetSlotHeap(3);
+    ASSERT_NE(slot3, nullptr);
+    EXPECT_EQ(DynamicHeapAllocator::FindPoolOwner(first), slot3);
+    EXPECT_EQ(slot3->GetOwner(), &h.dual);
+    h.dual.Deallocate(first); // its pool's last block: the pool goes back to the system
+    EXPECT_EQ(slot3->GetPoolCount(), 0);
+    EXPECT_NE(DynamicHeapAllocator::FindPoolOwner(first), slot3);
+
+    // The next pools of the same size often come back at the same addresses.
+    for (int slot : {5, 3})
+    {
+        SCOPED_TRACE(slot);
+        void* again = nullptr;
+        OnThread(slot, [&] { again = h.dual.Allocate(256, 16); });
+        DynamicHeapAllocator* heap = h.dual.GetSlotHeap(slot);
+        EXPECT_EQ(DynamicHeapAllocator::FindPoolOwner(again), heap);
+        EXPECT_TRUE(heap->Contains(again));
+        for (int other : {3, 5})
+            if (other != slot)
+                EXPECT_FALSE(h.dual.GetSlotHeap(other)->Contains(again));
+        EXPECT_FALSE(h.thread.Contains(again));
+        EXPECT_TRUE(h.dual.Contains(again));
+        h.dual.Deallocate(again);
+        EXPECT_EQ(heap->GetAllocatedMemorySize(), 0u);
+    }
+    EXPECT_TRUE(h.dual.CheckIntegrity());
+}
+
+// Through the manager: a block of another label's dual heap still reaches its own heap.
+TEST(ThreadHeapSlot, AWrongLabelFindsTheOwningHeapDirectly)
+{
+    MemoryManager& m = GetMemoryManager();
+    void* p = nullptr;
+    OnThread(8, [&] { p = KAVRA_MALLOC(kMemTexture, 600); });
+    DualHeapAllocator* gfx = static_cast<DualHeapAllocator*>(m.GetAllocator(kMemTexture));
+    EXPECT_EQ(m.FindOwner(p), gfx);
+    EXPECT_EQ(DynamicHeapAllocator::FindPoolOwner(p), gfx->GetSlotHeap(8));
+    size_t before = gfx->GetAllocatedMemorySize();
+    KAVRA_FREE(kMemDefault, p);
+    EXPECT_EQ(gfx->GetAllocatedMemorySize(), before - 600);
+}
+#endif
+
+// Reading threads on their own slots (and one without) hand half their blocks to a neighbour to
+// free while their heaps' pools fill and empty; the main thread frees what is left.
+TEST(ThreadHeapSlot, ThreadsFreeingEachOthersBlocksCrosswise)
+{
+    SlotTestDualHeap h;
+    constexpr int kThreads = 5;
+    constexpr int kRounds = 40;
+    constexpr int kPerRound = 250;
+    struct Inbox
+    {
+        std::mutex mutex;
+        std::vector<void*> blocks;
+    };
+    Inbox inboxes[kThreads];
+    std::vector<void*> leftovers[kThreads];
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&, t] {
+            std::unique_ptr<ScopedThreadHeapSlot> scope;
+            if (t != kThreads - 1)
+                scope = std::make_unique<ScopedThreadHeapSlot>(t * 3);
+            uint32_t seed = 12345u + (uint32_t)t;
+            for (int round = 0; round < kRounds; ++round)
+            {
+                std::vector<void*> mine;
+                for (int i = 0; i < kPerRound; ++i)
+                {
+                    seed = seed * 1664525u + 1013904223u;
+                    const size_t size = 16 + (seed >> 8) % 3000;
+                    void* p = h.dual.Allocate(size, 16);
+                    ASSERT_NE(p, nullptr);
+                    memset(p, t, size < 64 ? size : 64);
+                    mine.push_back(p);
+                }
+                // Every other block goes to the next thread; some grow on the way.
+                {
+                    Inbox& next = inboxes[(t + 1) % kThreads];
+                    std::lock_guard<std::mutex> lock(next.mutex);
+                    for (size_t i = 0; i < mine.size(); i += 2)
+                        next.blocks.push_back(mine[i]);
+                }
+                for (size_t i = 1; i < mine.size(); i += 2)
+                {
+                    if (i % 7 == 1)
+                        mine[i] = h.dual.Reallocate(mine[i], 5000, 16);
+                    if (round % 2 == 0)
+                        h.dual.Deallocate(mine[i]);
+                    else
+                        leftovers[t].push_back(mine[i]);
+                }
+                std::vector<void*> received;
+                {
+                    std::lock_guard<std::mutex> lock(inboxes[t].mutex);
+                    received.swap(inboxes[t].blocks);
+                }
+                for (void* p : received)
+                    EXPECT_TRUE(h.dual.TryDeallocate(p));
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t)
+    {
+        for (void* p : inboxes[t].blocks)
+            h.dual.Deallocate(p);
+        for (void* p : leftovers[t])
+            h.dual.Deallocate(p);
+    }
+    h.dual.FrameMaintenance(true);
+    EXPECT_EQ(h.dual.GetPendingFreeCount(), 0u);
+    EXPECT_EQ(h.dual.GetAllocatedMemorySize(), 0u);
+    EXPECT_TRUE(h.dual.CheckIntegrity());
+    if (kPooled)
+        for (int t = 0; t + 1 < kThreads; ++t)
+            EXPECT_EQ(h.dual.GetSlotHeap(t * 3)->GetPoolCount(), 0);
 }
