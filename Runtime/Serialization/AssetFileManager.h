@@ -150,14 +150,15 @@ public:
     void GetLoadedInstanceIDsAtPath(const std::string& path, std::set<int32_t>& out);
 
     // --- Loading on a loading thread ---
-    // A file of at least minimumObjects objects to read is read in ranges of objectsPerRange on the
-    // job workers beside the loading thread, each range through its own opening of the file's data
-    // source (a file whose source cannot be opened again is read serially). A range reads only objects of the classes
-    // IsClassReadInRanges names; at any other, at anything that would need the main mutex, create a
-    // remapper pair or write the file's types, and at any message or console output on its
-    // thread, that object and the rest of its range are left to the serial read, which then reads
-    // them in file order after the objects before them. So the objects, their instance IDs, the
-    // remapper's pairs, the pending entries' order and the messages are the serial read's.
+    // A file of at least minimumObjects objects to read, and as many of the classes that
+    // IsClassReadInRanges names, is read in ranges of objectsPerRange on the job workers beside the
+    // loading thread, each range through its own opening of the file's data source (a file whose
+    // source cannot be opened again is read serially). A range reads only objects of those classes;
+    // at any other, at anything that would need the main mutex, create a remapper pair or write the
+    // file's types, and at any message or console output on its thread, that object and the rest
+    // of its range are left to the serial read, which then reads them in file order after the
+    // objects before them. So the objects, their instance IDs, the remapper's pairs, the pending
+    // entries' order and the messages are the serial read's.
     struct RangeReadSettings
     {
         bool enabled = true; // false: every file is read serially

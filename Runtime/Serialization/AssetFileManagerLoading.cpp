@@ -389,6 +389,12 @@ bool AssetFileManager::ReadInRanges(SerializedFile& file, int32_t stream, const 
     if (scheduler == nullptr || scheduler->GetWorkerCount() == 0 || GetInstanceIDResolver() != this ||
         file.GetDataSource() == nullptr)
         return false;
+    // A file of other classes (shared assets) would only stop every range at its first object.
+    int32_t readable = 0;
+    for (const ObjectInfo& info : file.GetObjects())
+        readable += info.isDestroyed == 0 && IsClassReadInRanges(info.classID) ? 1 : 0;
+    if (readable < settings.minimumObjects)
+        return false;
     if (CacheReaderBase* probe = file.GetDataSource()->OpenAnother())
         KAVRA_DELETE(probe, kMemFile);
     else

@@ -492,18 +492,21 @@ TEST_F(RangeReadTest, FilesInMemoryAndInsideABundleAreReadInRanges)
     }
 }
 
-TEST_F(RangeReadTest, SmallFilesAndTheSwitchReadSerially)
+TEST_F(RangeReadTest, SmallFilesFilesWithoutEnoughGameObjectsAndTheSwitchReadSerially)
 {
+    // 600 game objects and transforms, 100 components among them: 700 objects to read.
     LevelSpec spec;
     spec.gameObjects = 300;
+    spec.components = 100;
     const std::string path = WriteLevelFile(spec);
     struct Case
     {
         bool enabled;
         int32_t minimumObjects;
-        int32_t expected;
+        bool inRanges;
     };
-    const Case cases[] = {{true, 600, 600}, {true, 601, 0}, {false, 1, 0}};
+    // Enough of both; enough objects but too few game objects and transforms; too few objects; off.
+    const Case cases[] = {{true, 600, true}, {true, 650, false}, {true, 701, false}, {false, 1, false}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.enabled << " " << c.minimumObjects);
@@ -512,8 +515,8 @@ TEST_F(RangeReadTest, SmallFilesAndTheSwitchReadSerially)
         options.minimumObjects = c.minimumObjects;
         const LoadResult result = Load(path, options);
         EXPECT_EQ(result.code, 0);
-        EXPECT_EQ(result.objects.size(), 600u);
-        EXPECT_EQ(result.readInRanges, c.expected);
+        EXPECT_EQ(result.objects.size(), 700u);
+        EXPECT_EQ(result.readInRanges > 0, c.inRanges) << result.readInRanges;
     }
     EXPECT_EQ(AssetFileManager::RangeReadSettings().minimumObjects, 8192);
 }
