@@ -253,8 +253,9 @@ void MemoryManager::DeallocateFull(void* ptr, MemoryLabel label)
     }
     else if (label >= 0 && label < kMemLabelCount)
     {
+        // The main heap's cached path was tried on the way here (TryDeallocateOnMainThread).
         const LabelRoute& route = m_AllocatorMap[label];
-        if (route.dual ? route.dual->TryDeallocateFast(ptr) : route.allocator->TryDeallocate(ptr))
+        if (route.allocator->TryDeallocate(ptr))
             return;
     }
     else if (Allocator* allocator = GetAllocator(label))

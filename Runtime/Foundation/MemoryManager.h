@@ -131,6 +131,7 @@ public:
     DualHeapAllocator* GetDualHeap(int index) const { return index >= 0 && index < m_NumAllocators ? m_DualHeaps[index] : nullptr; }
 
 private:
+    friend void FreeWithLabel(void* ptr, MemoryLabel label);
     __attribute__((noinline)) void* AllocateFull(size_t size, size_t align, MemoryLabel label, int options, const char* file, int line);
     __attribute__((noinline)) void DeallocateFull(void* ptr, MemoryLabel label);
     void TearDown();
@@ -201,6 +202,8 @@ inline void FreeWithLabel(void* ptr, MemoryLabel label)
     {
         if (manager->TryDeallocateOnMainThread(ptr, label))
             return;
+        manager->DeallocateFull(ptr, label);
+        return;
     }
     GetMemoryManager().Deallocate(ptr, label);
 }

@@ -426,6 +426,59 @@ TEST(PoolRangeTable, ARangeMadeAgainNamesItsNewPool)
     munmap(space, 16 * G);
 }
 
+// Pools below a granule stay out of the table: their heaps find their blocks by their lists, and
+// turn away the others' as before.
+TEST(PoolRangeTable, HeapsWithPoolsTooSmallForTheTableStillFindTheirBlocks)
+{
+    struct Case
+    {
+        size_t poolSize;
+        bool locking;
+        bool tabled;
+    };
+    const Case cases[] = {
+        {32 * 1024, false, false},
+        {32 * 1024, true, false},
+        {ThreadHeapSlotTests::kMB, false, true},
+        {ThreadHeapSlotTests::kMB, true, true},
+    };
+    DynamicHeapAllocator other(ThreadHeapSlotTests::kMB, 0, true, "TEST_OTHER");
+    void* foreign = other.Allocate(100, 16);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.poolSize << (c.locking ? " locked" : " unlocked"));
+        DynamicHeapAllocator heap(c.poolSize, 0, c.locking, "TEST_HEAP");
+        std::vector<void*> blocks;
+        for (int i = 0; i < 200; ++i)
+            blocks.push_back(heap.Allocate(40 + i % 200, 16));
+        EXPECT_GT(heap.GetPoolCount(), c.tabled ? 0 : 1);
+        for (void* p : blocks)
+        {
+            EXPECT_EQ(DynamicHeapAllocator::FindPoolOwner(p), c.tabled ? &heap : nullptr);
+            EXPECT_TRUE(heap.Contains(p));
+            EXPECT_FALSE(other.Contains(p));
+            EXPECT_FALSE(other.TryDeallocate(p));
+        }
+        EXPECT_FALSE(heap.Contains(foreign));
+        EXPECT_FALSE(heap.TryDeallocate(foreign));
+        EXPECT_FALSE(heap.TryDeallocateCached(foreign));
+        for (size_t i = 0; i < blocks.size(); ++i)
+        {
+            if (i % 3 == 0)
+                heap.Deallocate(blocks[i]);
+            else if (i % 3 == 1)
+                EXPECT_TRUE(heap.TryDeallocate(blocks[i]));
+            else if (!heap.TryDeallocateCached(blocks[i]))
+                heap.Deallocate(blocks[i]);
+        }
+        heap.FlushCache();
+        EXPECT_EQ(heap.GetAllocatedMemorySize(), 0u);
+        EXPECT_EQ(heap.GetPoolCount(), 0);
+        EXPECT_TRUE(heap.CheckIntegrity());
+    }
+    other.Deallocate(foreign);
+}
+
 // Heaps whose pools come and go: the owner found for a block is always its heap of the moment.
 TEST(ThreadHeapSlot, OwnerLookUpFollowsPoolsDestroyedAndMadeAgain)
 {

@@ -170,6 +170,50 @@ void TeardownIsOneWay()
     _exit(0);
 }
 
+// The slot heaps go with the rest; their blocks are nobody's afterwards, and a slot thread is
+// served by the fallback heap.
+void TeardownTakesLiveSlotHeaps()
+{
+    InitializeMainThreadID();
+    InitializeMemory();
+    MemoryManager& m = GetMemoryManager();
+    const MemoryLabel labels[] = {kMemDefault, kMemTexture, kMemTypeTree};
+    void* blocks[std::size(labels)] = {};
+    std::thread([&] {
+        ScopedThreadHeapSlot slot(2);
+        for (size_t i = 0; i < std::size(labels); ++i)
+            blocks[i] = MallocWithLabel(300, 16, labels[i], kAllocateOptionNone, __FILE__, __LINE__);
+    }).join();
+    for (size_t i = 0; i < std::size(labels); ++i)
+    {
+        DualHeapAllocator* dual = static_cast<DualHeapAllocator*>(m.GetAllocator(labels[i]));
+        STATE_CHECK(m.FindOwner(blocks[i]) == dual);
+#if !KAVRA_SYSTEM_HEAPS
+        STATE_CHECK(dual->GetSlotHeap(2) != nullptr && dual->GetSlotHeap(2)->Contains(blocks[i]));
+        STATE_CHECK(DynamicHeapAllocator::FindPoolOwner(blocks[i]) == dual->GetSlotHeap(2));
+#endif
+    }
+    STATE_CHECK(m.GetTotalAllocatedMemory() >= 3 * 300);
+    m.ReleaseFreePages();
+
+    m.ThreadCleanup(); // on the main thread: the heaps go, slot heaps and all
+    STATE_CHECK(!m.IsActive());
+    for (size_t i = 0; i < std::size(labels); ++i)
+    {
+        STATE_CHECK(DynamicHeapAllocator::FindPoolOwner(blocks[i]) == nullptr);
+        STATE_CHECK(m.FindOwner(blocks[i]) == nullptr);
+        FreeWithLabel(blocks[i], labels[i]); // nothing owns it, nothing happens
+    }
+    DynamicHeapAllocator* fallback = m.GetFallbackAllocator();
+    std::thread([&] {
+        ScopedThreadHeapSlot slot(2);
+        void* p = MallocWithLabel(64, 16, kMemDefault, kAllocateOptionNone, __FILE__, __LINE__);
+        STATE_CHECK(fallback->Contains(p));
+        FreeWithLabel(p, kMemDefault);
+    }).join();
+    _exit(0);
+}
+
 void ThrowingNewAbortsAfterTheReport(bool setUp)
 {
     if (setUp)
@@ -203,6 +247,11 @@ TEST(MemoryStates, ThreadsShareTheFallbackHeapBeforeSetUp)
 TEST(MemoryStates, TeardownIsOneWay)
 {
     EXPECT_EXIT(TeardownIsOneWay(), testing::ExitedWithCode(0), "");
+}
+
+TEST(MemoryStates, TeardownTakesLiveSlotHeaps)
+{
+    EXPECT_EXIT(TeardownTakesLiveSlotHeaps(), testing::ExitedWithCode(0), "");
 }
 
 TEST(MemoryStates, ThrowingNewNeverReturnsNull)
