@@ -407,8 +407,11 @@ bool AssetFileManager::ReadInRanges(SerializedFile& file, int32_t stream, const 
     ranges.fileIDs = fileIDs;
     ranges.instanceIDs = instanceIDs;
     ranges.count = count;
-    ranges.perRange = settings.objectsPerRange;
-    ranges.rangeCount = (int32_t)(((int64_t)count + settings.objectsPerRange - 1) / settings.objectsPerRange);
+    // A small file still gets a range for each of four threads.
+    constexpr int32_t kMinimumRanges = 4;
+    const int32_t quarter = (int32_t)(((int64_t)count + kMinimumRanges - 1) / kMinimumRanges);
+    ranges.perRange = std::min(settings.objectsPerRange, std::max<int32_t>(1, quarter));
+    ranges.rangeCount = (int32_t)(((int64_t)count + ranges.perRange - 1) / ranges.perRange);
     ranges.persistent = persistent;
     ranges.ranges.resize((size_t)ranges.rangeCount);
     // The first read of each type would write its current layout: made here, before the ranges.

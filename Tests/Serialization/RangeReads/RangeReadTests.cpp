@@ -518,5 +518,6 @@ TEST_F(RangeReadTest, SmallFilesFilesWithoutEnoughGameObjectsAndTheSwitchReadSer
         EXPECT_EQ(result.objects.size(), 700u);
         EXPECT_EQ(result.readInRanges > 0, c.inRanges) << result.readInRanges;
     }
-    EXPECT_EQ(AssetFileManager::RangeReadSettings().minimumObjects, 8192);
+    EXPECT_EQ(AssetFileManager::RangeReadSettings().minimumObjects, 1024);
+    EXPECT_EQ(AssetFileManager::RangeReadSettings().objectsPerRange, 2048);
 }
