@@ -163,9 +163,9 @@ public:
     {
         bool enabled = true; // false: every file is read serially
         // BM_ReadFileOfGameObjects on four cores: ranges of 256-512 read a file of 1,024 or 2,048
-        // objects in 0.6 of the serial time, ranges of 2,048 a level's 100,000 in 0.7 (and the
-        // player's level load is 5-8 ms faster with them than with 512: each range's source reads
-        // ahead 32 blocks). So a file has ranges of objectsPerRange, or at least four ranges.
+        // objects in 0.55-0.7 of the serial time, ranges of 2,048 a level's 100,000 in 0.7 (ranges
+        // of 512 no better there, and each range's source reads 32 blocks ahead). So a file has
+        // ranges of objectsPerRange, or smaller ones when that gives fewer than four.
         int32_t minimumObjects = 1024;
         int32_t objectsPerRange = 2048;
     };
