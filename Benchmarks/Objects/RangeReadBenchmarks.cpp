@@ -22,10 +22,25 @@
 
 namespace
 {
+// The files written, removed with their folders when the program ends.
+struct WrittenFiles
+{
+    std::map<int32_t, std::string> paths;
+    ~WrittenFiles()
+    {
+        for (const auto& entry : paths)
+        {
+            remove(entry.second.c_str());
+            rmdir(entry.second.substr(0, entry.second.rfind('/')).c_str());
+        }
+    }
+};
+
 // A level of count objects: game objects with their transforms, in trees of 50.
 std::string LevelFile(int32_t count)
 {
-    static std::map<int32_t, std::string> files;
+    static WrittenFiles written;
+    std::map<int32_t, std::string>& files = written.paths;
     auto found = files.find(count);
     if (found != files.end())
         return found->second;
