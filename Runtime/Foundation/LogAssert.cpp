@@ -95,10 +95,26 @@ static int ConsolePrintfWithType(int type, const char* format, ...)
     return n;
 }
 
+namespace
+{
+thread_local bool* t_LogDivert = nullptr;
+
+bool Diverted()
+{
+    bool* raised = t_LogDivert;
+    if (raised == nullptr)
+        return false;
+    *raised = true;
+    return true;
+}
+} // namespace
+
 void WriteLogEntry(const char* message, const char* handlerStackTrace, const char* consoleStackTrace,
                    int32_t errorNum, const char* file, int32_t line, int32_t mode, int32_t instanceID,
                    int32_t identifier)
 {
+    if (Diverted())
+        return;
     if (message == nullptr)
         message = "";
     if (file == nullptr)
@@ -156,9 +172,19 @@ void WriteLogEntry(const char* message, const char* handlerStackTrace, const cha
     gLogReentryGuard = false;
 }
 
+
+bool* SetThreadLogDivert(bool* raised)
+{
+    bool* previous = t_LogDivert;
+    t_LogDivert = raised;
+    return previous;
+}
+
 void LogMessage(const char* message, int32_t errorNum, const char* file, int32_t line, int32_t mode,
                 int32_t instanceID, int32_t identifier)
 {
+    if (Diverted())
+        return;
     if (message == nullptr)
         message = "";
     if (file == nullptr)
@@ -179,6 +205,8 @@ void LogMessage(const char* message, int32_t errorNum, const char* file, int32_t
 
 void LogMessageFormat(const char* file, int32_t line, int32_t mode, int32_t instanceID, const char* format, ...)
 {
+    if (Diverted())
+        return;
     va_list args;
     va_start(args, format);
     const std::string message = VFormatString(format, args);
@@ -195,6 +223,8 @@ void AssertMessage(const char* text, const char* file, int32_t line)
 
 int ConsoleVPrintf(int type, const char* format, va_list args)
 {
+    if (Diverted())
+        return 0;
     if (ConsoleHook* hook = gConsoleHook.load(std::memory_order_acquire))
     {
         va_list copy;

@@ -97,6 +97,10 @@ typedef void LogEntryRemovalHook(int32_t identifier);
 typedef void AuxiliaryLogHook();
 
 void SetPreLogHook(PreLogHook* hook);
+// While set on a thread, its log messages and console output are dropped and the flag is raised
+// instead: a reader that must give every message in order stops and leaves its work to one that
+// can. Returns the flag set before (null: none).
+bool* SetThreadLogDivert(bool* raised);
 // anyThread false: the handler only runs for entries written on the main thread.
 void SetScriptLogHandler(ScriptLogHandler* handler, bool anyThread);
 void SetLogCallback(LogEntryCallback* callback);

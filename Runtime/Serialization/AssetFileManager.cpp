@@ -1,6 +1,7 @@
 #include "Runtime/Serialization/AssetFileManager.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Foundation/LogAssert.h"
@@ -97,6 +98,9 @@ AssetFileManager::AssetFileManager(uint32_t cacheBlockCount) : m_CacheBlockCount
 {
     s_AssetFileManager = this;
     SetInstalledAssetFileManager(this);
+    // For comparing the two reads of one build.
+    if (getenv("KAVRA_SERIAL_READ") != nullptr)
+        m_RangeReadSettings.enabled = false;
     // Stored layouts of older builds read through these from the first file on.
     InitializeConvertingReaderTables();
     SetListFileObjectsFunction(ListObjectsInFile);
@@ -442,6 +446,25 @@ int32_t AssetFileManager::ReferenceToInstanceIDInStream(int32_t stream, int32_t 
 
 int32_t AssetFileManager::ReferenceToInstanceID(int32_t fileID, int32_t pathID)
 {
+    if (RangeRead* range = CurrentRangeRead())
+    {
+        // The loading thread holds the mutex and waits for the ranges: the tables stay as they are.
+        const int32_t stream = range->stream;
+        if (pathID == 0 || stream < 0 || (size_t)stream >= m_Streams.size())
+            return 0;
+        int32_t target = stream;
+        if (fileID != 0)
+        {
+            target = FindInTable(m_ReferenceToStream[(size_t)stream], fileID);
+            if (target == -1)
+                return 0;
+        }
+        const int32_t found = m_Remapper.FindInstanceID(target, pathID);
+        // A new pair (or its message) comes from the serial read, in file order.
+        if (found == 0)
+            range->stop = true;
+        return found;
+    }
     MutexAutoLock lock(m_MainMutex);
     return ReferenceToInstanceIDInStream(ActiveStream(), fileID, pathID);
 }
@@ -452,6 +475,11 @@ void AssetFileManager::InstanceIDToReference(int32_t instanceID, int32_t& fileID
     pathID = 0;
     if (instanceID == 0)
         return;
+    if (RangeRead* range = CurrentRangeRead())
+    {
+        range->stop = true;
+        return;
+    }
     MutexAutoLock lock(m_MainMutex);
     SerializedObjectIdentifier identifier;
     if (!m_Remapper.InstanceIDToIdentifier(instanceID, identifier))
@@ -560,6 +588,11 @@ void AssetFileManager::RaisePersistentIDFloor()
 
 AssetFileManagerInterface::ReadingContext AssetFileManager::GetReadingContext()
 {
+    if (RangeRead* range = CurrentRangeRead())
+    {
+        range->stop = true;
+        return ReadingContext();
+    }
     // The reading thread holds the main mutex for its whole read, so the top is its file.
     MutexAutoLock lock(m_MainMutex);
     ReadingContext context;
@@ -574,6 +607,12 @@ AssetFileManagerInterface::ReadingContext AssetFileManager::GetReadingContext()
 
 void AssetFileManager::BeginReadingContext(const ReadingContext& context)
 {
+    // The pair's end is skipped as well: the range's read is thrown away.
+    if (RangeRead* range = CurrentRangeRead())
+    {
+        range->stop = true;
+        return;
+    }
     m_MainMutex.Lock();
     m_ActiveFiles.push_back(context.stream);
     m_ReplacedPreallocations.push_back(m_Remapper.GetPreallocation());
@@ -583,6 +622,8 @@ void AssetFileManager::BeginReadingContext(const ReadingContext& context)
 
 void AssetFileManager::EndReadingContext()
 {
+    if (CurrentRangeRead() != nullptr)
+        return;
     if (!m_ReplacedPreallocations.empty())
     {
         m_Remapper.SetPreallocation(m_ReplacedPreallocations.back());

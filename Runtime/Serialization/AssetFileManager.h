@@ -7,8 +7,10 @@
 // thread integrates them.
 //
 // Locks, always in this order: the main mutex (held for every read, so a file's data source is
-// used by one thread at a time), then the integration mutex or the explicit-stream mutex, then the
-// object-creation lock. Object::PostLoad never runs under the integration mutex.
+// used by one thread at a time; a file read in ranges gives each range a source of its own while
+// the loading thread holds the mutex and waits for them), then the integration mutex or the
+// explicit-stream mutex, then the object-creation lock. Object::PostLoad never runs under the
+// integration mutex.
 //
 // A main-thread read registers its object before reading the data, as references back to it must
 // resolve during the read; other threads that find the object by ID wait (on the main mutex) until
@@ -148,6 +150,31 @@ public:
     void GetLoadedInstanceIDsAtPath(const std::string& path, std::set<int32_t>& out);
 
     // --- Loading on a loading thread ---
+    // A file of at least minimumObjects objects to read, and as many of the classes that
+    // IsClassReadInRanges names, is read in ranges of objectsPerRange on the job workers beside the
+    // loading thread, each range through its own opening of the file's data source (a file whose
+    // source cannot be opened again is read serially). A range reads only objects of those classes;
+    // at any other, at anything that would need the main mutex, create a remapper pair or write the
+    // file's types, and at any message or console output on its thread, that object and the rest
+    // of its range are left to the serial read, which then reads them in file order after the
+    // objects before them. So the objects, their instance IDs, the remapper's pairs, the pending
+    // entries' order and the messages are the serial read's.
+    struct RangeReadSettings
+    {
+        bool enabled = true; // false: every file is read serially
+        // BM_ReadFileOfGameObjects on four cores: ranges of 256-512 read a file of 1,024 or 2,048
+        // objects in 0.55-0.7 of the serial time, ranges of 2,048 a level's 100,000 in 0.7 (ranges
+        // of 512 no better there, and each range's source reads 32 blocks ahead). So a file has
+        // ranges of objectsPerRange, or smaller ones when that gives fewer than four.
+        int32_t minimumObjects = 1024;
+        int32_t objectsPerRange = 2048;
+    };
+    void SetRangeReadSettings(const RangeReadSettings& settings);
+    RangeReadSettings GetRangeReadSettings();
+    // The classes whose read touches only the file, the remapper's look-ups and the object itself.
+    static bool IsClassReadInRanges(int32_t classID);
+    // For tests and statistics: how many objects the last whole-file read took from its ranges.
+    int32_t GetObjectsReadInRanges() const { return m_ObjectsReadInRanges.load(std::memory_order_relaxed); }
     // Objects of one file; count -1 reads every live object. 1 when the file cannot be opened.
     int LoadFileCompletelyThreaded(const std::string& path, int32_t* fileIDs, int32_t* instanceIDs, int32_t count,
                                    bool preallocate, LoadProgress* progress);
@@ -159,6 +186,8 @@ public:
     bool HasThreadLoadedObjects();
     bool IsInstanceIDLoadingOnThread(int32_t instanceID);
     Object* GetThreadLoadedObject(int32_t instanceID);
+    // The pending entries' instance IDs in their order.
+    void GetPendingInstanceIDs(std::vector<int32_t>& out);
 
     // --- Integration on the main thread ---
     // Registers and wakes pending objects in their order while integration is allowed, for up to
@@ -204,6 +233,29 @@ private:
     int32_t ActiveStream() const { return m_ActiveFiles.empty() ? -1 : m_ActiveFiles.back(); }
     // Reads one object into a new pending entry; the caller holds the main mutex and pushed the stream.
     Object* ReadIntoPendingEntry(SerializedFile& file, int32_t fileID, int32_t instanceID, bool persistent);
+    // Reads the file's objects in ranges when the settings and the file allow it, else returns false
+    // having read nothing. The caller holds the main mutex and pushed the stream.
+    bool ReadInRanges(SerializedFile& file, int32_t stream, const int32_t* fileIDs, const int32_t* instanceIDs,
+                      int32_t count, bool persistent, LoadProgress* progress);
+    // The serial read of the kth object: skipped when another read took it.
+    void ReadSerially(SerializedFile& file, int32_t fileID, int32_t instanceID, bool persistent, LoadProgress* progress);
+
+    // The range a job worker reads for this manager: references resolve by look-up only, and
+    // whatever would need the main mutex (held by the waiting loading thread) raises stop.
+    struct RangeRead
+    {
+        const AssetFileManager* manager = nullptr;
+        int32_t stream = -1;
+        bool stop = false;
+    };
+    static inline thread_local RangeRead* s_RangeRead = nullptr;
+    RangeRead* CurrentRangeRead() const
+    {
+        RangeRead* read = s_RangeRead;
+        return read != nullptr && read->manager == this ? read : nullptr;
+    }
+    struct FileRanges;
+
     // Caller holds the integration mutex; wakes a loading thread waiting for the list to empty.
     void RemovePendingEntry(PendingList::iterator entry);
     // The caller holds the integration mutex.
@@ -240,6 +292,8 @@ private:
     std::condition_variable m_Emptied;
     bool m_EmptiedSignal = false;
     std::set<int32_t> m_LoadingSet;
+    RangeReadSettings m_RangeReadSettings; // guarded by the main mutex
+    std::atomic<int32_t> m_ObjectsReadInRanges{0};
     // IDs being read by ReadObjectOnMainThread with the reading thread, guarded by the integration
     // mutex. Such reads nest (a read loads what it references), so this is a short stack.
     MainThreadReads m_MainThreadReads;

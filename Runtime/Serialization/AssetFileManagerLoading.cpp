@@ -3,16 +3,19 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
+#include <set>
 #include <vector>
 
+#include "Runtime/Foundation/JobScheduler.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Foundation/Thread.h"
 #include "Platform/Linux/SystemInfo.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/AssetFileManager.h"
-
-#include <atomic>
+#include "Runtime/Serialization/InstanceIDResolver.h"
 #include "Runtime/Serialization/LoadProgress.h"
 #include "Runtime/Serialization/LoadedObjectConsistency.h"
 #include "Runtime/Serialization/PostLoadAwakeQueue.h"
@@ -126,6 +129,15 @@ Object* AssetFileManager::GetThreadLoadedObject(int32_t instanceID)
     return found != m_PendingMap.end() ? found->second->object : nullptr;
 }
 
+void AssetFileManager::GetPendingInstanceIDs(std::vector<int32_t>& out)
+{
+    MutexAutoLock lock(m_IntegrationMutex);
+    out.clear();
+    out.reserve(m_PendingList.size());
+    for (const ThreadLoadedObject& entry : m_PendingList)
+        out.push_back(entry.instanceID);
+}
+
 bool AssetFileManager::IsIntegrationAllowed()
 {
     MutexAutoLock lock(m_IntegrationMutex);
@@ -155,6 +167,12 @@ void AssetFileManager::FilterLoadedInstanceIDs(int32_t* instanceIDs, int32_t cou
 
 Object* AssetFileManager::ReadObject(int32_t instanceID)
 {
+    // A nested read is the serial read's, in its place in the file.
+    if (RangeRead* range = CurrentRangeRead())
+    {
+        range->stop = true;
+        return nullptr;
+    }
     MutexAutoLock lock(m_MainMutex);
     {
         MutexAutoLock integration(m_IntegrationMutex);
@@ -219,6 +237,248 @@ void AssetFileManager::LoadObjectsThreaded(const int32_t* instanceIDs, int32_t c
     m_LoadingSet.clear();
 }
 
+void AssetFileManager::ReadSerially(SerializedFile& file, int32_t fileID, int32_t instanceID, bool persistent,
+                                    LoadProgress* progress)
+{
+    // Only holders of the main mutex change the set, and this thread holds it: the look needs no
+    // integration lock (other threads only read it).
+    if (instanceID != 0 && (m_LoadingSet.empty() || m_LoadingSet.count(instanceID) == 0))
+        ReadIntoPendingEntry(file, fileID, instanceID, persistent);
+    Step(progress);
+}
+
+void AssetFileManager::SetRangeReadSettings(const RangeReadSettings& settings)
+{
+    MutexAutoLock lock(m_MainMutex);
+    m_RangeReadSettings = settings;
+}
+
+AssetFileManager::RangeReadSettings AssetFileManager::GetRangeReadSettings()
+{
+    MutexAutoLock lock(m_MainMutex);
+    return m_RangeReadSettings;
+}
+
+bool AssetFileManager::IsClassReadInRanges(int32_t classID)
+{
+    // Their reads fill the object from the file and resolve references; their threaded post-load
+    // does nothing.
+    return classID == ClassID_GameObject || classID == ClassID_Transform;
+}
+
+namespace
+{
+// The reading threads' heap slots: each thread that reads ranges takes the next one once.
+std::atomic<int> s_NextRangeHeapSlot{0};
+thread_local int t_RangeHeapSlot = -2;
+
+int RangeHeapSlot()
+{
+    if (t_RangeHeapSlot == -2)
+    {
+        const int slot = s_NextRangeHeapSlot.fetch_add(1, std::memory_order_relaxed);
+        t_RangeHeapSlot = slot < kMaxThreadHeapSlots ? slot : -1;
+    }
+    return t_RangeHeapSlot;
+}
+} // namespace
+
+// One object read in a range, not yet handed to the pending list.
+struct RangeObject
+{
+    int32_t index;
+    Object* object;
+    TypeTree* storedTree;
+    int32_t classID;
+    bool layoutChanged;
+};
+
+struct AssetFileManager::FileRanges
+{
+    AssetFileManager* manager;
+    SerializedFile* file;
+    int32_t stream;
+    const int32_t* fileIDs;
+    const int32_t* instanceIDs;
+    int32_t count;
+    int32_t perRange;
+    int32_t rangeCount;
+    bool persistent;
+    struct Range
+    {
+        std::vector<RangeObject> objects;
+        // The first object left to the serial read (the range's end when none) and the object of
+        // it that the range produced and dropped.
+        int32_t stop = 0;
+        Object* dropped = nullptr;
+    };
+    std::vector<Range> ranges;
+
+    int32_t First(int32_t range) const { return (int32_t)std::min<int64_t>(count, (int64_t)range * perRange); }
+
+    static void Run(void* self, int32_t begin, int32_t end)
+    {
+        FileRanges& ranges = *static_cast<FileRanges*>(self);
+        for (int32_t range = begin; range < end; ++range)
+            ranges.ReadRange(range);
+    }
+
+    void ReadRange(int32_t index)
+    {
+        const int32_t first = First(index);
+        const int32_t last = First(index + 1);
+        Range& range = ranges[(size_t)index];
+        range.stop = first;
+        range.objects.reserve((size_t)(last - first));
+        // Each reading thread allocates from a heap of its own: the shared thread heap's lock is
+        // taken for nearly every object otherwise.
+        std::optional<ScopedThreadHeapSlot> heap;
+        if (const int slot = RangeHeapSlot(); slot >= 0)
+            heap.emplace(slot);
+        SerializedFileRangeRead fileRead(*file);
+        RangeRead managerRead;
+        managerRead.manager = manager;
+        managerRead.stream = stream;
+        RangeRead* previousRead = s_RangeRead;
+        s_RangeRead = &managerRead;
+        bool logged = false;
+        bool* previousDivert = SetThreadLogDivert(&logged);
+        const std::set<int32_t>& loading = manager->m_LoadingSet;
+        int32_t k = first;
+        for (; fileRead.IsOpen() && k < last; ++k)
+        {
+            const int32_t id = instanceIDs[k];
+            if (id == 0 || (!loading.empty() && loading.count(id) != 0))
+                continue;
+            // A missing or destroyed entry is the serial read's: it gives it an empty pending entry.
+            const ObjectInfo* info = file->FindObjectInfo(fileIDs[k]);
+            if (info == nullptr || info->isDestroyed != 0 || !IsClassReadInRanges(info->classID))
+                break;
+            Object* object = nullptr;
+            TypeTree* storedTree = nullptr;
+            bool layoutChanged = false;
+            file->ReadObject(fileIDs[k], id, kCreateObjectFromNonMainThread, persistent, &storedTree, &layoutChanged,
+                             object);
+            // As the serial read: each object's threaded post-load right after its read.
+            if (object != nullptr)
+                object->PostLoadThreaded();
+            if (object == nullptr || logged || fileRead.Stopped() || managerRead.stop)
+            {
+                range.dropped = object;
+                break;
+            }
+            const int32_t classID = object->GetInstanceID() == id ? object->GetClassID() : -1;
+            range.objects.push_back(RangeObject{k, object, storedTree, classID, layoutChanged});
+        }
+        range.stop = k;
+        SetThreadLogDivert(previousDivert);
+        s_RangeRead = previousRead;
+    }
+};
+
+bool AssetFileManager::ReadInRanges(SerializedFile& file, int32_t stream, const int32_t* fileIDs,
+                                    const int32_t* instanceIDs, int32_t count, bool persistent, LoadProgress* progress)
+{
+    m_ObjectsReadInRanges.store(0, std::memory_order_relaxed);
+    const RangeReadSettings settings = m_RangeReadSettings;
+    if (!settings.enabled || count < std::max<int32_t>(settings.minimumObjects, 1) || settings.objectsPerRange <= 0)
+        return false;
+    JobScheduler* scheduler = GetJobScheduler();
+    // References resolve through the process's resolver: it must be this manager for the ranges'
+    // look-ups to be the ones below.
+    if (scheduler == nullptr || scheduler->GetWorkerCount() == 0 || GetInstanceIDResolver() != this ||
+        file.GetDataSource() == nullptr)
+        return false;
+    // A file of other classes (shared assets) would only stop every range at its first object.
+    int32_t readable = 0;
+    for (const ObjectInfo& info : file.GetObjects())
+        readable += info.isDestroyed == 0 && IsClassReadInRanges(info.classID) ? 1 : 0;
+    if (readable < settings.minimumObjects)
+        return false;
+    if (CacheReaderBase* probe = file.GetDataSource()->OpenAnother())
+        KAVRA_DELETE(probe, kMemFile);
+    else
+        return false;
+
+    FileRanges ranges;
+    ranges.manager = this;
+    ranges.file = &file;
+    ranges.stream = stream;
+    ranges.fileIDs = fileIDs;
+    ranges.instanceIDs = instanceIDs;
+    ranges.count = count;
+    // A small file still gets a range for each of four threads.
+    constexpr int32_t kMinimumRanges = 4;
+    const int32_t quarter = (int32_t)(((int64_t)count + kMinimumRanges - 1) / kMinimumRanges);
+    ranges.perRange = std::min(settings.objectsPerRange, std::max<int32_t>(1, quarter));
+    ranges.rangeCount = (int32_t)(((int64_t)count + ranges.perRange - 1) / ranges.perRange);
+    ranges.persistent = persistent;
+    ranges.ranges.resize((size_t)ranges.rangeCount);
+    // The first read of each type would write its current layout: made here, before the ranges.
+    file.MakeCurrentTypeTrees(&IsClassReadInRanges);
+
+    const JobGroupID group = scheduler->BeginGroup(scheduler->GetRangeJobCount(ranges.rangeCount, 1));
+    if (group < 0)
+        return false;
+    const bool submitted = scheduler->SubmitJobRange(group, &FileRanges::Run, &ranges, ranges.rangeCount, 1);
+    scheduler->WaitForGroup(group);
+    if (!submitted)
+    {
+        // Nothing ran: the serial read does it all.
+        for (FileRanges::Range& range : ranges.ranges)
+            for (const RangeObject& read : range.objects)
+                Object::DestroyAndFree(read.object);
+        return false;
+    }
+
+    // In file order: each range's objects, then what it left, read serially.
+    std::vector<ThreadLoadedObject> entries;
+    int32_t taken = 0;
+    for (int32_t index = 0; index < ranges.rangeCount; ++index)
+    {
+        FileRanges::Range& range = ranges.ranges[(size_t)index];
+        entries.clear();
+        entries.reserve(range.objects.size());
+        for (const RangeObject& read : range.objects)
+        {
+            const int32_t id = instanceIDs[read.index];
+            // A nested read of an earlier range's serial part took it, as the serial read would have.
+            if (!m_LoadingSet.empty() && m_LoadingSet.count(id) != 0)
+            {
+                Object::DestroyAndFree(read.object);
+                continue;
+            }
+            ThreadLoadedObject entry;
+            entry.instanceID = id;
+            entry.classID = read.classID;
+            entry.object = read.object;
+            entry.storedTree = read.storedTree;
+            entry.layoutChanged = read.layoutChanged;
+            entry.completed = true;
+            entries.push_back(entry);
+        }
+        if (!entries.empty())
+        {
+            MutexAutoLock integration(m_IntegrationMutex);
+            for (const ThreadLoadedObject& entry : entries)
+            {
+                m_PendingList.push_back(entry);
+                m_PendingMap[entry.instanceID] = std::prev(m_PendingList.end());
+            }
+            m_PendingCount.fetch_add((int32_t)entries.size(), std::memory_order_relaxed);
+        }
+        taken += (int32_t)entries.size();
+        for (int32_t k = ranges.First(index); k < range.stop; ++k)
+            Step(progress);
+        if (range.dropped != nullptr)
+            Object::DestroyAndFree(range.dropped);
+        for (int32_t k = range.stop; k < ranges.First(index + 1); ++k)
+            ReadSerially(file, fileIDs[k], instanceIDs[k], persistent, progress);
+    }
+    m_ObjectsReadInRanges.store(taken, std::memory_order_relaxed);
+    return true;
+}
+
 int AssetFileManager::LoadFileCompletelyThreaded(const std::string& path, int32_t* fileIDs, int32_t* instanceIDs,
                                                  int32_t count, bool preallocate, LoadProgress* progress)
 {
@@ -281,22 +541,10 @@ int AssetFileManager::LoadFileCompletelyThreaded(const std::string& path, int32_
         MutexAutoLock integration(m_IntegrationMutex);
         m_PendingMap.reserve(m_PendingMap.size() + (size_t)count);
     }
-    for (int32_t k = 0; k < count; ++k)
+    if (!ReadInRanges(*file, stream, fileIDs, instanceIDs, count, !preallocated, progress))
     {
-        if (instanceIDs[k] == 0)
-        {
-            Step(progress);
-            continue;
-        }
-        // Only holders of the main mutex change the set, and this thread holds it: the look needs
-        // no integration lock (other threads only read it).
-        if (!m_LoadingSet.empty() && m_LoadingSet.count(instanceIDs[k]) != 0)
-        {
-            Step(progress);
-            continue;
-        }
-        ReadIntoPendingEntry(*file, fileIDs[k], instanceIDs[k], !preallocated);
-        Step(progress);
+        for (int32_t k = 0; k < count; ++k)
+            ReadSerially(*file, fileIDs[k], instanceIDs[k], !preallocated, progress);
     }
     m_ActiveFiles.pop_back();
     if (bulk)
@@ -344,6 +592,11 @@ bool AssetFileManager::ReloadFromDisk(Object* object)
 
 Object* AssetFileManager::ReadObjectOnMainThread(int32_t instanceID)
 {
+    if (RangeRead* range = CurrentRangeRead())
+    {
+        range->stop = true;
+        return nullptr;
+    }
     MutexAutoLock lock(m_MainMutex);
     // Nothing read on a loading thread waits (the count only grows under the main mutex, held here).
     if (m_PendingCount.load(std::memory_order_relaxed) != 0)

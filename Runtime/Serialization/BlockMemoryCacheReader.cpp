@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/Foundation/MemoryManager.h"
+
 BlockMemoryCacheReader::BlockMemoryCacheReader(uint8_t* const* blocks, uint32_t totalLength, uint32_t blockSize)
     : m_Blocks(blocks), m_TotalLength(totalLength), m_BlockSize(blockSize != 0 ? blockSize : kSerializedFileBlockSize)
 {
@@ -10,6 +12,11 @@ BlockMemoryCacheReader::BlockMemoryCacheReader(uint8_t* const* blocks, uint32_t 
     m_Contiguous = m_Blocks != nullptr && count > 0 && m_Blocks[0] != nullptr;
     for (uint32_t i = 1; m_Contiguous && i < count; ++i)
         m_Contiguous = m_Blocks[i] == m_Blocks[0] + (size_t)i * m_BlockSize;
+}
+
+CacheReaderBase* BlockMemoryCacheReader::OpenAnother() const
+{
+    return KAVRA_NEW(BlockMemoryCacheReader, kMemFile)(m_Blocks, m_TotalLength, m_BlockSize);
 }
 
 uint32_t BlockMemoryCacheReader::BlockCount() const

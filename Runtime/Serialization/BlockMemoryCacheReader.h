@@ -19,6 +19,8 @@ public:
     uint32_t GetFileLength() const override { return m_TotalLength; }
     uint8_t* GetAddressOfMemory() override;
     const uint8_t* GetContiguousBytes() const override { return m_Contiguous ? m_Blocks[0] : nullptr; }
+    // Reading keeps no state here: another view of the same blocks.
+    CacheReaderBase* OpenAnother() const override;
 
 private:
     uint32_t BlockCount() const;

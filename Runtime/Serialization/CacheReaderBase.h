@@ -23,6 +23,10 @@ public:
     // The source's bytes when every block is a window into this one run of memory (block b at
     // b x block size); null otherwise. Silent, unlike GetAddressOfMemory.
     virtual const uint8_t* GetContiguousBytes() const { return nullptr; }
+    // A second source of the same bytes with a cache of its own (allocated with KAVRA_NEW and
+    // kMemFile), for a reader on another thread beside this one; silent, and null when the source
+    // cannot be opened again with the same bytes. Asked while this source is not read.
+    virtual CacheReaderBase* OpenAnother() const { return nullptr; }
 
 protected:
     // A non-null address for empty blocks; nothing is ever read from it.

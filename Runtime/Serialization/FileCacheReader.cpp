@@ -26,6 +26,38 @@ FileCacheReader::FileCacheReader(const std::string& path, uint32_t blockSize, ui
     m_File.Lock(File::kSharedLock, false);
 }
 
+FileCacheReader::FileCacheReader(const std::string& absolutePath, uint32_t blockSize, uint32_t maxResidentBlocks,
+                                 SilentOpen)
+    : m_Blocks(kMemFile)
+    , m_BlockSize(blockSize)
+    , m_MaxResidentBlocks(maxResidentBlocks)
+    , m_RetiredRuns(kMemFile)
+    , m_Path(absolutePath)
+{
+    const int64_t length = ::GetFileLength(m_Path);
+    m_FileLength = length > 0xFFFFFFFFll ? 0xFFFFFFFFu : (uint32_t)length;
+    if (!m_File.Open(m_Path, File::kReadPermission, File::kSilentReturnOnOpenFail))
+    {
+        m_FileLength = 0;
+        return;
+    }
+    m_File.Lock(File::kSharedLock, false);
+}
+
+CacheReaderBase* FileCacheReader::OpenAnother() const
+{
+    if (!m_File.IsOpen())
+        return nullptr;
+    FileCacheReader* other = KAVRA_NEW(FileCacheReader, kMemFile)(m_Path, m_BlockSize, m_MaxResidentBlocks, SilentOpen());
+    // A file written since it was opened would give other bytes than this source's.
+    if (!other->m_File.IsOpen() || other->m_FileLength != m_FileLength)
+    {
+        KAVRA_DELETE(other, kMemFile);
+        return nullptr;
+    }
+    return other;
+}
+
 FileCacheReader::~FileCacheReader()
 {
     for (const CacheBlock& block : m_Blocks)

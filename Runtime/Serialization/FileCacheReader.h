@@ -27,12 +27,18 @@ public:
     uint32_t GetCacheSize() const override { return m_BlockSize; }
     std::string GetPathName() const override { return m_Path; }
     uint32_t GetFileLength() const override { return m_FileLength; }
+    // The same file opened again: null when it cannot be opened or its length changed since.
+    CacheReaderBase* OpenAnother() const override;
 
     // For tests and statistics: the blocks resident now, in ascending index order.
     size_t GetResidentBlockCount() const { return m_Blocks.size(); }
     bool IsBlockResident(uint32_t block) const { return FindBlock(block) >= 0; }
 
 private:
+    struct SilentOpen {};
+    // Opens an absolute path without reporting a failure.
+    FileCacheReader(const std::string& absolutePath, uint32_t blockSize, uint32_t maxResidentBlocks, SilentOpen);
+
     struct CacheBlock
     {
         uint8_t* data;

@@ -2,6 +2,13 @@
 
 #include <cstring>
 
+#include "Runtime/Foundation/MemoryManager.h"
+
+CacheReaderBase* MemoryCacheReader::OpenAnother() const
+{
+    return KAVRA_NEW(MemoryCacheReader, kMemFile)(*m_Memory);
+}
+
 void MemoryCacheReader::LockCacheBlock(uint32_t block, uint8_t** start, uint8_t** end)
 {
     m_LockCount += 1;

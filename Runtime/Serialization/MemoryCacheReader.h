@@ -18,6 +18,8 @@ public:
     uint32_t GetFileLength() const override { return m_Memory->size(); }
     uint8_t* GetAddressOfMemory() override { return m_Memory->data(); }
     const uint8_t* GetContiguousBytes() const override { return m_Memory->size() > 0 ? m_Memory->data() : nullptr; }
+    // Another view of the same array, with its own lock count.
+    CacheReaderBase* OpenAnother() const override;
 
 private:
     dynamic_array<uint8_t>* m_Memory;

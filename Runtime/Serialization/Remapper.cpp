@@ -301,6 +301,17 @@ void Remapper::SortedStream(int32_t stream, std::vector<std::pair<int32_t, int32
     SortByFileID(out);
 }
 
+int32_t Remapper::FindInstanceID(int32_t stream, int32_t fileID) const
+{
+    if (m_PreallocatedStream != -1 && m_PreallocatedStream == stream)
+        return fileID < 0 || fileID > m_PreallocatedHighestFileID ? 0 : m_PreallocatedStart + 2 * fileID;
+    const FileIDTable* table = FindStream(stream);
+    if (table == nullptr)
+        return 0;
+    const int32_t* found = table->Find(fileID);
+    return found != nullptr ? *found : 0;
+}
+
 int32_t Remapper::GetOrCreateInstanceID(int32_t stream, int32_t fileID)
 {
     if (m_PreallocatedStream != -1 && m_PreallocatedStream == stream)

@@ -44,6 +44,9 @@ public:
     // given one without sharing it with another object (a file ID outside the reserved range of a
     // preallocated stream, or the ID space is spent); the reason is logged.
     int32_t GetOrCreateInstanceID(int32_t stream, int32_t fileID);
+    // The ID GetOrCreateInstanceID gives when it would neither create a pair nor log; 0 otherwise.
+    // Changes nothing, so readers beside each other may ask while no one writes.
+    int32_t FindInstanceID(int32_t stream, int32_t fileID) const;
     bool InstanceIDToIdentifier(int32_t instanceID, SerializedObjectIdentifier& identifier) const;
     // Room for a file of count objects in the stream, before the whole file is mapped; the pairs
     // the stream has already count among them.

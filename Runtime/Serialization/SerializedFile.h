@@ -125,6 +125,10 @@ public:
     int16_t GetClassIDForFileID(int32_t fileID) const;
     // File IDs of entries that are not destroyed and whose class the registry can produce.
     void GetAllFileIDs(std::vector<int32_t>& out) const;
+    // Makes the current layout of every type the file describes for a class that passes
+    // readInRanges, as the first read of an object of it would: then ranges read beside each
+    // other never write the file's types.
+    void MakeCurrentTypeTrees(bool (*readInRanges)(int32_t classID));
     // File IDs of entries that are not destroyed, whatever their class.
     void GetAllFileIDsIncludingUnknownClasses(std::vector<int32_t>& out) const;
     bool IsEmpty() const;
@@ -180,6 +184,8 @@ public:
     bool ReadHeader();
 
 private:
+    friend class SerializedFileRangeRead;
+
     template<bool kSwap>
     bool ReadMetadata(const uint8_t* data, size_t size, uint32_t endOfData);
     // Sorts a table stored out of order by path ID, keeping the first entry of a repeated ID.
@@ -234,6 +240,41 @@ void GenerateTypeTree(Object& object, TypeTree& tree, uint32_t flags);
 constexpr int32_t kMonoBehaviourClassID = 114;
 constexpr int32_t kMeshClassID = 43;
 
+// Reads of one file's objects on a thread beside the file's own reader. While alive, every read of
+// that file on the constructing thread goes through a source and held block of its own (the file's
+// are one reader's state); a read that would write the file's shared state (a type's current tree)
+// raises the stop flag and reads nothing. Made and destroyed on the same thread.
+class SerializedFileRangeRead
+{
+public:
+    explicit SerializedFileRangeRead(const SerializedFile& file);
+    ~SerializedFileRangeRead();
+    SerializedFileRangeRead(const SerializedFileRangeRead&) = delete;
+    SerializedFileRangeRead& operator=(const SerializedFileRangeRead&) = delete;
+
+    // False when the file's source cannot be opened again: nothing may be read then.
+    bool IsOpen() const { return m_Source != nullptr; }
+    bool Stopped() const { return m_Stop; }
+
+    // The calling thread's read of file, or null.
+    static SerializedFileRangeRead* Current(const SerializedFile* file)
+    {
+        SerializedFileRangeRead* read = s_Current;
+        return read != nullptr && read->m_File == file ? read : nullptr;
+    }
+
+private:
+    friend class SerializedFile;
+
+    const SerializedFile* m_File;
+    CacheReaderBase* m_Source = nullptr;
+    CachedReader::HeldBlock m_Held;
+    int32_t m_Depth = 0;
+    bool m_Stop = false;
+    SerializedFileRangeRead* m_Previous;
+    static inline thread_local SerializedFileRangeRead* s_Current = nullptr;
+};
+
 template<class Target>
 ObjectReadResult SerializedFile::ReadObjectData(const ObjectInfo& info, Target& object, int32_t classID,
                                                 const char* className, int32_t objectSize, bool producedOnLoadingThread)
@@ -254,6 +295,11 @@ ObjectReadResult SerializedFile::ReadObjectData(const ObjectInfo& info, Target& 
         }
         if (!object.IsTypeTreePerInstance() && type->GetNewType() == nullptr)
         {
+            if (SerializedFileRangeRead* range = SerializedFileRangeRead::Current(this))
+            {
+                range->m_Stop = true;
+                return result;
+            }
             TypeTree* current = KAVRA_NEW(TypeTree, kMemTypeTree)();
             GenerateTypeTree(object, *current, m_Options | TransferInstructionFlags::kBuildingCurrentTypeTree, objectSize);
             type->SetNewType(current);
@@ -271,6 +317,10 @@ ObjectReadResult SerializedFile::ReadObjectData(const ObjectInfo& info, Target& 
     const size_t size = (size_t)(uint32_t)info.byteSize;
     const bool direct = type == nullptr || type->IsEqual() ||
                         ((m_Options & SerializedFileOptions::kOldMeshLayout) != 0 && classID == kMeshClassID);
+    SerializedFileRangeRead* range = SerializedFileRangeRead::Current(this);
+    CacheReaderBase& source = range != nullptr ? *range->m_Source : *m_Source;
+    CachedReader::HeldBlock& heldBlock = range != nullptr ? range->m_Held : m_HeldBlock;
+    int32_t& readDepth = range != nullptr ? range->m_Depth : m_ReadDepth;
     if (direct)
     {
         size_t end;
@@ -280,27 +330,27 @@ ObjectReadResult SerializedFile::ReadObjectData(const ObjectInfo& info, Target& 
             reader.GetCachedReader().SetResourceImageGroup(m_ResourceImages);
             // Objects lie one after another: the block the last one ended in stays locked for the
             // next. A read nested in another's transfer takes its own lock, leaving the held block alone.
-            if (m_ReadDepth == 0)
+            if (readDepth == 0)
             {
-                ++m_ReadDepth;
-                reader.GetCachedReader().InitRead(*m_Source, start, size, m_HeldBlock);
+                ++readDepth;
+                reader.GetCachedReader().InitRead(source, start, size, heldBlock);
                 object.TransferEntry(reader);
-                end = reader.GetCachedReader().End(m_HeldBlock);
-                --m_ReadDepth;
+                end = reader.GetCachedReader().End(heldBlock);
+                --readDepth;
             }
             else
             {
-                ++m_ReadDepth;
-                reader.GetCachedReader().InitRead(*m_Source, start, size);
+                ++readDepth;
+                reader.GetCachedReader().InitRead(source, start, size);
                 object.TransferEntry(reader);
                 end = reader.GetCachedReader().End();
-                --m_ReadDepth;
+                --readDepth;
             }
         }
         else
         {
             DirectReaderSwapped reader(flags);
-            reader.GetCachedReader().InitRead(*m_Source, start, size);
+            reader.GetCachedReader().InitRead(source, start, size);
             object.TransferEntry(reader);
             end = reader.GetCachedReader().End();
         }
@@ -311,7 +361,7 @@ ObjectReadResult SerializedFile::ReadObjectData(const ObjectInfo& info, Target& 
     }
 
     ConvertingReader reader;
-    reader.Init(type->GetOldType(), (int64_t)start, (int64_t)size, flags).InitRead(*m_Source, start, size);
+    reader.Init(type->GetOldType(), (int64_t)start, (int64_t)size, flags).InitRead(source, start, size);
     object.Reset();
     object.TransferEntry(reader);
     const size_t end = reader.GetCachedReader().End();

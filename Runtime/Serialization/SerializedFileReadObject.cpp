@@ -1,5 +1,8 @@
 // Reading engine objects out of a serialized file: producing them through the class registry and
 // filling them through their transfer entry points.
+#include <set>
+
+#include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/SerializedFile.h"
 
@@ -66,5 +69,50 @@ void SerializedFile::GetAllFileIDs(std::vector<int32_t>& out) const
         const Object::ClassRecord* record = Object::ClassIDToClassRecord(info.classID);
         if (record != nullptr && record->factory != nullptr)
             out.push_back(info.fileID);
+    }
+}
+
+void SerializedFile::MakeCurrentTypeTrees(bool (*readInRanges)(int32_t classID))
+{
+    if (m_Types.empty())
+        return;
+    std::set<int32_t> done;
+    for (const ObjectInfo& info : m_Objects)
+    {
+        if (info.isDestroyed != 0 || !readInRanges(info.classID) || !done.insert(info.typeID).second)
+            continue;
+        auto type = m_Types.find(info.typeID);
+        if (type == m_Types.end() || type->second.GetOldType() == nullptr || type->second.GetNewType() != nullptr)
+            continue;
+        // Only shows the class's layout: an ID of its own, never registered.
+        Object* object = Object::Produce(info.classID, -1, kMemBaseObject, kCreateObjectFromNonMainThread);
+        if (object == nullptr)
+            continue;
+        if (!object->IsTypeTreePerInstance())
+        {
+            TypeTree* current = KAVRA_NEW(TypeTree, kMemTypeTree)();
+            GenerateTypeTree(*object, *current, m_Options | TransferInstructionFlags::kBuildingCurrentTypeTree);
+            type->second.SetNewType(current);
+        }
+        Object::DestroyAndFree(object);
+    }
+}
+
+SerializedFileRangeRead::SerializedFileRangeRead(const SerializedFile& file)
+    : m_File(&file)
+    , m_Previous(s_Current)
+{
+    if (file.m_Source != nullptr)
+        m_Source = file.m_Source->OpenAnother();
+    s_Current = this;
+}
+
+SerializedFileRangeRead::~SerializedFileRangeRead()
+{
+    s_Current = m_Previous;
+    if (m_Source != nullptr)
+    {
+        CachedReader::ReleaseHeld(*m_Source, m_Held);
+        KAVRA_DELETE(m_Source, kMemFile);
     }
 }
