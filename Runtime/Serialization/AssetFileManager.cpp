@@ -430,18 +430,17 @@ int32_t AssetFileManager::GetInstanceIDFromPathAndFileID(const std::string& path
     return m_Remapper.GetOrCreateInstanceID(stream, fileID);
 }
 
-int32_t AssetFileManager::ReferenceToInstanceIDInStream(int32_t stream, int32_t fileID, int32_t pathID)
+int32_t AssetFileManager::ReferencedStream(int32_t stream, int32_t fileID, int32_t pathID) const
 {
     if (pathID == 0 || stream < 0 || (size_t)stream >= m_Streams.size())
-        return 0;
-    int32_t target = stream;
-    if (fileID != 0)
-    {
-        target = FindInTable(m_ReferenceToStream[(size_t)stream], fileID);
-        if (target == -1)
-            return 0;
-    }
-    return m_Remapper.GetOrCreateInstanceID(target, pathID);
+        return -1;
+    return fileID != 0 ? FindInTable(m_ReferenceToStream[(size_t)stream], fileID) : stream;
+}
+
+int32_t AssetFileManager::ReferenceToInstanceIDInStream(int32_t stream, int32_t fileID, int32_t pathID)
+{
+    const int32_t target = ReferencedStream(stream, fileID, pathID);
+    return target != -1 ? m_Remapper.GetOrCreateInstanceID(target, pathID) : 0;
 }
 
 int32_t AssetFileManager::ReferenceToInstanceID(int32_t fileID, int32_t pathID)
@@ -449,16 +448,9 @@ int32_t AssetFileManager::ReferenceToInstanceID(int32_t fileID, int32_t pathID)
     if (RangeRead* range = CurrentRangeRead())
     {
         // The loading thread holds the mutex and waits for the ranges: the tables stay as they are.
-        const int32_t stream = range->stream;
-        if (pathID == 0 || stream < 0 || (size_t)stream >= m_Streams.size())
+        const int32_t target = ReferencedStream(range->stream, fileID, pathID);
+        if (target == -1)
             return 0;
-        int32_t target = stream;
-        if (fileID != 0)
-        {
-            target = FindInTable(m_ReferenceToStream[(size_t)stream], fileID);
-            if (target == -1)
-                return 0;
-        }
         const int32_t found = m_Remapper.FindInstanceID(target, pathID);
         // A new pair (or its message) comes from the serial read, in file order.
         if (found == 0)

@@ -262,6 +262,8 @@ private:
     MainThreadReads::iterator FindMainThreadRead(int32_t instanceID);
 
     static int32_t FindInTable(const ReferenceTable& table, int32_t key);
+    // The stream a reference from `stream` points into, or -1 (no object, an unknown file).
+    int32_t ReferencedStream(int32_t stream, int32_t fileID, int32_t pathID) const;
     static void SetInTable(ReferenceTable& table, int32_t key, int32_t value);
 
     std::deque<StreamEntry> m_Streams; // a deque: entries stay put while externals add streams
