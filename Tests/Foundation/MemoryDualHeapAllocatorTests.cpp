@@ -6,19 +6,7 @@
 
 #include "Runtime/Foundation/DualHeapAllocator.h"
 #include "Runtime/Foundation/MemoryManager.h"
-
-namespace
-{
-constexpr size_t kMB = 1024 * 1024;
-
-struct TestDualHeap
-{
-    DynamicHeapAllocator main{kMB, 0, false, "TEST_MAIN"};
-    DynamicHeapAllocator thread{kMB, 0, true, "TEST_THREAD"};
-    DualHeapAllocator dual{"TEST_DUAL", &main, &thread};
-    ~TestDualHeap() { dual.ThreadCleanup(); }
-};
-}
+#include "Support/TestDualHeap.h"
 
 TEST(DualHeapAllocator, MainThreadUsesTheMainHeapAndOthersTheThreadHeap)
 {

@@ -11,19 +11,12 @@
 #include "Runtime/Foundation/DualHeapAllocator.h"
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Support/LogCapture.h"
+#include "Support/TestDualHeap.h"
 
 // Named: the test sources are compiled in batches, sharing one translation unit.
 namespace ThreadHeapSlotTests
 {
 constexpr size_t kMB = 1024 * 1024;
-
-struct SlotTestDualHeap
-{
-    DynamicHeapAllocator main{kMB, 0, false, "TEST_MAIN"};
-    DynamicHeapAllocator thread{kMB, 0, true, "TEST_THREAD"};
-    DualHeapAllocator dual{"TEST_DUAL", &main, &thread};
-    ~SlotTestDualHeap() { dual.ThreadCleanup(); }
-};
 
 // Runs work on a thread of its own, inside a slot scope unless slot is negative.
 void OnThread(int slot, const std::function<void()>& work)
@@ -53,7 +46,7 @@ using namespace ThreadHeapSlotTests;
 
 TEST(ThreadHeapSlot, ThreadsWithASlotAllocateFromTheirOwnHeap)
 {
-    SlotTestDualHeap h;
+    TestDualHeap h;
     void* blocks[3] = {};
     OnThread(3, [&] { blocks[0] = h.dual.Allocate(100, 16); });
     OnThread(5, [&] { blocks[1] = h.dual.Allocate(200, 16); });
@@ -107,7 +100,7 @@ TEST(ThreadHeapSlot, BlocksOfASlotAreFreedFromAnyThread)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        SlotTestDualHeap h;
+        TestDualHeap h;
         void* keep = nullptr;
         void* p = nullptr;
         OnThread(3, [&] {
@@ -137,7 +130,7 @@ TEST(ThreadHeapSlot, BlocksOfASlotAreFreedFromAnyThread)
 // Main-heap and shared-thread-heap blocks freed from a slot thread take today's routes.
 TEST(ThreadHeapSlot, OtherHeapsBlocksFreedFromASlotThread)
 {
-    SlotTestDualHeap h;
+    TestDualHeap h;
     void* keep = h.dual.Allocate(16, 16);
     void* m = h.dual.Allocate(100, 16);
     void* t = nullptr;
@@ -156,7 +149,7 @@ TEST(ThreadHeapSlot, OtherHeapsBlocksFreedFromASlotThread)
 
 TEST(ThreadHeapSlot, ScopesNestAndTheMainThreadIgnoresThem)
 {
-    SlotTestDualHeap h;
+    TestDualHeap h;
     std::thread([&] {
         void* outer = nullptr;
         void* inner = nullptr;
@@ -193,7 +186,7 @@ TEST(ThreadHeapSlot, ScopesNestAndTheMainThreadIgnoresThem)
 
 TEST(ThreadHeapSlot, ASlotOutOfRangeIsReportedAndLeavesTheThreadAsItWas)
 {
-    SlotTestDualHeap h;
+    TestDualHeap h;
     for (int slot : {-1, kMaxThreadHeapSlots, 1000})
     {
         SCOPED_TRACE(slot);
@@ -230,7 +223,7 @@ TEST(ThreadHeapSlot, ReallocationMovesBlocksBetweenHeaps)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        SlotTestDualHeap h;
+        TestDualHeap h;
         void* keep = h.dual.Allocate(16, 16);
         void* p = nullptr;
         auto make = [&] {
@@ -270,7 +263,7 @@ TEST(ThreadHeapSlot, ReallocationMovesBlocksBetweenHeaps)
 
 TEST(ThreadHeapSlot, SlotHeapsCountInTheSizesAndGiveTheirFreePagesBack)
 {
-    SlotTestDualHeap h;
+    TestDualHeap h;
     std::vector<void*> blocks;
     OnThread(6, [&] {
         for (int i = 0; i < 64; ++i)
@@ -297,7 +290,7 @@ TEST(ThreadHeapSlot, SlotHeapsCountInTheSizesAndGiveTheirFreePagesBack)
 // The dual heap's end takes its slot heaps and their live blocks with it.
 TEST(ThreadHeapSlot, DestroyingTheDualHeapDestroysLiveSlotHeaps)
 {
-    auto h = std::make_unique<SlotTestDualHeap>();
+    auto h = std::make_unique<TestDualHeap>();
     void* live = nullptr;
     OnThread(9, [&] { live = h->dual.Allocate(700, 16); });
     EXPECT_TRUE(h->dual.Contains(live));
@@ -482,7 +475,7 @@ TEST(PoolRangeTable, HeapsWithPoolsTooSmallForTheTableStillFindTheirBlocks)
 // Heaps whose pools come and go: the owner found for a block is always its heap of the moment.
 TEST(ThreadHeapSlot, OwnerLookUpFollowsPoolsDestroyedAndMadeAgain)
 {
-    SlotTestDualHeap h;
+    TestDualHeap h;
     void* first = nullptr;
     OnThread(3, [&] { first = h.dual.Allocate(256, 16); });
     DynamicHeapAllocator* slot3 = h.dual.GetSlotHeap(3);
@@ -532,7 +525,7 @@ TEST(ThreadHeapSlot, AWrongLabelFindsTheOwningHeapDirectly)
 // free while their heaps' pools fill and empty; the main thread frees what is left.
 TEST(ThreadHeapSlot, ThreadsFreeingEachOthersBlocksCrosswise)
 {
-    SlotTestDualHeap h;
+    TestDualHeap h;
     constexpr int kThreads = 5;
     constexpr int kRounds = 40;
     constexpr int kPerRound = 250;
