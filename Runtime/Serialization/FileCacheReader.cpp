@@ -8,22 +8,11 @@
 #include "Runtime/Foundation/MemoryManager.h"
 
 FileCacheReader::FileCacheReader(const std::string& path, uint32_t blockSize, uint32_t maxResidentBlocks)
-    : m_Blocks(kMemFile)
-    , m_BlockSize(blockSize != 0 ? blockSize : kSerializedFileBlockSize)
-    , m_MaxResidentBlocks(maxResidentBlocks)
-    , m_RetiredRuns(kMemFile)
+    : FileCacheReader(PathToAbsolutePath(path), blockSize != 0 ? blockSize : kSerializedFileBlockSize,
+                      maxResidentBlocks, SilentOpen())
 {
-    m_Path = PathToAbsolutePath(path);
-    // Stored offsets are 32-bit: a longer file is read up to 4 GiB.
-    const int64_t length = ::GetFileLength(m_Path);
-    m_FileLength = length > 0xFFFFFFFFll ? 0xFFFFFFFFu : (uint32_t)length;
-    if (!m_File.Open(m_Path, File::kReadPermission, File::kSilentReturnOnOpenFail))
-    {
+    if (!m_File.IsOpen())
         ErrorStringFormat("Could not open file %s for read", m_Path.c_str());
-        m_FileLength = 0;
-        return;
-    }
-    m_File.Lock(File::kSharedLock, false);
 }
 
 FileCacheReader::FileCacheReader(const std::string& absolutePath, uint32_t blockSize, uint32_t maxResidentBlocks,
@@ -34,6 +23,7 @@ FileCacheReader::FileCacheReader(const std::string& absolutePath, uint32_t block
     , m_RetiredRuns(kMemFile)
     , m_Path(absolutePath)
 {
+    // Stored offsets are 32-bit: a longer file is read up to 4 GiB.
     const int64_t length = ::GetFileLength(m_Path);
     m_FileLength = length > 0xFFFFFFFFll ? 0xFFFFFFFFu : (uint32_t)length;
     if (!m_File.Open(m_Path, File::kReadPermission, File::kSilentReturnOnOpenFail))
