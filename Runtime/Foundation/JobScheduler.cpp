@@ -482,6 +482,19 @@ bool JobScheduler::AnyUnclaimedJob() const
     return false;
 }
 
+// Spins up to `rounds` rounds of the pause hint for a hand-off, a job or the quit; true when found.
+bool JobScheduler::LookForWork(const JobWorkerSlot& slot, int rounds) const
+{
+    for (int spin = 0; spin < rounds; ++spin)
+    {
+        if (AnyUnclaimedJob() || m_Quit.load(std::memory_order_relaxed) ||
+            slot.posted.load(std::memory_order_relaxed) != slot.taken)
+            return true;
+        CpuRelax();
+    }
+    return false;
+}
+
 void* JobScheduler::WorkerLoop(void* userData)
 {
     JobWorkerSlot& slot = *(JobWorkerSlot*)userData;
@@ -496,41 +509,19 @@ void* JobScheduler::WorkerLoop(void* userData)
         {
             if (self->AnyUnclaimedJob() && self->FetchNextJob(index, job) != nullptr)
                 self->ExecuteJob(self->m_Groups[index], job);
-            else if (slot.posted.load(std::memory_order_acquire) == slot.taken)
-            {
-                bool found = false;
-                const int spins = self->m_SpinAfterBatches.load(std::memory_order_relaxed);
-                for (int spin = 0; spin < spins && !found; ++spin)
-                {
-                    found = self->m_Quit.load(std::memory_order_relaxed) ||
-                            slot.posted.load(std::memory_order_relaxed) != slot.taken || self->AnyUnclaimedJob();
-                    if (!found)
-                        CpuRelax();
-                }
-                if (!found)
-                    self->SleepUntilWoken(slot);
-            }
+            else if (slot.posted.load(std::memory_order_acquire) == slot.taken &&
+                     !self->LookForWork(slot, self->m_SpinAfterBatches.load(std::memory_order_relaxed)))
+                self->SleepUntilWoken(slot);
         }
         else if (self->FetchNextJob(index, job) != nullptr)
         {
             self->ExecuteJob(self->m_Groups[index], job);
         }
-        else
+        // A short look before sleeping catches the next job of a client that submits one at a
+        // time; it is kept to a few microseconds, since between a frame's batches it only burns
+        // a processor the main thread or another process could use.
+        else if (!self->LookForWork(slot, self->m_SpinBeforeSleep.load(std::memory_order_relaxed)))
         {
-            // A short look before sleeping catches the next job of a client that submits one at a
-            // time; it is kept to a few microseconds, since between a frame's batches it only burns
-            // a processor the main thread or another process could use.
-            bool found = false;
-            const int spins = self->m_SpinBeforeSleep.load(std::memory_order_relaxed);
-            for (int spin = 0; spin < spins && !found; ++spin)
-            {
-                found = self->AnyUnclaimedJob() || self->m_Quit.load(std::memory_order_relaxed) ||
-                        slot.posted.load(std::memory_order_relaxed) != slot.taken;
-                if (!found)
-                    CpuRelax();
-            }
-            if (found)
-                continue;
             self->SleepUntilWoken(slot);
         }
     }

@@ -132,6 +132,7 @@ private:
     void ExecuteJob(JobGroup& group, const Job& job);
     Job* FetchNextJob(int& index, Job& job);
     bool AnyUnclaimedJob() const;
+    bool LookForWork(const JobWorkerSlot& slot, int rounds) const;
     bool RunPostedBatches(JobWorkerSlot& slot);
     void SleepUntilWoken(JobWorkerSlot& slot);
     void WakeWorkers(int count);
