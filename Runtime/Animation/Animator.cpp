@@ -263,11 +263,13 @@ struct AnimatorJobs
         uint8_t* deferred;
         SplitBatchResult* results;
     };
+    // The first member of batch b of count members cut in `batches` (count for b == batches).
+    static size_t BatchStart(size_t count, int32_t batches, int32_t b) { return count * size_t(b) / size_t(batches); }
     static void RunSplitBatch(void* data, int32_t batch)
     {
         const SplitHook& hook = *static_cast<const SplitHook*>(data);
-        const size_t begin = hook.count * size_t(batch) / size_t(hook.batches);
-        const size_t end = hook.count * size_t(batch + 1) / size_t(hook.batches);
+        const size_t begin = BatchStart(hook.count, hook.batches, batch);
+        const size_t end = BatchStart(hook.count, hook.batches, batch + 1);
         int32_t deferred = 0;
         // Every member was ready at the quiet frame, and leaving its set would have dropped its
         // packed frame since: the ready and visible walks' tests here need no preparation.
@@ -1722,8 +1724,8 @@ void Animator::UpdateAnimatorsOfFrame(Animator* const* animators, size_t count, 
         {
             if (hook.results[b].deferred == 0)
                 continue;
-            const size_t begin = count * size_t(b) / size_t(batches);
-            const size_t end = count * size_t(b + 1) / size_t(batches);
+            const size_t begin = AnimatorJobs::BatchStart(count, batches, b);
+            const size_t end = AnimatorJobs::BatchStart(count, batches, b + 1);
             for (size_t i = begin; i < end; ++i)
             {
                 if (hook.deferred[i] == 0)
@@ -1845,44 +1847,27 @@ void Animator::Update(float deltaTime)
 
 // --- Manager ---
 
-void SetAnimatorFusedPasses(bool enabled)
+namespace
 {
-    if (s_AnimatorFusedPasses == enabled)
+// A setting the quiet frame's counters cannot see: a change ends the split until a frame is quiet again.
+template <typename T>
+void SetFrameSetting(T& setting, T value)
+{
+    if (setting == value)
         return;
-    s_AnimatorFusedPasses = enabled;
+    setting = value;
     Animator::NoteFrameSettingChanged();
 }
+} // namespace
+
+void SetAnimatorFusedPasses(bool enabled) { SetFrameSetting(s_AnimatorFusedPasses, enabled); }
 bool GetAnimatorFusedPasses() { return s_AnimatorFusedPasses; }
-void SetAnimatorRootChecksKept(bool enabled)
-{
-    if (s_AnimatorRootChecksKept == enabled)
-        return;
-    s_AnimatorRootChecksKept = enabled;
-    Animator::NoteFrameSettingChanged();
-}
+void SetAnimatorRootChecksKept(bool enabled) { SetFrameSetting(s_AnimatorRootChecksKept, enabled); }
 bool GetAnimatorRootChecksKept() { return s_AnimatorRootChecksKept; }
-void SetAnimatorPackedFrames(bool enabled)
-{
-    if (s_AnimatorPackedFrames == enabled)
-        return;
-    s_AnimatorPackedFrames = enabled;
-    Animator::NoteFrameSettingChanged();
-}
+void SetAnimatorPackedFrames(bool enabled) { SetFrameSetting(s_AnimatorPackedFrames, enabled); }
 bool GetAnimatorPackedFrames() { return s_AnimatorPackedFrames; }
-void SetAnimatorWorkOnWorkersFrom(int64_t units)
-{
-    if (s_AnimatorWorkOnWorkersFrom == std::max<int64_t>(units, 0))
-        return;
-    s_AnimatorWorkOnWorkersFrom = std::max<int64_t>(units, 0);
-    Animator::NoteFrameSettingChanged();
-}
-void SetAnimatorFramesSplit(bool enabled)
-{
-    if (s_AnimatorFramesSplit == enabled)
-        return;
-    s_AnimatorFramesSplit = enabled;
-    Animator::NoteFrameSettingChanged();
-}
+void SetAnimatorWorkOnWorkersFrom(int64_t units) { SetFrameSetting(s_AnimatorWorkOnWorkersFrom, std::max<int64_t>(units, 0)); }
+void SetAnimatorFramesSplit(bool enabled) { SetFrameSetting(s_AnimatorFramesSplit, enabled); }
 bool GetAnimatorFramesSplit() { return s_AnimatorFramesSplit; }
 void SetAnimatorSplitBatchMin(int minPerBatch) { s_AnimatorSplitBatchMin = std::max(minPerBatch, 1); }
 uint64_t GetAnimatorHooksSplit() { return s_AnimatorHooksSplit; }
